@@ -1,0 +1,58 @@
+# Shared helpers for the subsystem folders.
+
+# fw_wanted(sub OUT): OUT is true when FW_ONLY is empty or names sub.
+function(fw_wanted sub out)
+  if(FW_ONLY STREQUAL "")
+    set(${out} TRUE PARENT_SCOPE)
+  elseif(sub IN_LIST FW_ONLY)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Warnings as errors on our own code.
+function(fw_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# fw_library(NAME name [SOURCES ...] [DEPS ...]): a static library from every .cpp in this folder
+# (or the SOURCES given), public include root src/.
+function(fw_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  fw_warnings(${A_NAME})
+endfunction()
+
+# fw_tests(DEPS ...): one GoogleTest executable per *_test.cpp in this folder; every test case is a CTest test.
+# Helpers shared by the tests of a folder go in *_fixture.cpp / *.h beside them (SUPPORT sources).
+set(FW_TEST_ENV "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;FW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+function(fw_tests)
+  cmake_parse_arguments(A "" "" "DEPS;SUPPORT" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src IN LISTS tests)
+    get_filename_component(base ${src} NAME_WE)
+    set(exe test_${folder}_${base})
+    add_executable(${exe} ${src} ${A_SUPPORT})
+    target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${exe} PRIVATE FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                              FW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    fw_warnings(${exe})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "${FW_TEST_ENV}" TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# fw_bench(NAME name SOURCES ... DEPS ...): a Google Benchmark program.
+function(fw_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  fw_warnings(${A_NAME})
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+// The one number formatter and parser of the program: C locale, whatever the user's locale.
+// Rounding: the value is first rounded to 15 significant digits, then half away from zero to the
+// mask's decimals; "-0" never appears.
+
+#include <QString>
+
+namespace fw {
+
+// Formats by a mask of the forms the program uses: "0", "0.#", "0.##", "0.00", "0.###", "0.####",
+// "0.######", "0.##%", "##0.##%", "0.00%" ... ('%' multiplies by 100 and appends "%";
+// '0' after the point is a digit always shown, '#' one shown only when not a trailing zero).
+QString FormatFloat(const QString &mask, double value);
+
+// The general form: shortest text with up to 15 significant digits ("0.1", "1E20", "1E-7", "12.5").
+QString FormatGeneral(double value);
+
+// Parses a decimal number in the C locale (blanks around it not allowed). Returns false for
+// anything that is not a finite number.
+bool ParseFloat(const QString &text, double &value);
+
+} // namespace fw
