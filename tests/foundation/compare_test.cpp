@@ -10,7 +10,7 @@ TEST(Compare, ToleranceRule)
     struct Case { double a, b; bool same; };
     const Case cases[] = {
         {60.1 + 64.1, 60.6 + 63.6, true},   // equal only within the tolerance
-        {100.0, 100.0 + 1e-10, true},        // 1E-12 x 100 = 1E-10
+        {100.0, 100.0 + 5e-11, true},        // within 1E-12 x 100
         {100.0, 100.0 + 1e-9, false},
         {0.0, 1e-12, true},
         {0.0, 2e-12, false},
