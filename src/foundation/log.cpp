@@ -1,0 +1,145 @@
+#include "foundation/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <mutex>
+
+namespace fw {
+
+TLogFile *LogFile = nullptr;
+
+namespace {
+
+constexpr int kKeepDays = 31;
+
+bool IsBlankOrControl(QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; }
+
+bool IsBlankMessage(const QString &message)
+{
+    for (QChar c : message)
+        if (!IsBlankOrControl(c))
+            return false;
+    return true;
+}
+
+void AppendPadded(QString &out, int value, int width)
+{
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size(); i < width; ++i)
+        out += QLatin1Char('0');
+    out += digits;
+}
+
+// Three zero-padded fields joined by sep: "2024-01-05", "09:05:03", "20240105".
+void AppendFields(QString &out, int a, int aWidth, int b, int c, QLatin1StringView sep)
+{
+    AppendPadded(out, a, aWidth);
+    out += sep;
+    AppendPadded(out, b, 2);
+    out += sep;
+    AppendPadded(out, c, 2);
+}
+
+} // namespace
+
+struct TLogFile::Impl {
+    QString folder;          // ends with '/'
+    Clock clock;
+    std::mutex lock;
+    QFile file;
+    QDate openDate;
+};
+
+TLogFile::TLogFile(const QString &logFolder, Clock clock) : d(new Impl)
+{
+    d->folder = QDir::cleanPath(logFolder) + QLatin1Char('/');
+    d->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+TLogFile::~TLogFile()
+{
+    {
+        std::lock_guard<std::mutex> guard(d->lock);
+        if (d->file.isOpen())
+            d->file.close();
+    }
+    delete d;
+}
+
+int TLogFile::KeepDays() const { return kKeepDays; }
+
+QString TLogFile::LogFolder() const { return d->folder; }
+
+QString TLogFile::DayFileName(const QDate &date) const
+{
+    QString name = d->folder;
+    AppendFields(name, date.year(), 4, date.month(), date.day(), QLatin1StringView());
+    name += QStringLiteral(".txt");
+    return name;
+}
+
+void TLogFile::WriteLog(const QString &message)
+{
+    try {
+        if (IsBlankMessage(message))
+            return;
+        std::lock_guard<std::mutex> guard(d->lock);
+        const QDateTime now = d->clock();
+        const QDate today = now.date();
+        if (d->file.isOpen() && d->openDate != today)
+            d->file.close();
+        if (!d->file.isOpen()) {
+            if (!QDir().mkpath(d->folder))
+                return;
+            d->file.setFileName(DayFileName(today));
+            if (!d->file.open(QIODevice::WriteOnly | QIODevice::Append))
+                return;
+            d->openDate = today;
+        }
+        const QTime t = now.time();
+        QString line;
+        line.reserve(message.size() + 24);
+        AppendFields(line, today.year(), 4, today.month(), today.day(), QLatin1StringView("-"));
+        line += QLatin1Char(' ');
+        AppendFields(line, t.hour(), 2, t.minute(), t.second(), QLatin1StringView(":"));
+        line += QStringLiteral("  ");
+        line += message;
+        line += QStringLiteral("\r\n");
+        d->file.write(line.toUtf8());
+        d->file.flush();
+    } catch (...) {
+        // The log never fails its caller: the line is dropped.
+    }
+}
+
+void TLogFile::PurgeOldLogs()
+{
+    try {
+        QDir dir(d->folder);
+        if (!dir.exists())
+            return;
+        static const QRegularExpression dayFile(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})\\.txt$"));
+        const QDate today = d->clock().date();
+        const QDate last = today.addDays(-kKeepDays);   // day files of this date and older go
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo &info : entries) {
+            const QRegularExpressionMatch m = dayFile.match(info.fileName());
+            if (!m.hasMatch())
+                continue;
+            const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            if (date.isValid() && date <= last)
+                QFile::remove(info.filePath());
+        }
+    } catch (...) {
+    }
+}
+
+void WriteToLog(const QString &message)
+{
+    if (LogFile)
+        LogFile->WriteLog(message);
+}
+
+} // namespace fw

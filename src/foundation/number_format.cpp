@@ -1,0 +1,273 @@
+#include "foundation/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace fw {
+
+namespace {
+
+constexpr int kDigits = 15;
+
+// A finite value as 15 significant decimal digits: value = 0.d[0]d[1]... x 10^(exp + 1),
+// so d[0] stands at 10^exp. Zero has count 0.
+struct TDecimal {
+    bool negative = false;
+    int exp = 0;
+    int count = 0;           // significant digits kept (trailing zeros dropped)
+    char d[kDigits + 2] = {};
+};
+
+TDecimal ToDecimal(double value)
+{
+    TDecimal r;
+    r.negative = std::signbit(value);
+    if (value == 0)
+        return r;
+    char buf[40];
+    // Shortest-exact conversion rounded to 15 significant digits, independent of the C locale.
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, kDigits - 1);
+    const char *p = buf;
+    int n = 0;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            r.d[n++] = char(*p - '0');
+    int e = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, e);
+    r.exp = e;
+    while (n > 0 && r.d[n - 1] == 0)
+        --n;
+    r.count = n;
+    return r;
+}
+
+// Rounds half away from zero so that no digit below 10^-decimals remains.
+void RoundAt(TDecimal &x, int decimals)
+{
+    if (x.count == 0)
+        return;
+    const int keep = x.exp + decimals + 1;   // digits at or above 10^-decimals
+    if (keep >= x.count)
+        return;
+    if (keep < 0) {
+        x.count = 0;
+        return;
+    }
+    const bool up = x.d[keep] >= 5;
+    x.count = keep;
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && x.d[i] == 9)
+            x.d[i--] = 0;
+        if (i >= 0) {
+            ++x.d[i];
+        } else {
+            // Carry out of the first digit (or rounding up from below the first kept place).
+            std::memmove(x.d + 1, x.d, size_t(kDigits));
+            x.d[0] = 1;
+            ++x.exp;
+            ++x.count;
+        }
+    }
+    while (x.count > 0 && x.d[x.count - 1] == 0)
+        --x.count;
+}
+
+// Digit at weight 10^pos.
+inline int DigitAt(const TDecimal &x, int pos)
+{
+    const int i = x.exp - pos;
+    return (i >= 0 && i < x.count) ? x.d[i] : 0;
+}
+
+QString NonFinite(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+struct TMask {
+    QString prefix, suffix;
+    int minInt = 0;          // integer digits always shown
+    int minDec = 0;          // decimals always shown
+    int maxDec = 0;          // decimals shown at most
+    bool group = false;      // thousands separator
+    bool percent = false;
+};
+
+TMask ParseMask(const QString &mask)
+{
+    TMask m;
+    bool inNumber = false, afterNumber = false, inFraction = false;
+    int intPlaceholders = 0, firstZero = -1;
+    QChar quote;
+    for (QChar ch : mask) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            else
+                (inNumber || afterNumber ? m.suffix : m.prefix) += ch;
+            continue;
+        }
+        const char c = ch.toLatin1();
+        const bool placeholder = c == '0' || c == '#';
+        if (placeholder && !afterNumber) {
+            inNumber = true;
+            if (inFraction) {
+                ++m.maxDec;
+                if (c == '0')
+                    m.minDec = m.maxDec;
+            } else {
+                if (c == '0' && firstZero < 0)
+                    firstZero = intPlaceholders;
+                ++intPlaceholders;
+            }
+            continue;
+        }
+        if (c == '.' && !inFraction && !afterNumber) {
+            inNumber = true;
+            inFraction = true;
+            continue;
+        }
+        if (c == ',' && inNumber && !inFraction && !afterNumber) {
+            m.group = true;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = ch;
+            continue;
+        }
+        if (c == '%')
+            m.percent = true;
+        if (inNumber)
+            afterNumber = true;
+        (afterNumber ? m.suffix : m.prefix) += ch;
+    }
+    m.minInt = firstZero < 0 ? 0 : intPlaceholders - firstZero;
+    return m;
+}
+
+} // namespace
+
+QString FormatFloat(const QString &mask, double value)
+{
+    if (mask.isEmpty())
+        return FormatGeneral(value);
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    const TMask m = ParseMask(mask);
+    TDecimal x = ToDecimal(value);
+    if (m.percent)
+        x.exp += 2;
+    RoundAt(x, m.maxDec);
+
+    char buf[400];
+    int n = 0;
+    if (x.negative && x.count > 0)
+        buf[n++] = '-';
+    const int topInt = x.count > 0 && x.exp >= 0 ? x.exp : -1;
+    const int intDigits = std::max(topInt + 1, m.minInt);
+    for (int pos = intDigits - 1; pos >= 0 && n < 300; --pos) {
+        buf[n++] = char('0' + DigitAt(x, pos));
+        if (m.group && pos > 0 && pos % 3 == 0)
+            buf[n++] = ',';
+    }
+    int decimals = m.minDec;
+    for (int k = m.maxDec; k > decimals; --k)
+        if (DigitAt(x, -k) != 0) {
+            decimals = k;
+            break;
+        }
+    if (decimals > 0) {
+        buf[n++] = '.';
+        for (int k = 1; k <= decimals; ++k)
+            buf[n++] = char('0' + DigitAt(x, -k));
+    }
+    if (intDigits == 0 && decimals == 0)
+        buf[n++] = '0';
+    QString out = m.prefix;
+    out += QLatin1StringView(buf, n);
+    out += m.suffix;
+    return out;
+}
+
+QString FormatGeneral(double value)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    const TDecimal x = ToDecimal(value);
+    if (x.count == 0)
+        return QStringLiteral("0");
+    char buf[40];
+    int n = 0;
+    if (x.negative)
+        buf[n++] = '-';
+    if (x.exp >= kDigits || x.exp < -5) {
+        buf[n++] = char('0' + x.d[0]);
+        if (x.count > 1) {
+            buf[n++] = '.';
+            for (int i = 1; i < x.count; ++i)
+                buf[n++] = char('0' + x.d[i]);
+        }
+        buf[n++] = 'E';
+        n = int(std::to_chars(buf + n, buf + sizeof buf, x.exp).ptr - buf);
+    } else {
+        for (int pos = std::max(x.exp, 0); pos >= 0; --pos)
+            buf[n++] = char('0' + DigitAt(x, pos));
+        const int lowest = x.exp - x.count + 1;
+        if (lowest < 0) {
+            buf[n++] = '.';
+            for (int pos = -1; pos >= lowest; --pos)
+                buf[n++] = char('0' + DigitAt(x, pos));
+        }
+    }
+    return QString::fromLatin1(buf, n);
+}
+
+bool ParseFloat(const QString &text, double &value)
+{
+    char buf[64] = {};
+    const qsizetype len = text.size();
+    if (len == 0 || len >= qsizetype(sizeof buf))
+        return false;
+    int n = 0;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
+            return false;
+        buf[n++] = char(c);
+    }
+    const char *begin = buf;
+    const char *end = buf + n;
+    bool negative = false;
+    if (*begin == '+' || *begin == '-') {
+        negative = *begin == '-';
+        ++begin;
+    }
+    if (begin == end || *begin == '+' || *begin == '-')
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(begin, end, v, std::chars_format::general);
+    if (res.ptr != end)
+        return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is not a number we can hold.
+        bool tiny = false;
+        for (const char *p = begin; p < end; ++p)
+            if (*p == 'e' || *p == 'E') {
+                tiny = p[1] == '-';
+                break;
+            }
+        if (!tiny)
+            return false;
+        v = 0;
+    } else if (res.ec != std::errc() || !std::isfinite(v)) {
+        return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace fw
