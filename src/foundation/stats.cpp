@@ -1,0 +1,330 @@
+#include "foundation/stats.h"
+
+#include "foundation/compare.h"
+#include "foundation/number_format.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+namespace {
+
+const QString kBetaRangeError = QStringLiteral("X 的值域为[0,1]");
+const QString kBetaIterError = QStringLiteral("A 或 B 太大，或者 ITMAX 太小");
+
+bool AllFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Two-sided significance of t with df degrees of freedom; error as IncompleteBeta gives it.
+double TwoSidedT(QString &error, double t, double df)
+{
+    return IncompleteBeta(error, df / 2.0, 0.5, df / (df + t * t));
+}
+
+// Stores a t test's figures when they are all finite and the significance has no error.
+bool StoreT(TTestResult &r, double t, double df)
+{
+    if (!AllFinite({t, df}))
+        return false;
+    QString error;
+    const double p = TwoSidedT(error, t, df);
+    if (!error.isEmpty() || !std::isfinite(p))
+        return false;
+    r.DF = df;
+    r.Stat = t;
+    r.P = p;
+    return true;
+}
+
+bool SizesUsable(const TTestResult &r)
+{
+    return r.N1 >= 2 && r.N2 >= 2 && AllFinite({r.Mean1, r.Mean2, r.Var1, r.Var2});
+}
+
+} // namespace
+
+bool Moment(std::span<const double> sample, TMomentResult &r)
+{
+    const std::size_t n = sample.size();
+    if (n <= 1)
+        return false;
+    double sum = 0;
+    for (double v : sample)
+        sum += v;
+    TMomentResult m;
+    m.Mean = sum / double(n);
+    for (double v : sample) {
+        const double d = v - m.Mean;
+        const double d2 = d * d;
+        m.AvgDev += std::fabs(d);
+        m.Variance += d2;
+        m.Skew += d2 * d;
+        m.Kurtosis += d2 * d2;
+    }
+    m.AvgDev /= double(n);
+    m.Variance /= double(n - 1);
+    m.StdDev = std::sqrt(m.Variance);
+    if (IsZeroValue(m.Variance)) {
+        r = m;
+        return false;
+    }
+    m.Skew /= double(n) * m.StdDev * m.StdDev * m.StdDev;
+    m.Kurtosis = m.Kurtosis / (double(n) * m.Variance * m.Variance) - 3.0;
+    r = m;
+    return true;
+}
+
+bool MeanVariance(std::span<const double> sample, double &mean, double &variance)
+{
+    mean = 0;
+    variance = 0;
+    const std::size_t n = sample.size();
+    if (n < 2)
+        return false;
+    double sum = 0;
+    for (double v : sample)
+        sum += v;
+    const double m = sum / double(n);
+    double ss = 0;
+    for (double v : sample)
+        ss += (v - m) * (v - m);
+    const double var = ss / double(n - 1);
+    if (!AllFinite({m, var}))
+        return false;
+    mean = m;
+    variance = var;
+    return true;
+}
+
+double LnGamma(double x)
+{
+    static const double kCoef[6] = {76.18009173,  -86.50532033, 24.01409822,
+                                    -1.231739516, 0.120858003e-2, -0.536382e-5};
+    x -= 1.0;
+    double t = x + 5.5;
+    t = (x + 0.5) * std::log(t) - t;
+    double s = 1.0;
+    for (double c : kCoef) {
+        x += 1.0;
+        s += c / x;
+    }
+    return t + std::log(2.50662827465 * s);
+}
+
+double BetaContFrac(QString &error, double a, double b, double x)
+{
+    error = kBetaIterError;
+    double am = 1, bm = 1, az = 1;
+    const double qab = a + b, qap = a + 1, qam = a - 1;
+    double bz = 1 - qab * x / qap;
+    for (int m = 1; m <= 100; ++m) {
+        const double em = m, tem = 2.0 * em;
+        double d = em * (b - m) * x / ((qam + tem) * (a + tem));
+        const double ap = az + d * am;
+        const double bp = bz + d * bm;
+        d = -(a + em) * (qab + em) * x / ((a + tem) * (qap + tem));
+        const double app = ap + d * az;
+        const double bpp = bp + d * bz;
+        const double aold = az;
+        am = ap / bpp;
+        bm = bp / bpp;
+        az = app / bpp;
+        bz = 1;
+        if (std::fabs(az - aold) < 3e-7 * std::fabs(az)) {
+            error.clear();
+            return az;
+        }
+    }
+    return 0;
+}
+
+double IncompleteBeta(QString &error, double a, double b, double x)
+{
+    error = kBetaRangeError;
+    if (!(x >= 0 && x <= 1))
+        return 0;
+    double bt = 0;
+    if (x != 0 && x != 1)
+        bt = std::exp(LnGamma(a + b) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(1 - x));
+    QString cfError;
+    double result;
+    if (x < (a + 1) / (a + b + 2))
+        result = bt * BetaContFrac(cfError, a, b, x) / a;
+    else
+        result = 1 - bt * BetaContFrac(cfError, b, a, 1 - x) / b;
+    error = cfError;
+    return result;
+}
+
+bool StudentT(std::span<const double>, std::span<const double>, TTestResult &r)
+{
+    if (!SizesUsable(r))
+        return false;
+    const double df = r.N1 + r.N2 - 2;
+    const double s2 = ((r.N1 - 1) * r.Var1 + (r.N2 - 1) * r.Var2) / df;
+    if (!(s2 > 0))
+        return false;
+    const double t = (r.Mean1 - r.Mean2) / std::sqrt((1.0 / r.N1 + 1.0 / r.N2) * s2);
+    return StoreT(r, t, df);
+}
+
+bool WelchT(std::span<const double>, std::span<const double>, TTestResult &r)
+{
+    if (!SizesUsable(r))
+        return false;
+    const double a = r.Var1 / r.N1, b = r.Var2 / r.N2;
+    if (!(a + b > 0))
+        return false;
+    const double t = (r.Mean1 - r.Mean2) / std::sqrt(a + b);
+    const double df = (a + b) * (a + b) / (a * a / (r.N1 - 1) + b * b / (r.N2 - 1));
+    return StoreT(r, t, df);
+}
+
+bool PairedT(std::span<const double> sample1, std::span<const double> sample2, TTestResult &r)
+{
+    const int n = r.N1;
+    if (n <= 1 || sample1.size() < std::size_t(n) || sample2.size() < std::size_t(n)
+        || !AllFinite({r.Mean1, r.Mean2, r.Var1, r.Var2}))
+        return false;
+    double c = 0;
+    for (int i = 0; i < n; ++i)
+        c += (sample1[i] - r.Mean1) * (sample2[i] - r.Mean2);
+    const double df = n - 1;
+    c /= df;
+    const double se = std::sqrt((r.Var1 + r.Var2 - 2 * c) / n);
+    if (!(se > 0) || !std::isfinite(se))
+        return false;
+    const double t = (r.Mean1 - r.Mean2) / se;
+    QString error;  // the paired test stands once t is known, whatever the beta function says
+    const double p = TwoSidedT(error, t, df);
+    if (!AllFinite({t, p}))
+        return false;
+    r.DF = df;
+    r.Stat = t;
+    r.P = p;
+    return true;
+}
+
+bool FTest(std::span<const double>, std::span<const double>, TTestResult &r)
+{
+    if (!SizesUsable(r) || !(r.Var1 > 0) || !(r.Var2 > 0))
+        return false;
+    double f, df1, df2;
+    if (r.Var1 > r.Var2) {
+        f = r.Var1 / r.Var2;
+        df1 = r.N1 - 1;
+        df2 = r.N2 - 1;
+    } else {
+        f = r.Var2 / r.Var1;
+        df1 = r.N2 - 1;
+        df2 = r.N1 - 1;
+    }
+    if (!std::isfinite(f))
+        return false;
+    QString error;
+    const double pf1 = IncompleteBeta(error, df2 / 2, df1 / 2, df2 / (df2 + df1 * f));
+    if (!error.isEmpty())
+        return false;
+    const double pf2 = 1 - IncompleteBeta(error, df1 / 2, df2 / 2, df1 / (df1 + df2 / f));
+    if (!error.isEmpty() || !AllFinite({pf1, pf2}))
+        return false;
+    r.DF1 = df1;
+    r.DF2 = df2;
+    r.Stat = f;
+    r.PF1 = pf1;
+    r.PF2 = pf2;
+    r.P = pf1 + pf2;
+    return true;
+}
+
+bool TwoSampleTest(std::span<const double> sample1, std::span<const double> sample2,
+                   TTestResult &r, double alpha)
+{
+    r = TTestResult{};
+    r.N1 = int(sample1.size());
+    r.N2 = int(sample2.size());
+    if (!MeanVariance(sample1, r.Mean1, r.Var1) || !MeanVariance(sample2, r.Mean2, r.Var2))
+        return false;
+    if (r.N1 == r.N2)
+        return PairedT(sample1, sample2, r);
+    if (!FTest(sample1, sample2, r))
+        return false;
+    return r.P >= alpha ? StudentT(sample1, sample2, r) : WelchT(sample1, sample2, r);
+}
+
+bool FindModes(std::span<const double> sorted, TModel &model)
+{
+    model = TModel{};
+    const std::size_t n = sorted.size();
+    if (n == 0)
+        return false;
+    if (n == 1) {
+        model.Values = {sorted[0]};
+        model.Count = 1;
+    } else {
+        struct Run { double value; int length; };
+        std::vector<Run> runs;
+        for (double v : sorted) {
+            if (!runs.empty() && SameValue(runs.back().value, v))
+                ++runs.back().length;
+            else
+                runs.push_back({v, 1});
+        }
+        int longest = 0;
+        bool allSame = true;
+        for (const Run &run : runs) {
+            allSame = allSame && run.length == runs.front().length;
+            longest = std::max(longest, run.length);
+        }
+        if (allSame)
+            return false;
+        model.Count = longest;
+        for (const Run &run : runs)
+            if (run.length == longest)
+                model.Values.push_back(run.value);
+    }
+    QStringList parts;
+    for (auto it = model.Values.rbegin(); it != model.Values.rend(); ++it)
+        parts << FormatFloat(QStringLiteral("0.##"), *it);
+    model.Text = parts.join(QLatin1Char(' ')) + QLatin1Char('(')
+        + FormatFloat(QStringLiteral("0"), model.Count) + QLatin1Char(')');
+    return true;
+}
+
+double CompositeScore(double average, double passRate, double excellentRate)
+{
+    return (passRate * 100 + average) * 0.4 + excellentRate * 100 * 0.2;
+}
+
+std::int64_t RoundHalfUp(double x)
+{
+    const double whole = std::trunc(x);
+    return std::int64_t(whole) + (x - whole >= 0.5 ? 1 : 0);
+}
+
+void SortDescending(std::span<double> values)
+{
+    std::stable_sort(values.begin(), values.end(), [](double a, double b) { return GreaterValue(a, b); });
+}
+
+void RankDescending(std::span<TRankItem> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TRankItem &a, const TRankItem &b) { return GreaterValue(a.Value, b.Value); });
+    double reference = 0;
+    int rank = 0;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        if (p == 0 || !SameValue(items[p].Value, reference)) {
+            rank = int(p) + 1;
+            reference = items[p].Value;
+        }
+        items[p].Rank = rank;
+    }
+}
+
+} // namespace fw
