@@ -1,0 +1,242 @@
+#pragma once
+// TSheet: the table model behind every grid, report and export of the program.
+//
+// Cells are addressed (column, row) from 0. Title rows are -1 (next to the data) and -2 (above
+// it); title columns -1 and -2. A title cell without text shows the default label (column letters
+// in the title row, the row number in the title column). Sizes are in pixels, colours are BGR
+// (foundation/color.h) and clNone means "automatic": the window colour for a fill, the window text
+// colour for a font. TSheet is a value type: copying it copies the whole sheet.
+
+#include "foundation/color.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace fw {
+
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetCols = 16384;
+inline constexpr int kMaxTitleRows = 2;
+inline constexpr int kMaxTitleCols = 2;
+
+enum class TCellKind : std::uint8_t { Empty, Number, Text };
+enum class THAlign : std::uint8_t { General, Left, Center, Right };   // General: text left, numbers right
+enum class TVAlign : std::uint8_t { Center, Top, Bottom };
+enum class TLineStyle : std::uint8_t { None, Thin, Medium, Thick };
+
+// Sides of a cell, also the index of the print margins (0 left, 1 top, 2 right, 3 bottom).
+enum TSide : int { sdLeft = 0, sdTop = 1, sdRight = 2, sdBottom = 3 };
+
+struct TBorder {
+    TLineStyle Style = TLineStyle::None;
+    TColor Color = clBlack;
+    bool operator==(const TBorder &) const = default;
+};
+
+struct TFont {
+    QString Name = QStringLiteral("宋体");
+    int Size = 9;   // points
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    TColor Color = clNone;
+    bool operator==(const TFont &) const = default;
+};
+
+// An image held by a cell: the encoded file bytes (PNG or JPEG) and its size in pixels.
+struct TPicture {
+    QByteArray Data;
+    int Width = 0;
+    int Height = 0;
+    bool IsNull() const { return Data.isEmpty(); }
+    bool operator==(const TPicture &) const = default;
+};
+
+struct TCell {
+    TCellKind Kind = TCellKind::Empty;
+    double Number = 0;
+    QString Text;
+    QString Format;   // mask for FormatFloat ("0.##", "0.00%" ...); empty: the general form
+    TFont Font;
+    TColor Fill = clNone;
+    std::array<TBorder, 4> Borders{};   // indexed by TSide
+    THAlign HAlign = THAlign::General;
+    TVAlign VAlign = TVAlign::Center;
+    TPicture Picture;
+    QString Hyperlink;
+
+    void SetText(const QString &text) { Kind = TCellKind::Text; Text = text; Number = 0; }
+    void SetNumber(double value) { Kind = TCellKind::Number; Number = value; Text.clear(); }
+    void ClearValue() { Kind = TCellKind::Empty; Number = 0; Text.clear(); }
+    bool HasValue() const { return Kind != TCellKind::Empty; }
+    // No value and no picture (formatting may be set).
+    bool IsEmpty() const { return Kind == TCellKind::Empty && Picture.IsNull(); }
+    // The text shown: numbers through the cell's mask, texts as they are.
+    QString DisplayText() const;
+    bool operator==(const TCell &) const = default;
+};
+
+// A rectangle of cells, corners inclusive.
+struct TCellRange {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left + 1; }
+    int Height() const { return Bottom - Top + 1; }
+    bool Contains(int col, int row) const { return col >= Left && col <= Right && row >= Top && row <= Bottom; }
+    bool Intersects(const TCellRange &o) const
+    {
+        return Left <= o.Right && o.Left <= Right && Top <= o.Bottom && o.Top <= Bottom;
+    }
+    bool IsSingle() const { return Left == Right && Top == Bottom; }
+    bool operator==(const TCellRange &) const = default;
+};
+
+// Which lines SetBorders draws in a range.
+enum class TBorderSet { All, Outside, Inside, Left, Right, Top, Bottom, InnerVertical, InnerHorizontal, None };
+
+// Column letters as the grid shows them: A..Z, AA..ZZ, AAA...
+QString ColumnLetters(int col);
+
+class TSheet {
+public:
+    TSheet() = default;
+
+    // ---- identity and flags
+    QString Name() const { return name_; }
+    void SetName(const QString &name) { name_ = name; }
+    QString Title() const { return title_; }
+    void SetTitle(const QString &title) { title_ = title; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on) { readOnly_ = on; }
+
+    // ---- size. Shrinking drops the cells outside and cuts or drops spans.
+    int ColCount() const { return colCount_; }
+    int RowCount() const { return rowCount_; }
+    void SetColCount(int count);   // clamped to 0..kMaxSheetCols
+    void SetRowCount(int count);   // clamped to 0..kMaxSheetRows
+    int TitleRows() const { return titleRows_; }   // 0..2
+    int TitleCols() const { return titleCols_; }
+    void SetTitleRows(int count);
+    void SetTitleCols(int count);
+    TColor TitleColor() const { return titleColor_; }
+    void SetTitleColor(TColor color) { titleColor_ = color; }
+
+    // ---- column widths and row heights (pixels); col may be a title column, row a title row.
+    int DefaultColWidth() const { return defaultColWidth_; }
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void SetDefaultColWidth(int width) { defaultColWidth_ = width; }
+    void SetDefaultRowHeight(int height) { defaultRowHeight_ = height; }
+    int ColWidth(int col) const;
+    int RowHeight(int row) const;
+    bool HasOwnColWidth(int col) const;
+    bool HasOwnRowHeight(int row) const;
+    void SetColWidth(int col, int width);
+    void SetRowHeight(int row, int height);
+    void ResetColWidth(int col);
+    void ResetRowHeight(int row);
+    bool ColHidden(int col) const;
+    bool RowHidden(int row) const;
+    void SetColHidden(int col, bool hidden);
+    void SetRowHidden(int row, bool hidden);
+
+    // ---- printing
+    int Margin(TSide side) const { return margins_[side]; }
+    void SetMargin(TSide side, int value) { margins_[side] = value; }
+    void SetMargins(int left, int top, int right, int bottom) { margins_ = {left, top, right, bottom}; }
+    bool PrintGridLines() const { return printGridLines_; }
+    void SetPrintGridLines(bool on) { printGridLines_ = on; }
+    bool PrintTitles() const { return printTitles_; }   // title rows and columns on every page
+    void SetPrintTitles(bool on) { printTitles_ = on; }
+
+    // ---- cells
+    // The cell at a place; an empty default cell where none is stored or outside the sheet.
+    const TCell &Cell(int col, int row) const;
+    // The cell for writing. A place beyond the counts grows the sheet (and the title rows or
+    // columns); a place below -2 or beyond the limits is refused with std::out_of_range.
+    TCell &CellAt(int col, int row);
+    void SetText(int col, int row, const QString &text);
+    void SetNumber(int col, int row, double value, const QString &format = {});
+    QString DisplayText(int col, int row) const { return Cell(col, row).DisplayText(); }
+    // The title cell's text, or the default label when it has none.
+    QString ColTitle(int col) const;   // title row -1
+    QString RowTitle(int row) const;   // title column -1
+    void ClearCell(int col, int row);
+    // Removes every cell, span, width, height and hidden flag; keeps the counts of title rows and
+    // columns, the defaults, the name, the title, the margins and the flags. Counts become 0.
+    void Clear();
+    // Calls f for every cell of the range (created as needed).
+    void ForRange(const TCellRange &range, const std::function<void(TCell &)> &f);
+    void SetFill(const TCellRange &range, TColor color);
+    void SetFontColor(const TCellRange &range, TColor color);
+    void SetBorders(const TCellRange &range, TBorderSet set, const TBorder &border);
+    // All cells of the data area (not the title cells).
+    TCellRange DataRange() const { return {0, 0, colCount_ - 1, rowCount_ - 1}; }
+
+    // ---- merged ranges
+    // Makes the range one cell; spans it overlaps are removed first. A single cell only unmerges.
+    void Merge(const TCellRange &range);
+    void Merge(int col, int row, int colSpan, int rowSpan) { Merge({col, row, col + colSpan - 1, row + rowSpan - 1}); }
+    // Removes every span that intersects the range.
+    void Unmerge(const TCellRange &range);
+    // The span holding the cell, or the cell itself.
+    TCellRange SpanAt(int col, int row) const;
+    // True when the cell lies inside a span but is not its top-left cell.
+    bool IsCovered(int col, int row) const;
+    const std::vector<TCellRange> &Spans() const { return spans_; }
+
+    // ---- rows and columns (data area only; title rows and columns keep their place)
+    void InsertRows(int at, int count = 1);
+    void DeleteRows(int at, int count = 1);
+    void AppendRows(int count = 1) { InsertRows(rowCount_, count); }
+    void InsertCols(int at, int count = 1);
+    void DeleteCols(int at, int count = 1);
+    void AppendCols(int count = 1) { InsertCols(colCount_, count); }
+
+    // Copies the cells and the spans inside `from` of `source` (which may be this sheet) to the
+    // place starting at (toCol, toRow), replacing what is there.
+    void CopyRange(const TSheet &source, const TCellRange &from, int toCol, int toRow);
+
+    // Removes trailing rows, then trailing columns, whose cells are all empty once blanks are
+    // removed (a number or a picture is never empty).
+    void TrimEmpty();
+
+    bool operator==(const TSheet &) const = default;
+
+private:
+    using TRow = std::vector<TCell>;
+    static int RowIndex(int row) { return row + kMaxTitleRows; }
+    static int ColIndex(int col) { return col + kMaxTitleCols; }
+    bool RowIsBlank(int row) const;
+    bool ColIsBlank(int col) const;
+    void ShiftSpans(bool rows, int at, int count);   // count < 0: deletion of -count lines
+    void DropLinesBeyond(bool rows, int count);
+
+    QString name_;
+    QString title_;
+    bool readOnly_ = false;
+    int colCount_ = 0;
+    int rowCount_ = 0;
+    int titleRows_ = 1;
+    int titleCols_ = 1;
+    TColor titleColor_ = clNone;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 20;
+    std::vector<int> colWidths_;   // by ColIndex; -1 = default
+    std::vector<int> rowHeights_;  // by RowIndex; -1 = default
+    std::vector<bool> colHidden_;
+    std::vector<bool> rowHidden_;
+    std::array<int, 4> margins_{10, 10, 10, 10};
+    bool printGridLines_ = false;
+    bool printTitles_ = false;
+    std::vector<TRow> rows_;   // by RowIndex, each by ColIndex; both only as long as needed
+    std::vector<TCellRange> spans_;
+};
+
+} // namespace fw
