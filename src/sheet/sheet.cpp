@@ -259,6 +259,17 @@ void TSheet::Clear()
     rowCount_ = 0;
 }
 
+void TSheet::ForEachStoredCell(const std::function<void(int col, int row, const TCell &cell)> &f) const
+{
+    const int lastRow = std::min(int(rows_.size()) - 1, RowIndex(rowCount_ - 1));
+    for (int ri = RowIndex(-titleRows_); ri <= lastRow; ++ri) {
+        const TRow &row = rows_[size_t(ri)];
+        const int lastCol = std::min(int(row.size()) - 1, ColIndex(colCount_ - 1));
+        for (int ci = ColIndex(-titleCols_); ci <= lastCol; ++ci)
+            f(ci - kMaxTitleCols, ri - kMaxTitleRows, row[size_t(ci)]);
+    }
+}
+
 void TSheet::ForRange(const TCellRange &range, const std::function<void(TCell &)> &f)
 {
     for (int r = range.Top; r <= range.Bottom; ++r)

@@ -171,6 +171,9 @@ public:
     // Removes every cell, span, width, height and hidden flag; keeps the counts of title rows and
     // columns, the defaults, the name, the title, the margins and the flags. Counts become 0.
     void Clear();
+    // Calls f for every stored cell inside the sheet (title cells included), row by row; cells
+    // never written are skipped, so this is the way to walk a large sparse sheet.
+    void ForEachStoredCell(const std::function<void(int col, int row, const TCell &cell)> &f) const;
     // Calls f for every cell of the range (created as needed).
     void ForRange(const TCellRange &range, const std::function<void(TCell &)> &f);
     void SetFill(const TCellRange &range, TColor color);

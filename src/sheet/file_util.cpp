@@ -1,0 +1,39 @@
+#include "sheet/file_util.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace fw {
+
+bool SetError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, file.errorString()));
+    if (file.size() > kMaxInputBytes)
+        return SetError(error, QStringLiteral("文件“%1”太大（超过 256 MB），不予读取。").arg(QFileInfo(path).fileName()));
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return SetError(error, QStringLiteral("读取文件“%1”出错：%2").arg(path, file.errorString()));
+    return true;
+}
+
+bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return SetError(error, QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return SetError(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,55 @@
+#pragma once
+// Prints a sheet: splits it into pages by rows and columns and paints each page's cells through the
+// sheet's delegate, so paper shows what the grid shows. Serves both the printer and the print preview.
+
+#include <QList>
+#include <QRect>
+#include <QVector>
+
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+
+namespace fw {
+
+// What the painter needs of a sheet: the model and delegate that show it, sizes in screen pixels
+// (96 per inch; 0 for a hidden row or column), margins in millimetres.
+struct TPrintSheet {
+    const QAbstractItemModel *Model = nullptr;
+    QAbstractItemDelegate *Delegate = nullptr;
+    QVector<int> ColumnWidths;
+    QVector<int> RowHeights;
+    QVector<QRect> Spans;   // merged ranges: x = first column, y = first row, width columns, height rows
+    double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
+    bool GridLines = true;
+};
+
+// One page: a band of rows and a band of columns, both half-open ranges.
+struct TPrintPage {
+    int FirstRow = 0, EndRow = 0;
+    int FirstColumn = 0, EndColumn = 0;
+};
+
+class TSheetPainter {
+public:
+    explicit TSheetPainter(TPrintSheet sheet);
+
+    // Splits the sheet for a printable area of the given size in screen pixels: column bands across,
+    // row bands down; pages run down the rows first, then across. An empty sheet gives no page.
+    QList<TPrintPage> Paginate(QSize area) const;
+    // Paints every page on the printer (new page between them) and returns the page count.
+    int Print(QPrinter *printer) const;
+    // Paints one page into the device's page rectangle, sheet pixels scaled to the device's resolution.
+    void PaintPage(QPainter *painter, const TPrintPage &page, double scale) const;
+    // The printable area of a printer in screen pixels, after the sheet's margins.
+    QSize PrintableArea(QPrinter *printer) const;
+    void ApplyMargins(QPrinter *printer) const;
+
+private:
+    static QVector<int> Bands(const QVector<int> &sizes, int limit);
+    TPrintSheet m_sheet;
+};
+
+} // namespace fw

@@ -1,0 +1,472 @@
+#include "sheet/ui/table_editor.h"
+
+#include "sheet/ui/editor_grid.h"
+#include "sheet/ui/editor_menu_style.h"
+#include "sheet/ui/editor_model.h"
+#include "sheet/ui/editor_text.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace fw {
+
+namespace {
+
+TProgressFactory &ProgressFactory()
+{
+    static TProgressFactory factory;
+    return factory;
+}
+
+// A plain progress window for when the main window has not supplied its own.
+class TPlainProgress final : public IProgress {
+public:
+    explicit TPlainProgress(QWidget *parent) : m_dialog(parent)
+    {
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+    }
+    void Start(const QString &caption, int maximum) override
+    {
+        m_dialog.setLabelText(caption);
+        m_dialog.setRange(0, qMax(0, maximum));
+        m_dialog.setValue(0);
+        m_dialog.show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void SetCaption(const QString &caption) override { m_dialog.setLabelText(caption); }
+    void SetMaximum(int maximum) override { m_dialog.setMaximum(qMax(0, maximum)); }
+    void Step(int by) override
+    {
+        m_dialog.setValue(qMin(m_dialog.maximum(), m_dialog.value() + by));
+        if (m_timer.elapsed() > 50) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_timer.restart();
+        }
+    }
+    void SetPosition(int position) override { m_dialog.setValue(qMin(m_dialog.maximum(), position)); }
+    bool Cancelled() const override { return false; }
+    void Finish() override { m_dialog.hide(); }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_timer{[] { QElapsedTimer t; t.start(); return t; }()};
+};
+
+const QColor EditorBack = QColor::fromRgb(0xE4, 0xEA, 0xF8);   // $F8EAE4
+
+} // namespace
+
+void SetEditorProgressFactory(TProgressFactory factory) { ProgressFactory() = std::move(factory); }
+
+void EditSheet(TSheet *sheet, int left, int top, int width, int height, const QString &textFormat)
+{
+    if (!sheet)
+        return;
+    TXLSheetDesigner editor(sheet);
+    editor.setGeometry(left, top, width, height);
+    if (!textFormat.isEmpty())
+        editor.SetTextFormat(textFormat);
+    editor.ShowModal();
+}
+
+// ---- busy guard: user input to the editor is dropped while an import or export runs
+
+class TXLSheetDesigner::TBusy {
+public:
+    explicit TBusy(TXLSheetDesigner *editor) : m_editor(editor), m_was(editor->m_busy)
+    {
+        editor->m_busy = true;
+        if (!m_was)
+            qApp->installEventFilter(editor);
+    }
+    ~TBusy()
+    {
+        m_editor->m_busy = m_was;
+        if (!m_was)
+            qApp->removeEventFilter(m_editor);
+    }
+    TBusy(const TBusy &) = delete;
+    TBusy &operator=(const TBusy &) = delete;
+
+private:
+    TXLSheetDesigner *m_editor;
+    bool m_was;
+};
+
+bool TXLSheetDesigner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_busy && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w == this || isAncestorOf(w)) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::Drop:
+                return true;
+            default: break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- construction
+
+TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs> dialogs)
+    : QMainWindow(nullptr), m_sheet(sheet), m_dialogs(std::move(dialogs)),
+      m_menuStyle(std::make_unique<TEditorMenuStyle>())
+{
+    Q_ASSERT(sheet);
+    if (!m_dialogs)
+        m_dialogs = std::make_shared<TEditorDialogs>();
+    m_sheetName = sheet->Name();
+    setObjectName(QStringLiteral("XLSheetDesigner"));
+    setWindowTitle(QStringLiteral("表格编辑器"));
+    setWindowIcon(QApplication::windowIcon());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, EditorBack);
+    setPalette(p);
+
+    m_model = new TEditorModel(sheet, this);
+    m_delegate = new TZoomDelegate(new TEditorDelegate(sheet, this), this);
+    m_grid = new TEditorGrid;
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(m_delegate);
+
+    m_panels = new QStackedWidget(this);
+    m_designPanel = new QWidget;
+    m_designPanel->setObjectName(QStringLiteral("DesignPanel"));
+    auto *designLayout = new QHBoxLayout(m_designPanel);
+    designLayout->setContentsMargins(0, 0, 0, 0);
+    designLayout->addWidget(m_grid);
+    m_panels->addWidget(m_designPanel);
+    setCentralWidget(m_panels);
+
+    BuildActions();
+    BuildMenus();
+    BuildToolBars();
+    BuildStatusBar();
+    BuildPreview();
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        UpdateStatus();
+        UpdateFormatBoxes();
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        UpdateStatus();
+        UpdateActions();
+    });
+    connect(m_grid, &TEditorGrid::TitleChanged, this, &TXLSheetDesigner::UpdateStatus);
+    connect(m_grid, &TEditorGrid::EnterPressed, this, &TXLSheetDesigner::MoveAfterEnter);
+    connect(m_grid, &TEditorGrid::CtrlClicked, this, [this](const QModelIndex &index) {
+        OpenHyperlink(m_sheet->Cell(index.column(), index.row()).Hyperlink);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TXLSheetDesigner::ApplySheetSizes);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (!m_applyingSizes && col < m_sheet->ColCount() && size > 0)
+            m_sheet->SetColWidth(col, qRound(size * 100.0 / m_zoom));
+    });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
+        if (!m_applyingSizes && row < m_sheet->RowCount() && size > 0)
+            m_sheet->SetRowHeight(row, qRound(size * 100.0 / m_zoom));
+    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &TXLSheetDesigner::FitColumn);
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, &TXLSheetDesigner::FitRow);
+
+    ApplySheetSizes();
+    if (m_sheet->RowCount() > 0 && m_sheet->ColCount() > 0)
+        m_grid->setCurrentIndex(m_model->index(0, 0));
+    UpdateStatus();
+    UpdateActions();
+    m_grid->setFocus();
+}
+
+TXLSheetDesigner::~TXLSheetDesigner()
+{
+    // Menus were drawn with the editor's style: detach them before the style goes.
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->setStyle(nullptr);
+}
+
+QAction *TXLSheetDesigner::Action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+QAction *TXLSheetDesigner::MakeAction(const char *name, const QString &caption, std::function<void()> run,
+                                      const QKeySequence &shortcut)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    return action;
+}
+
+void TXLSheetDesigner::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_loop = &loop;
+    if (isVisible())
+        loop.exec();
+    m_loop = nullptr;
+}
+
+void TXLSheetDesigner::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    if (PreviewShown())
+        ClosePreview();
+    EndEdit();
+    event->accept();
+    hide();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_loop)
+        m_loop->quit();
+}
+
+void TXLSheetDesigner::Refresh()
+{
+    m_model->Reset();
+}
+
+void TXLSheetDesigner::ApplySheetSizes()
+{
+    m_applyingSizes = true;
+    const double z = m_zoom / 100.0;
+    auto *h = m_grid->horizontalHeader();
+    auto *v = m_grid->verticalHeader();
+    h->setDefaultSectionSize(qMax(1, qRound(m_sheet->DefaultColWidth() * z)));
+    v->setDefaultSectionSize(qMax(1, qRound(m_sheet->DefaultRowHeight() * z)));
+    for (int c = 0; c < m_sheet->ColCount(); ++c) {
+        m_grid->setColumnHidden(c, m_sheet->ColHidden(c));
+        if (m_sheet->HasOwnColWidth(c))
+            m_grid->setColumnWidth(c, qRound(m_sheet->ColWidth(c) * z));
+    }
+    for (int r = 0; r < m_sheet->RowCount(); ++r) {
+        if (m_sheet->RowHidden(r))
+            m_grid->setRowHidden(r, true);
+        if (m_sheet->HasOwnRowHeight(r))
+            m_grid->setRowHeight(r, qRound(m_sheet->RowHeight(r) * z));
+    }
+    v->setFixedWidth(qMax(20, qRound(m_sheet->ColWidth(-1) * z)));
+    h->setVisible(m_sheet->TitleRows() > 0 && m_showTitles);
+    v->setVisible(m_sheet->TitleCols() > 0 && m_showTitles);
+    m_grid->clearSpans();
+    for (const TCellRange &s : m_sheet->Spans())
+        if (s.Left >= 0 && s.Top >= 0)
+            m_grid->setSpan(s.Top, s.Left, s.Height(), s.Width());
+    m_applyingSizes = false;
+}
+
+void TXLSheetDesigner::SetZoom(int percent)
+{
+    m_zoom = qBound(10, percent, 400);
+    m_delegate->SetZoom(m_zoom / 100.0);
+    QFont f = font();
+    f.setPointSizeF(QApplication::font().pointSizeF() * m_zoom / 100.0);
+    m_grid->horizontalHeader()->setFont(f);
+    m_grid->verticalHeader()->setFont(f);
+    m_grid->horizontalHeader()->reset();
+    ApplySheetSizes();
+    for (int c = 0; c < m_sheet->ColCount(); ++c)
+        if (!m_sheet->HasOwnColWidth(c))
+            m_grid->setColumnWidth(c, qRound(m_sheet->DefaultColWidth() * m_zoom / 100.0));
+    for (int r = 0; r < m_sheet->RowCount(); ++r)
+        if (!m_sheet->HasOwnRowHeight(r))
+            m_grid->setRowHeight(r, qRound(m_sheet->DefaultRowHeight() * m_zoom / 100.0));
+    m_grid->viewport()->update();
+    if (m_zoomBox) {
+        const QString text = QString::number(m_zoom) + QLatin1Char('%');
+        if (m_zoomBox->currentText() != text)
+            m_zoomBox->setCurrentText(text);
+    }
+}
+
+// ---- current cell and selection
+
+void TXLSheetDesigner::SetCurrentCell(int col, int row)
+{
+    if (row < 0 && col >= 0) {
+        if (col < m_sheet->ColCount() && m_sheet->RowCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(0, col));
+        m_grid->SetTitleCurrent(true, false);
+        return;
+    }
+    if (col < 0 && row >= 0) {
+        if (row < m_sheet->RowCount() && m_sheet->ColCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(row, 0));
+        m_grid->SetTitleCurrent(false, true);
+        return;
+    }
+    m_grid->setCurrentIndex(m_model->index(row, col));
+    m_grid->SetTitleCurrent(false, false);
+}
+
+int TXLSheetDesigner::CurrentCol() const
+{
+    if (m_grid->TitleColCurrent())
+        return -1;
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+int TXLSheetDesigner::CurrentRow() const
+{
+    if (m_grid->TitleRowCurrent())
+        return -1;
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+TCellRange TXLSheetDesigner::Selection() const
+{
+    const QItemSelection sel = m_grid->selectionModel()->selection();
+    if (sel.isEmpty()) {
+        const QModelIndex i = m_grid->currentIndex();
+        const int c = i.isValid() ? i.column() : 0, r = i.isValid() ? i.row() : 0;
+        return m_sheet->SpanAt(c, r);
+    }
+    TCellRange range{sel.first().left(), sel.first().top(), sel.first().right(), sel.first().bottom()};
+    for (const QItemSelectionRange &s : sel) {
+        range.Left = qMin(range.Left, s.left());
+        range.Top = qMin(range.Top, s.top());
+        range.Right = qMax(range.Right, s.right());
+        range.Bottom = qMax(range.Bottom, s.bottom());
+    }
+    return range;
+}
+
+void TXLSheetDesigner::SelectRange(const TCellRange &range)
+{
+    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
+        return;
+    const QModelIndex tl = m_model->index(qMax(0, range.Top), qMax(0, range.Left));
+    const QModelIndex br = m_model->index(qMin(range.Bottom, m_sheet->RowCount() - 1),
+                                          qMin(range.Right, m_sheet->ColCount() - 1));
+    m_grid->selectionModel()->setCurrentIndex(tl, QItemSelectionModel::NoUpdate);
+    m_grid->selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
+}
+
+void TXLSheetDesigner::EndEdit()
+{
+    if (QWidget *editor = m_grid->Editor()) {
+        // Commit what is typed, as leaving the cell would.
+        m_delegate->setModelData(editor, m_model, m_grid->currentIndex());
+        m_grid->setFocus();
+    }
+}
+
+void TXLSheetDesigner::MoveAfterEnter()
+{
+    const QModelIndex i = m_grid->currentIndex();
+    if (!i.isValid())
+        return;
+    int row = i.row(), col = i.column();
+    const TCellRange span = m_sheet->SpanAt(col, row);
+    switch (m_enter) {
+    case TEnterDirection::Right: col = span.Right + 1; break;
+    case TEnterDirection::Left: col = span.Left - 1; break;
+    case TEnterDirection::Up: row = span.Top - 1; break;
+    case TEnterDirection::Down:
+    case TEnterDirection::Automatic: row = span.Bottom + 1; break;
+    }
+    if (row < 0 || col < 0 || row >= m_sheet->RowCount() || col >= m_sheet->ColCount())
+        return;
+    m_grid->setCurrentIndex(m_model->index(row, col));
+}
+
+// ---- status bar
+
+void TXLSheetDesigner::BuildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    const int widths[4] = {116, 50, 80, 50};
+    for (int i = 0; i < 4; ++i) {
+        m_status[i] = new QLabel(bar);
+        m_status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_status[i]->setFixedWidth(widths[i]);
+        m_status[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(m_status[i]);
+    }
+    setStatusBar(bar);
+}
+
+QString TXLSheetDesigner::StatusText(int panel) const
+{
+    return m_status[panel] ? m_status[panel]->text() : QString();
+}
+
+void TXLSheetDesigner::UpdateStatus()
+{
+    if (!m_status[0])
+        return;
+    if (PreviewShown()) {
+        const int count = m_preview->pageCount();
+        m_status[0]->setText(QStringLiteral("%1/%2").arg(count > 0 ? m_preview->currentPage() : 0).arg(count));
+        m_status[1]->clear();
+        m_status[2]->clear();
+        return;
+    }
+    const int col = CurrentCol(), row = CurrentRow();
+    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0) {
+        for (QLabel *l : m_status) l->clear();
+        return;
+    }
+    const QString ref = col < 0 ? QString::number(row + 1) : row < 0 ? ColumnLetters(col) : EditorCellReference(col, row);
+    m_status[0]->setText(QStringLiteral("R%1C%2").arg(row + 1).arg(col + 1));
+    m_status[1]->setText(ref);
+    const TCellRange sel = Selection();
+    const TCellRange first = m_sheet->SpanAt(sel.Left, sel.Top);
+    if (first == sel || sel.IsSingle())
+        m_status[2]->clear();
+    else
+        m_status[2]->setText(QStringLiteral("[%1:%2]").arg(EditorCellReference(sel.Left, sel.Top),
+                                                           EditorCellReference(sel.Right, sel.Bottom)));
+    m_status[3]->clear();
+}
+
+} // namespace fw

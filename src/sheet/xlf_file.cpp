@@ -1,0 +1,382 @@
+#include "sheet/xlf_file.h"
+
+#include "sheet/file_util.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace fw {
+
+namespace {
+
+const QString kFormatName = QStringLiteral("fenwick-sheet");
+constexpr int kMaxPixels = 100000;
+
+// ---- writing
+
+QJsonValue ColorValue(TColor c) { return c == clNone ? QJsonValue() : QJsonValue(qint64(c)); }
+
+QJsonObject FontToJson(const TFont &f)
+{
+    const TFont d;
+    QJsonObject o;
+    if (f.Name != d.Name)
+        o["name"] = f.Name;
+    if (f.Size != d.Size)
+        o["size"] = f.Size;
+    if (f.Bold)
+        o["bold"] = true;
+    if (f.Italic)
+        o["italic"] = true;
+    if (f.Underline)
+        o["underline"] = true;
+    if (f.StrikeOut)
+        o["strike"] = true;
+    if (f.Color != clNone)
+        o["color"] = ColorValue(f.Color);
+    return o;
+}
+
+QJsonValue NumberValue(double v)
+{
+    if (std::isfinite(v))
+        return v;
+    return std::isnan(v) ? QStringLiteral("NaN") : v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+}
+
+QJsonObject CellToJson(int col, int row, const TCell &cell)
+{
+    const TCell d;
+    QJsonObject o;
+    o["c"] = col;
+    o["r"] = row;
+    if (cell.Kind == TCellKind::Number)
+        o["n"] = NumberValue(cell.Number);
+    else if (cell.Kind == TCellKind::Text)
+        o["s"] = cell.Text;
+    if (!cell.Format.isEmpty())
+        o["fmt"] = cell.Format;
+    if (cell.Font != d.Font)
+        o["font"] = FontToJson(cell.Font);
+    if (cell.Fill != clNone)
+        o["fill"] = ColorValue(cell.Fill);
+    if (cell.Borders != d.Borders) {
+        QJsonArray borders;
+        for (const TBorder &b : cell.Borders)
+            borders.append(QJsonArray{int(b.Style), qint64(b.Color)});
+        o["borders"] = borders;
+    }
+    if (cell.HAlign != d.HAlign)
+        o["ha"] = int(cell.HAlign);
+    if (cell.VAlign != d.VAlign)
+        o["va"] = int(cell.VAlign);
+    if (!cell.Picture.IsNull())
+        o["pic"] = QJsonObject{{"data", QString::fromLatin1(cell.Picture.Data.toBase64())},
+                               {"w", cell.Picture.Width},
+                               {"h", cell.Picture.Height}};
+    if (!cell.Hyperlink.isEmpty())
+        o["link"] = cell.Hyperlink;
+    return o;
+}
+
+// ---- reading: every check throws TBadFile with the problem
+
+struct TBadFile : std::runtime_error {
+    explicit TBadFile(const QString &what) : std::runtime_error(what.toStdString()) {}
+};
+
+int IntIn(const QJsonValue &v, int lo, int hi, const QString &what)
+{
+    const double d = v.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!v.isDouble() || d != std::floor(d) || d < lo || d > hi)
+        throw TBadFile(QStringLiteral("%1 不合理").arg(what));
+    return int(d);
+}
+
+int IntOr(const QJsonObject &o, const char *key, int fallback, int lo, int hi, const QString &what)
+{
+    const QJsonValue v = o.value(QLatin1StringView(key));
+    return v.isUndefined() ? fallback : IntIn(v, lo, hi, what);
+}
+
+bool BoolOr(const QJsonObject &o, const char *key, bool fallback)
+{
+    const QJsonValue v = o.value(QLatin1StringView(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isBool())
+        throw TBadFile(QStringLiteral("%1 不合理").arg(QLatin1StringView(key)));
+    return v.toBool();
+}
+
+QString StringOr(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1StringView(key));
+    if (v.isUndefined())
+        return QString();
+    if (!v.isString())
+        throw TBadFile(QStringLiteral("%1 不合理").arg(QLatin1StringView(key)));
+    return v.toString();
+}
+
+TColor ColorOr(const QJsonObject &o, const char *key, TColor fallback)
+{
+    const QJsonValue v = o.value(QLatin1StringView(key));
+    if (v.isUndefined() || v.isNull())
+        return fallback;
+    return TColor(IntIn(v, 0, 0xFFFFFF, QStringLiteral("颜色")));
+}
+
+QJsonArray ArrayOf(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1StringView(key));
+    if (v.isUndefined())
+        return QJsonArray();
+    if (!v.isArray())
+        throw TBadFile(QStringLiteral("%1 不合理").arg(QLatin1StringView(key)));
+    return v.toArray();
+}
+
+QJsonObject ObjectOf(const QJsonValue &v, const QString &what)
+{
+    if (!v.isObject())
+        throw TBadFile(QStringLiteral("%1 不合理").arg(what));
+    return v.toObject();
+}
+
+TFont FontFromJson(const QJsonObject &o)
+{
+    TFont f;
+    if (o.contains("name"))
+        f.Name = StringOr(o, "name");
+    f.Size = IntOr(o, "size", f.Size, 1, 409, QStringLiteral("字号"));
+    f.Bold = BoolOr(o, "bold", false);
+    f.Italic = BoolOr(o, "italic", false);
+    f.Underline = BoolOr(o, "underline", false);
+    f.StrikeOut = BoolOr(o, "strike", false);
+    f.Color = ColorOr(o, "color", clNone);
+    return f;
+}
+
+double NumberFromJson(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    const QString s = v.toString();
+    if (s == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (s == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (s == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    throw TBadFile(QStringLiteral("数值不合理"));
+}
+
+TCell CellFromJson(const QJsonObject &o)
+{
+    TCell cell;
+    if (o.contains("n"))
+        cell.SetNumber(NumberFromJson(o.value("n")));
+    else if (o.contains("s"))
+        cell.SetText(StringOr(o, "s"));
+    cell.Format = StringOr(o, "fmt");
+    if (o.contains("font"))
+        cell.Font = FontFromJson(ObjectOf(o.value("font"), QStringLiteral("字体")));
+    cell.Fill = ColorOr(o, "fill", clNone);
+    if (o.contains("borders")) {
+        const QJsonArray borders = ArrayOf(o, "borders");
+        if (borders.size() != 4)
+            throw TBadFile(QStringLiteral("边框不合理"));
+        for (int side = 0; side < 4; ++side) {
+            const QJsonArray b = borders[side].toArray();
+            if (b.size() != 2)
+                throw TBadFile(QStringLiteral("边框不合理"));
+            cell.Borders[size_t(side)].Style = TLineStyle(IntIn(b[0], 0, int(TLineStyle::Thick), QStringLiteral("边框")));
+            cell.Borders[size_t(side)].Color = TColor(IntIn(b[1], 0, 0xFFFFFF, QStringLiteral("边框颜色")));
+        }
+    }
+    cell.HAlign = THAlign(IntOr(o, "ha", 0, 0, int(THAlign::Right), QStringLiteral("水平对齐")));
+    cell.VAlign = TVAlign(IntOr(o, "va", 0, 0, int(TVAlign::Bottom), QStringLiteral("垂直对齐")));
+    if (o.contains("pic")) {
+        const QJsonObject p = ObjectOf(o.value("pic"), QStringLiteral("图片"));
+        cell.Picture.Data = QByteArray::fromBase64(StringOr(p, "data").toLatin1());
+        cell.Picture.Width = IntOr(p, "w", 0, 0, kMaxPixels, QStringLiteral("图片宽度"));
+        cell.Picture.Height = IntOr(p, "h", 0, 0, kMaxPixels, QStringLiteral("图片高度"));
+    }
+    cell.Hyperlink = StringOr(o, "link");
+    return cell;
+}
+
+void CheckSpans(std::vector<TCellRange> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const TCellRange &a, const TCellRange &b) { return a.Left < b.Left; });
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (size_t j = i + 1; j < spans.size() && spans[j].Left <= spans[i].Right; ++j)
+            if (spans[i].Intersects(spans[j]))
+                throw TBadFile(QStringLiteral("合并区域重叠"));
+}
+
+TSheet SheetFromJson(const QJsonObject &o)
+{
+    TSheet s;
+    s.SetName(StringOr(o, "name"));
+    s.SetTitle(StringOr(o, "title"));
+    s.SetTitleRows(IntOr(o, "titleRows", 1, 0, kMaxTitleRows, QStringLiteral("标题行数")));
+    s.SetTitleCols(IntOr(o, "titleCols", 1, 0, kMaxTitleCols, QStringLiteral("标题列数")));
+    const int cols = IntOr(o, "colCount", 0, 0, kMaxSheetCols, QStringLiteral("列数"));
+    const int rows = IntOr(o, "rowCount", 0, 0, kMaxSheetRows, QStringLiteral("行数"));
+    s.SetColCount(cols);
+    s.SetRowCount(rows);
+    s.SetTitleColor(ColorOr(o, "titleColor", clNone));
+    s.SetDefaultColWidth(IntOr(o, "defaultColWidth", s.DefaultColWidth(), 0, kMaxPixels, QStringLiteral("默认列宽")));
+    s.SetDefaultRowHeight(IntOr(o, "defaultRowHeight", s.DefaultRowHeight(), 0, kMaxPixels, QStringLiteral("默认行高")));
+    const QJsonArray margins = ArrayOf(o, "margins");
+    if (!margins.isEmpty()) {
+        if (margins.size() != 4)
+            throw TBadFile(QStringLiteral("页边距不合理"));
+        for (int side = 0; side < 4; ++side)
+            s.SetMargin(TSide(side), IntIn(margins[side], 0, 1000, QStringLiteral("页边距")));
+    }
+    s.SetPrintGridLines(BoolOr(o, "printGridLines", false));
+    s.SetPrintTitles(BoolOr(o, "printTitles", false));
+    s.SetReadOnly(BoolOr(o, "readOnly", false));
+
+    const int titleRows = s.TitleRows(), titleCols = s.TitleCols();
+    auto colIn = [&](const QJsonValue &v) { return IntIn(v, -titleCols, cols - 1, QStringLiteral("列号")); };
+    auto rowIn = [&](const QJsonValue &v) { return IntIn(v, -titleRows, rows - 1, QStringLiteral("行号")); };
+
+    for (const QJsonValue &v : ArrayOf(o, "colWidths")) {
+        const QJsonArray a = v.toArray();
+        s.SetColWidth(colIn(a.at(0)), IntIn(a.at(1), 0, kMaxPixels, QStringLiteral("列宽")));
+    }
+    for (const QJsonValue &v : ArrayOf(o, "rowHeights")) {
+        const QJsonArray a = v.toArray();
+        s.SetRowHeight(rowIn(a.at(0)), IntIn(a.at(1), 0, kMaxPixels, QStringLiteral("行高")));
+    }
+    for (const QJsonValue &v : ArrayOf(o, "hiddenCols"))
+        s.SetColHidden(colIn(v), true);
+    for (const QJsonValue &v : ArrayOf(o, "hiddenRows"))
+        s.SetRowHidden(rowIn(v), true);
+
+    for (const QJsonValue &v : ArrayOf(o, "cells")) {
+        const QJsonObject c = ObjectOf(v, QStringLiteral("单元格"));
+        const int col = colIn(c.value("c")), row = rowIn(c.value("r"));
+        s.CellAt(col, row) = CellFromJson(c);
+    }
+
+    std::vector<TCellRange> spans;
+    for (const QJsonValue &v : ArrayOf(o, "spans")) {
+        const QJsonArray a = v.toArray();
+        if (a.size() != 4)
+            throw TBadFile(QStringLiteral("合并区域不合理"));
+        const TCellRange r{colIn(a[0]), rowIn(a[1]), colIn(a[2]), rowIn(a[3])};
+        if (r.Right < r.Left || r.Bottom < r.Top || r.IsSingle())
+            throw TBadFile(QStringLiteral("合并区域不合理"));
+        spans.push_back(r);
+    }
+    CheckSpans(spans);
+    for (const TCellRange &r : spans)
+        s.Merge(r);
+    return s;
+}
+
+} // namespace
+
+QByteArray SheetToXlf(const TSheet &s)
+{
+    QJsonObject o;
+    o["format"] = kFormatName;
+    o["version"] = kXlfVersion;
+    o["name"] = s.Name();
+    o["title"] = s.Title();
+    o["readOnly"] = s.ReadOnly();
+    o["colCount"] = s.ColCount();
+    o["rowCount"] = s.RowCount();
+    o["titleRows"] = s.TitleRows();
+    o["titleCols"] = s.TitleCols();
+    o["titleColor"] = ColorValue(s.TitleColor());
+    o["defaultColWidth"] = s.DefaultColWidth();
+    o["defaultRowHeight"] = s.DefaultRowHeight();
+    o["margins"] = QJsonArray{s.Margin(sdLeft), s.Margin(sdTop), s.Margin(sdRight), s.Margin(sdBottom)};
+    o["printGridLines"] = s.PrintGridLines();
+    o["printTitles"] = s.PrintTitles();
+
+    QJsonArray widths, hiddenCols;
+    for (int c = -s.TitleCols(); c < s.ColCount(); ++c) {
+        if (s.HasOwnColWidth(c))
+            widths.append(QJsonArray{c, s.ColWidth(c)});
+        if (s.ColHidden(c))
+            hiddenCols.append(c);
+    }
+    QJsonArray heights, hiddenRows;
+    for (int r = -s.TitleRows(); r < s.RowCount(); ++r) {
+        if (s.HasOwnRowHeight(r))
+            heights.append(QJsonArray{r, s.RowHeight(r)});
+        if (s.RowHidden(r))
+            hiddenRows.append(r);
+    }
+    o["colWidths"] = widths;
+    o["rowHeights"] = heights;
+    o["hiddenCols"] = hiddenCols;
+    o["hiddenRows"] = hiddenRows;
+
+    QJsonArray spans;
+    for (const TCellRange &r : s.Spans())
+        spans.append(QJsonArray{r.Left, r.Top, r.Right, r.Bottom});
+    o["spans"] = spans;
+
+    const TCell blank;
+    QJsonArray cells;
+    s.ForEachStoredCell([&](int col, int row, const TCell &cell) {
+        if (!(cell == blank))
+            cells.append(CellToJson(col, row, cell));
+    });
+    o["cells"] = cells;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool SheetFromXlf(const QByteArray &bytes, TSheet &sheet, QString *error)
+{
+    const QString notOurs = QStringLiteral("不是本程序的表格文件（.xlf）。");
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (doc.isNull() || !doc.isObject())
+        return SetError(error, notOurs);
+    const QJsonObject o = doc.object();
+    if (o.value("format").toString() != kFormatName || !o.value("version").isDouble())
+        return SetError(error, notOurs);
+    const int version = o.value("version").toInt(-1);
+    if (version < 1)
+        return SetError(error, notOurs);
+    if (version > kXlfVersion)
+        return SetError(error, QStringLiteral("表格文件由更新版本的程序保存（格式版本 %1），本程序无法打开。").arg(version));
+    try {
+        TSheet loaded = SheetFromJson(o);
+        sheet = std::move(loaded);
+        return true;
+    } catch (const TBadFile &e) {
+        return SetError(error, QStringLiteral("表格文件已损坏：%1。").arg(QString::fromStdString(e.what())));
+    } catch (const std::exception &) {
+        return SetError(error, QStringLiteral("表格文件已损坏。"));
+    }
+}
+
+bool SaveXlf(const TSheet &sheet, const QString &path, QString *error)
+{
+    return WriteFileAtomic(path, SheetToXlf(sheet), error);
+}
+
+bool LoadXlf(const QString &path, TSheet &sheet, QString *error)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, error))
+        return false;
+    return SheetFromXlf(bytes, sheet, error);
+}
+
+} // namespace fw
