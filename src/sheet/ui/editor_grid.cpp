@@ -37,6 +37,30 @@ void TEditorGrid::SetTitleCurrent(bool row, bool col)
 
 QWidget *TEditorGrid::Editor() const { return m_editor; }
 
+void TEditorGrid::SetPageBreaks(const QVector<int> &cols, const QVector<int> &rows)
+{
+    m_breakCols = cols;
+    m_breakRows = rows;
+    viewport()->update();
+}
+
+void TEditorGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_breakCols.isEmpty() && m_breakRows.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setPen(QPen(QColor(0, 0, 255), 2, Qt::DashLine));
+    for (int c : m_breakCols) {
+        const int x = columnViewportPosition(c);
+        p.drawLine(x, 0, x, viewport()->height());
+    }
+    for (int r : m_breakRows) {
+        const int y = rowViewportPosition(r);
+        p.drawLine(0, y, viewport()->width(), y);
+    }
+}
+
 void TEditorGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);

@@ -21,6 +21,8 @@ public:
     void SetTitleCurrent(bool row, bool col);
     bool Editing() const { return state() == EditingState; }
     QWidget *Editor() const;
+    // First columns and rows of the pages after the first, drawn as dashed lines (the page-break view).
+    void SetPageBreaks(const QVector<int> &cols, const QVector<int> &rows);
 
 signals:
     void EnterPressed();
@@ -34,12 +36,14 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_titleRow = false;
     bool m_titleCol = false;
     bool m_enterInEditor = false;
     QPointer<QWidget> m_editor;
+    QVector<int> m_breakCols, m_breakRows;
 };
 
 // Paints through the sheet's own delegate at a zoom factor; editing is passed on unchanged.

@@ -268,7 +268,17 @@ void TXLSheetDesigner::closeEvent(QCloseEvent *event)
 
 void TXLSheetDesigner::Refresh()
 {
+    // A reset forgets the current cell and the selection: keep them where they still exist.
+    const QModelIndex current = m_grid->currentIndex();
+    const int col = current.isValid() ? current.column() : 0, row = current.isValid() ? current.row() : 0;
+    const bool titleRow = m_grid->TitleRowCurrent(), titleCol = m_grid->TitleColCurrent();
     m_model->Reset();
+    if (m_sheet->RowCount() > 0 && m_sheet->ColCount() > 0)
+        m_grid->setCurrentIndex(m_model->index(qMin(row, m_sheet->RowCount() - 1), qMin(col, m_sheet->ColCount() - 1)));
+    m_grid->SetTitleCurrent(titleRow, titleCol);
+    UpdatePageBreaks();
+    UpdateStatus();
+    UpdateActions();
 }
 
 void TXLSheetDesigner::ApplySheetSizes()

@@ -7,6 +7,7 @@
 #include "sheet/ui/editor_dialogs.h"
 #include "sheet/ui/editor_model.h"
 
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -121,6 +122,7 @@ public:
     void SetColor(bool font, TColor color);
     void ChooseBackground();
     void SetPageView(bool on);
+    void UpdatePageBreaks();
     void SetZoom(int percent);
     int Zoom() const { return m_zoom; }
 
