@@ -28,4 +28,9 @@ QString ColorToHtml(TColor c);        // "#RRGGBB"
 QString ColorToXlsxRgb(TColor c);     // "FFRRGGBB"
 std::uint32_t ColorToRgb(TColor c);   // 0xRRGGBB, as libxlsxwriter and QColor::fromRgb take it
 
+// Hue, saturation and lightness on the scale 0 to 240 (the hue divided by 239) to a colour.
+TColor HSLToColor(int hue, int saturation, int lightness);
+// Red, green and blue each replaced by 255 minus it.
+TColor InvertColor(TColor c);
+
 } // namespace fw
