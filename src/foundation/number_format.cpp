@@ -1,5 +1,6 @@
 #include "foundation/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@ namespace fw {
 namespace {
 
 constexpr int kDigits = 15;
+constexpr int kMaxPlaces = 100;   // integer digits and decimals a mask may ask for; larger values go general
 
 // A finite value as 15 significant decimal digits: value = 0.d[0]d[1]... x 10^(exp + 1),
 // so d[0] stands at 10^exp. Zero has count 0.
@@ -145,7 +147,9 @@ TMask ParseMask(const QString &mask)
             afterNumber = true;
         (afterNumber ? m.suffix : m.prefix) += ch;
     }
-    m.minInt = firstZero < 0 ? 0 : intPlaceholders - firstZero;
+    m.minInt = std::min(firstZero < 0 ? 0 : intPlaceholders - firstZero, kMaxPlaces);
+    m.minDec = std::min(m.minDec, kMaxPlaces);
+    m.maxDec = std::min(m.maxDec, kMaxPlaces);
     return m;
 }
 
@@ -162,14 +166,16 @@ QString FormatFloat(const QString &mask, double value)
     if (m.percent)
         x.exp += 2;
     RoundAt(x, m.maxDec);
+    if (x.count > 0 && x.exp >= kMaxPlaces)
+        return m.prefix + FormatGeneral(m.percent ? value * 100 : value) + m.suffix;
 
-    char buf[400];
+    char buf[3 * kMaxPlaces];
     int n = 0;
     if (x.negative && x.count > 0)
         buf[n++] = '-';
     const int topInt = x.count > 0 && x.exp >= 0 ? x.exp : -1;
     const int intDigits = std::max(topInt + 1, m.minInt);
-    for (int pos = intDigits - 1; pos >= 0 && n < 300; --pos) {
+    for (int pos = intDigits - 1; pos >= 0; --pos) {
         buf[n++] = char('0' + DigitAt(x, pos));
         if (m.group && pos > 0 && pos % 3 == 0)
             buf[n++] = ',';

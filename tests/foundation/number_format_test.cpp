@@ -79,6 +79,9 @@ TEST(FormatFloat, LiteralsAndSpecialValues)
     EXPECT_EQ(FormatFloat(QStringLiteral("0.0分"), 87.25), QStringLiteral("87.3分"));
     EXPECT_EQ(FormatFloat(QStringLiteral("\"约\"0"), 12.4), QStringLiteral("约12"));
     EXPECT_EQ(FormatFloat(QString(), 12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), -1e300), QStringLiteral("-1E300"));   // too long to spell out
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.") + QString(300, QLatin1Char('0')), 0.5),
+              QStringLiteral("0.5") + QString(99, QLatin1Char('0')));
     EXPECT_EQ(FormatFloat(QStringLiteral("0.##"), NAN), QStringLiteral("NAN"));
     EXPECT_EQ(FormatFloat(QStringLiteral("0.##"), -INFINITY), QStringLiteral("-INF"));
 }
