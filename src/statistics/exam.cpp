@@ -1,0 +1,137 @@
+#include "statistics/exam.h"
+
+#include "foundation/compare.h"
+#include "foundation/number_format.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace fw {
+
+std::atomic<int> ExamCounter{0};
+std::mutex ExamLock;
+
+namespace {
+
+std::shared_ptr<const TExam> g_currentExam;
+
+// Competition ranks of one figure across the class entries 1..count.
+template <typename Get, typename Set>
+void RankClasses(std::vector<TExamClass> &classes, int count, Get get, Set set)
+{
+    std::vector<TRankItem> items;
+    for (int c = 1; c <= count; ++c)
+        items.push_back({c, get(classes[std::size_t(c)].Stats), 0});
+    RankDescending(items);
+    for (const TRankItem &item : items)
+        set(classes[std::size_t(item.Id)].Stats, item.Rank);
+}
+
+} // namespace
+
+TExam::TExam()
+    : ID(++ExamCounter), Settings(StatsSettings)
+{
+}
+
+QString TExam::IDText() const
+{
+    return FormatFloat(QStringLiteral("0"), ID);
+}
+
+void TExam::Compute()
+{
+    const std::size_t entries = ClassCount > 1 ? Classes.size() : std::min<std::size_t>(1, Classes.size());
+    for (std::size_t i = 0; i < entries; ++i)
+        Classes[i].Stats.Compute(Settings);
+    ComputeRankSections();
+}
+
+void TExam::ComputeRankSections()
+{
+    if (Settings.RankSectionSize <= 0)
+        Settings.RankSectionSize = 50;
+    const int size = Settings.RankSectionSize;
+    RankSectionLabels.clear();
+    if (Classes.empty())
+        return;
+    const int classCount = std::min(ClassCount, int(Classes.size()) - 1);
+    TGeneralStats &grade = Classes[0].Stats;
+    const int n = int(grade.Students.size());
+    const int sections = (n + size - 1) / size;
+    for (TExamClass &c : Classes)
+        c.Stats.RankSectionCounts.assign(std::size_t(sections), 0);
+
+    QHash<QString, int> entryOfClass;
+    for (int c = classCount; c >= 1; --c)
+        entryOfClass.insert(Classes[std::size_t(c)].Name, c);
+
+    std::vector<int> first(std::size_t(sections), -1), last(std::size_t(sections), -1);
+    for (int p = 0; p < n; ++p) {
+        const TScore &st = grade.Students[std::size_t(p)];
+        const int k = std::clamp((st.Rank - 1) / size, 0, sections - 1);
+        if (first[std::size_t(k)] < 0)
+            first[std::size_t(k)] = p;
+        last[std::size_t(k)] = p;
+        const auto it = entryOfClass.constFind(st.Info.value(grade.ClassColumn));
+        if (grade.ClassColumn >= 0 && it != entryOfClass.constEnd())
+            ++Classes[std::size_t(*it)].Stats.RankSectionCounts[std::size_t(k)];
+    }
+
+    RankSectionLabels.resize(std::size_t(sections));
+    const QString dash = QStringLiteral("-");
+    for (int k = 0; k < sections; ++k) {
+        const double high = first[std::size_t(k)] < 0 ? 0 : grade.Students[std::size_t(first[std::size_t(k)])].Total;
+        const double low = last[std::size_t(k)] < 0 ? 0 : grade.Students[std::size_t(last[std::size_t(k)])].Total;
+        RankSectionLabels[std::size_t(k)] = {
+            FormatGeneral(k * size + 1) + dash + FormatGeneral(std::min((k + 1) * size, n)),
+            FormatGeneral(high) + dash + FormatGeneral(low)};
+        int sum = 0;
+        for (int c = 1; c <= classCount; ++c)
+            sum += Classes[std::size_t(c)].Stats.RankSectionCounts[std::size_t(k)];
+        grade.RankSectionCounts[std::size_t(k)] = sum;
+    }
+
+    if (classCount == 1) {
+        for (TSubject &s : grade.Subjects)
+            s.ClassRank = 1;
+        grade.Total.ClassRank = 1;
+    } else if (classCount > 1) {
+        for (int k = 0; k < SubjectCount; ++k) {
+            auto has = [k](const TGeneralStats &st) { return k < int(st.Subjects.size()); };
+            RankClasses(
+                Classes, classCount,
+                [&](const TGeneralStats &st) { return has(st) ? st.Subjects[std::size_t(k)].Mean : 0.0; },
+                [&](TGeneralStats &st, int rank) {
+                    if (has(st))
+                        st.Subjects[std::size_t(k)].ClassRank = rank;
+                });
+        }
+        RankClasses(
+            Classes, classCount, [](const TGeneralStats &st) { return st.MeanSum; },
+            [](TGeneralStats &st, int rank) { st.Total.ClassRank = rank; });
+    }
+    Computed = true;
+}
+
+std::shared_ptr<const TExam> CurrentExam()
+{
+    std::lock_guard lock(ExamLock);
+    return g_currentExam;
+}
+
+bool SetCurrentExam(std::shared_ptr<const TExam> exam)
+{
+    if (exam && !exam->Computed)
+        return false;
+    std::shared_ptr<const TExam> old;
+    {
+        std::lock_guard lock(ExamLock);
+        old = std::move(g_currentExam);
+        g_currentExam = std::move(exam);
+    }
+    return true;  // the old exam is freed here, outside the lock, when nobody else holds it
+}
+
+} // namespace fw

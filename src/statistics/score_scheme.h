@@ -1,0 +1,49 @@
+#pragma once
+// Score-section schemes and the statistics settings an exam is computed with.
+
+#include "foundation/color.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace fw {
+
+// One score-section scheme: a full mark, its lines and its sections.
+struct TScoreSection {
+    int Id = 0;
+    double FullScore = 0;
+    double LowLine = 0;        // below it: a low score
+    double PassLine = 0;       // at or above it: passes
+    double ExcellentLine = 0;  // at or above it: excellent
+    int SectionCount = 0;
+    std::vector<std::array<double, 2>> Bounds;  // per section [lower, upper], both inclusive
+    QStringList Labels;
+    std::vector<TColor> Colors;
+};
+
+struct TStatsSettings {
+    std::vector<TScoreSection> ScoreSchemes;
+    double LowRatio = 0.2;        // lines of the total as fractions of its full mark
+    double PassRatio = 0.6;
+    double ExcellentRatio = 0.8;
+    int RankSectionSize = 50;     // ranks per rank section; 0 or less means 50
+
+    // Index of the nth (from 1) scheme whose full mark equals fullScore, or -1.
+    int FindScheme(double fullScore, int nth = 1) const;
+};
+
+// The built-in schemes of 100, 120 and 150 and the default ratios.
+TStatsSettings DefaultStatsSettings();
+
+// The program's settings: set once at start (InitScoreSchemes), then only read, from any thread.
+// A new exam takes a copy of them.
+extern TStatsSettings StatsSettings;
+void InitScoreSchemes();
+
+// low <= score <= high by the tolerance rule.
+bool InSection(double score, double low, double high);
+
+} // namespace fw
