@@ -1,27 +1,18 @@
 #include "sheet/csv_file.h"
 
 #include "foundation/text_codec.h"
+#include "sheet_test_util.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace fw;
+using fw::test::DataFile;
+using fw::test::Texts;
 
 namespace {
 
-QString DataFile(const char *name) { return QStringLiteral(FW_TEST_DATA "/") + QString::fromUtf8(name); }
-
-std::vector<std::vector<QString>> Texts(const TSheet &s)
-{
-    std::vector<std::vector<QString>> rows;
-    for (int r = 0; r < s.RowCount(); ++r) {
-        rows.emplace_back();
-        for (int c = 0; c < s.ColCount(); ++c)
-            rows.back().push_back(s.DisplayText(c, r));
-    }
-    return rows;
-}
 
 TSheet Import(const QByteArray &bytes)
 {

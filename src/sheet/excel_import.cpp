@@ -1,0 +1,47 @@
+#include "sheet/excel_import.h"
+
+#include "sheet/csv_file.h"
+#include "sheet/file_util.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace fw {
+
+void TImportedRows::Put(int col, int row, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (row >= int(Rows.size()))
+        Rows.resize(size_t(row) + 1);
+    QStringList &fields = Rows[size_t(row)];
+    while (fields.size() <= col)
+        fields.append(QString());
+    fields[col] = text;
+    ColCount = std::max(ColCount, col + 1);
+}
+
+bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, f.errorString()));
+    const QByteArray head = f.read(8);
+    f.close();
+    if (head.startsWith("PK\x03\x04"))
+        return ReadXlsxFirstSheet(path, out, error);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return ReadXlsFirstSheet(path, out, error);
+    return SetError(error, QStringLiteral("文件“%1”不是 Excel 工作簿（.xls 或 .xlsx）。").arg(QFileInfo(path).fileName()));
+}
+
+bool ImportExcel(const QString &path, TSheet &sheet, QString *error)
+{
+    TImportedRows rows;
+    if (!ReadExcelFirstSheet(path, rows, error))
+        return false;
+    FillImportedSheet(sheet, rows.Rows, rows.ColCount);
+    return true;
+}
+
+} // namespace fw

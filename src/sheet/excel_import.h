@@ -1,0 +1,33 @@
+#pragma once
+// Excel import of the table editor: the first worksheet of a workbook, every value as text, no
+// header row. ".xlsx" is read through our OOXML reader, ".xls" (BIFF) through libfreexl; the kind
+// is told by the file's first bytes, not its name. Dates read "yyyy-MM-dd", numbers carry at most
+// 15 significant digits, booleans read "TRUE"/"FALSE", texts stay as typed ("007").
+
+#include "sheet/sheet.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace fw {
+
+// The values of a worksheet: one list of texts a row (as long as its last value), and the count
+// of columns (the longest row).
+struct TImportedRows {
+    std::vector<QStringList> Rows;
+    int ColCount = 0;
+    // Stores a value (an empty text is skipped).
+    void Put(int col, int row, const QString &text);
+};
+
+bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error);
+bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error);
+bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error);
+
+// Reads the whole workbook first; only then replaces the sheet (column letters, row numbers,
+// row-title column 30 wide, trailing empty rows and columns trimmed). On an error the sheet is
+// left as it was.
+bool ImportExcel(const QString &path, TSheet &sheet, QString *error);
+
+} // namespace fw

@@ -1,0 +1,135 @@
+#include "sheet/ooxml_package.h"
+
+#include "sheet/file_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace fw {
+
+namespace {
+
+QString Damaged(const QString &path)
+{
+    return QStringLiteral("文件“%1”已损坏或不是有效的 Office 文档。").arg(QFileInfo(path).fileName());
+}
+
+// Resolves a relationship target against the folder of the part that owns it.
+QString ResolveTarget(const QString &ownerPart, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    const int slash = int(ownerPart.lastIndexOf(u'/'));
+    const QString folder = slash < 0 ? QString() : ownerPart.left(slash + 1);
+    QString path = QDir::cleanPath(folder + target);
+    while (path.startsWith(QStringLiteral("../")))
+        path = path.mid(3);
+    return path;
+}
+
+} // namespace
+
+TOoxmlPackage::~TOoxmlPackage() { Close(); }
+
+void TOoxmlPackage::Close()
+{
+    if (zip_)
+        zip_discard(zip_);
+    zip_ = nullptr;
+}
+
+bool TOoxmlPackage::Open(const QString &path, QString *error)
+{
+    Close();
+    path_ = path;
+    if (!QFileInfo::exists(path))
+        return SetError(error, QStringLiteral("文件“%1”不存在。").arg(path));
+    int code = 0;
+    zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!zip_)
+        return SetError(error, Damaged(path));
+    return true;
+}
+
+bool TOoxmlPackage::Has(const QString &partName) const
+{
+    return zip_ && zip_name_locate(zip_, partName.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+bool TOoxmlPackage::Read(const QString &partName, QByteArray &bytes, QString *error) const
+{
+    if (!zip_)
+        return SetError(error, Damaged(path_));
+    const zip_int64_t index = zip_name_locate(zip_, partName.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return SetError(error, QStringLiteral("%1（缺少 %2）").arg(Damaged(path_), partName));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return SetError(error, Damaged(path_));
+    if (st.size > zip_uint64_t(kMaxInputBytes))
+        return SetError(error, QStringLiteral("文件“%1”中的 %2 解压后超过 256 MB，不予读取。")
+                                   .arg(QFileInfo(path_).fileName(), partName));
+    zip_file_t *f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+    if (!f)
+        return SetError(error, Damaged(path_));
+    bytes.resize(qsizetype(st.size));
+    zip_int64_t got = 0;
+    while (got < zip_int64_t(st.size)) {
+        const zip_int64_t n = zip_fread(f, bytes.data() + got, st.size - zip_uint64_t(got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    // One more read must find the end; it also lets libzip check the CRC.
+    char probe = 0;
+    const zip_int64_t extra = got == zip_int64_t(st.size) ? zip_fread(f, &probe, 1) : -1;
+    zip_fclose(f);
+    if (got != zip_int64_t(st.size) || extra != 0) {
+        bytes.clear();
+        return SetError(error, Damaged(path_));
+    }
+    return true;
+}
+
+bool TOoxmlPackage::Relationships(const QString &partName, std::vector<TOoxmlRelationship> &rels,
+                                  QString *error) const
+{
+    rels.clear();
+    const int slash = int(partName.lastIndexOf(u'/'));
+    const QString relsName = partName.left(slash + 1) + QStringLiteral("_rels/") + partName.mid(slash + 1) +
+                             QStringLiteral(".rels");
+    if (!Has(relsName))
+        return true;
+    QByteArray xml;
+    if (!Read(relsName, xml, error))
+        return false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return SetError(error, Damaged(path_));
+    for (pugi::xml_node r : doc.document_element().children()) {
+        if (QLatin1StringView(r.name()).endsWith(QLatin1StringView("Relationship")) == false)
+            continue;
+        TOoxmlRelationship rel;
+        rel.Id = QString::fromUtf8(r.attribute("Id").value());
+        rel.Type = QString::fromUtf8(r.attribute("Type").value());
+        rel.External = QLatin1StringView(r.attribute("TargetMode").value()) == QLatin1StringView("External");
+        const QString target = QString::fromUtf8(r.attribute("Target").value());
+        rel.Target = rel.External ? target : ResolveTarget(partName, target);
+        rels.push_back(rel);
+    }
+    return true;
+}
+
+const TOoxmlRelationship *TOoxmlPackage::Find(const std::vector<TOoxmlRelationship> &rels, const QString &typeSuffix)
+{
+    for (const TOoxmlRelationship &r : rels)
+        if (r.Type.endsWith(typeSuffix))
+            return &r;
+    return nullptr;
+}
+
+} // namespace fw

@@ -1,0 +1,307 @@
+// The .xlsx half of the Excel import: workbook -> first worksheet -> values as texts.
+
+#include "foundation/number_format.h"
+#include "sheet/excel_import.h"
+#include "sheet/file_util.h"
+#include "sheet/ooxml_package.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+namespace fw {
+
+namespace {
+
+struct TBadWorkbook : std::runtime_error {
+    explicit TBadWorkbook(const QString &what) : std::runtime_error(what.toStdString()) {}
+};
+
+QString Utf8(const char *s) { return QString::fromUtf8(s); }
+
+// Local name of an element or attribute ("x:row" -> "row"): writers differ in their prefixes.
+const char *LocalName(const char *name)
+{
+    const char *colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool Is(const pugi::xml_node &n, const char *local) { return std::strcmp(LocalName(n.name()), local) == 0; }
+
+pugi::xml_attribute AttributeByLocalName(const pugi::xml_node &n, const char *local)
+{
+    for (pugi::xml_attribute a : n.attributes())
+        if (std::strcmp(LocalName(a.name()), local) == 0)
+            return a;
+    return {};
+}
+
+pugi::xml_node Child(const pugi::xml_node &n, const char *local)
+{
+    for (pugi::xml_node c : n.children())
+        if (Is(c, local))
+            return c;
+    return {};
+}
+
+void LoadXml(const TOoxmlPackage &pkg, const QString &part, pugi::xml_document &doc)
+{
+    QByteArray bytes;
+    QString error;
+    if (!pkg.Read(part, bytes, &error))
+        throw TBadWorkbook(error);
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size())))
+        throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(part));
+}
+
+// The text of a string item (<si> or <is>): its own <t>, or its runs' <t>, without phonetic runs.
+QString StringItem(const pugi::xml_node &item)
+{
+    QString s;
+    for (pugi::xml_node c : item.children()) {
+        if (Is(c, "t"))
+            s += Utf8(c.text().get());
+        else if (Is(c, "r"))
+            s += Utf8(Child(c, "t").text().get());
+    }
+    return s;
+}
+
+// True for a number format that shows a date.
+bool IsDateFormatCode(const QString &code)
+{
+    QString plain, bracketText;
+    bool quoted = false, bracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) {
+            quoted = ch != u'"';
+        } else if (bracket) {
+            if (ch != u']') {
+                bracketText += ch.toLower();
+                continue;
+            }
+            bracket = false;
+            // [h], [mm], [ss]: elapsed time; colours, locales and conditions say nothing of dates.
+            if (!bracketText.isEmpty() && QString(bracketText).remove(u'h').remove(u'm').remove(u's').isEmpty())
+                plain += bracketText;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u'[') {
+            bracket = true;
+            bracketText.clear();
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;   // the next character is shown as it is
+        } else {
+            plain += ch.toLower();
+        }
+    }
+    if (plain.contains(u'y') || plain.contains(u'd'))
+        return true;
+    return plain.contains(u'm') && !plain.contains(u'h') && !plain.contains(u's');
+}
+
+bool IsBuiltInDateFormat(int id) { return (id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58); }
+
+// Which cell styles (index of cellXfs) show dates.
+std::vector<bool> DateStyles(const pugi::xml_document &styles)
+{
+    std::vector<std::pair<int, bool>> custom;
+    const pugi::xml_node root = styles.document_element();
+    for (pugi::xml_node f : Child(root, "numFmts").children())
+        if (Is(f, "numFmt"))
+            custom.emplace_back(f.attribute("numFmtId").as_int(), IsDateFormatCode(Utf8(f.attribute("formatCode").value())));
+    std::vector<bool> dates;
+    for (pugi::xml_node xf : Child(root, "cellXfs").children()) {
+        if (!Is(xf, "xf"))
+            continue;
+        const int id = xf.attribute("numFmtId").as_int();
+        bool date = IsBuiltInDateFormat(id);
+        for (const auto &[cid, isDate] : custom)
+            if (cid == id)
+                date = isDate;
+        dates.push_back(date);
+    }
+    return dates;
+}
+
+QString DateText(double serial, bool date1904)
+{
+    const qint64 days = qint64(std::floor(serial));
+    QDate d;
+    if (date1904)
+        d = QDate(1904, 1, 1).addDays(days);
+    else if (days >= 61)
+        d = QDate(1899, 12, 30).addDays(days);
+    else
+        d = QDate(1899, 12, 31).addDays(days);   // before Excel's phantom 1900-02-29
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// "BC12" -> column 54, row 11 (from 0). False when the reference is malformed.
+bool ParseReference(const char *ref, int &col, int &row)
+{
+    qint64 c = 0, r = 0;
+    const char *p = ref;
+    for (; *p >= 'A' && *p <= 'Z'; ++p) {
+        c = c * 26 + (*p - 'A' + 1);
+        if (c > kMaxSheetCols)
+            return false;
+    }
+    if (p == ref)
+        return false;
+    const char *digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        r = r * 10 + (*p - '0');
+        if (r > kMaxSheetRows)
+            return false;
+    }
+    if (p == digits || *p != 0 || r < 1)
+        return false;
+    col = int(c - 1);
+    row = int(r - 1);
+    return true;
+}
+
+QString TooLarge()
+{
+    return QStringLiteral("工作表超过 %1 行或 %2 列，无法导入。").arg(kMaxSheetRows).arg(kMaxSheetCols);
+}
+
+QString NumberText(const QString &raw)
+{
+    double v = 0;
+    return ParseFloat(raw.trimmed(), v) ? FormatGeneral(v) : raw;
+}
+
+void ReadWorkbook(const QString &path, TImportedRows &out)
+{
+    TOoxmlPackage pkg;
+    QString error;
+    if (!pkg.Open(path, &error))
+        throw TBadWorkbook(error);
+
+    std::vector<TOoxmlRelationship> rels;
+    if (!pkg.Relationships(QString(), rels, &error))
+        throw TBadWorkbook(error);
+    const TOoxmlRelationship *office = TOoxmlPackage::Find(rels, QStringLiteral("/officeDocument"));
+    const QString workbookPart = office ? office->Target : QStringLiteral("xl/workbook.xml");
+    if (!pkg.Has(workbookPart))
+        throw TBadWorkbook(QStringLiteral("文件“%1”不是 Excel 工作簿。").arg(QFileInfo(path).fileName()));
+
+    pugi::xml_document workbook;
+    LoadXml(pkg, workbookPart, workbook);
+    const pugi::xml_node wbRoot = workbook.document_element();
+    const pugi::xml_node props = Child(wbRoot, "workbookPr");
+    const QString date1904Text = Utf8(props.attribute("date1904").value());
+    const bool date1904 = date1904Text == "1" || date1904Text == "true";
+
+    std::vector<TOoxmlRelationship> wbRels;
+    if (!pkg.Relationships(workbookPart, wbRels, &error))
+        throw TBadWorkbook(error);
+    QString sheetPart;
+    for (pugi::xml_node s : Child(wbRoot, "sheets").children()) {
+        if (!Is(s, "sheet"))
+            continue;
+        const QString id = Utf8(AttributeByLocalName(s, "id").value());
+        for (const TOoxmlRelationship &r : wbRels)
+            if (r.Id == id && r.Type.endsWith(QStringLiteral("/worksheet")))
+                sheetPart = r.Target;
+        if (!sheetPart.isEmpty())
+            break;
+    }
+    if (sheetPart.isEmpty())
+        throw TBadWorkbook(QStringLiteral("工作簿中没有工作表。"));
+
+    std::vector<QString> shared;
+    if (const TOoxmlRelationship *r = TOoxmlPackage::Find(wbRels, QStringLiteral("/sharedStrings"))) {
+        pugi::xml_document sst;
+        LoadXml(pkg, r->Target, sst);
+        for (pugi::xml_node si : sst.document_element().children())
+            if (Is(si, "si"))
+                shared.push_back(StringItem(si));
+    }
+    std::vector<bool> dateStyles;
+    if (const TOoxmlRelationship *r = TOoxmlPackage::Find(wbRels, QStringLiteral("/styles"))) {
+        pugi::xml_document styles;
+        LoadXml(pkg, r->Target, styles);
+        dateStyles = DateStyles(styles);
+    }
+
+    pugi::xml_document sheet;
+    LoadXml(pkg, sheetPart, sheet);
+    const pugi::xml_node data = Child(sheet.document_element(), "sheetData");
+    int row = -1;
+    for (pugi::xml_node rowNode : data.children()) {
+        if (!Is(rowNode, "row"))
+            continue;
+        const pugi::xml_attribute rAttr = rowNode.attribute("r");
+        row = rAttr ? rAttr.as_int() - 1 : row + 1;
+        if (row < 0 || row >= kMaxSheetRows)
+            throw TBadWorkbook(TooLarge());
+        int col = -1;
+        for (pugi::xml_node c : rowNode.children()) {
+            if (!Is(c, "c"))
+                continue;
+            if (const pugi::xml_attribute ref = c.attribute("r")) {
+                int refRow = 0;
+                if (!ParseReference(ref.value(), col, refRow))
+                    throw TBadWorkbook(TooLarge());
+                if (refRow != row)
+                    throw TBadWorkbook(QStringLiteral("工作表已损坏（单元格 %1 不在它所在的行）。").arg(Utf8(ref.value())));
+            } else if (++col >= kMaxSheetCols) {
+                throw TBadWorkbook(TooLarge());
+            }
+            const std::string type = c.attribute("t").value();
+            const pugi::xml_node v = Child(c, "v");
+            QString text;
+            if (type == "inlineStr") {
+                text = StringItem(Child(c, "is"));
+            } else if (!v) {
+                continue;
+            } else if (type == "s") {
+                const long long index = v.text().as_llong(-1);
+                if (index < 0 || index >= qint64(shared.size()))
+                    throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
+                text = shared[size_t(index)];
+            } else if (type == "b") {
+                text = v.text().as_int() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == "str" || type == "e") {
+                text = Utf8(v.text().get());
+            } else if (type == "d") {
+                text = Utf8(v.text().get()).left(10);
+            } else {
+                const QString raw = Utf8(v.text().get());
+                const int style = c.attribute("s").as_int();
+                double serial = 0;
+                if (style >= 0 && style < int(dateStyles.size()) && dateStyles[size_t(style)] &&
+                    ParseFloat(raw.trimmed(), serial) && serial >= 0 && serial < 2958466)
+                    text = DateText(serial, date1904);
+                else
+                    text = NumberText(raw);
+            }
+            out.Put(col, row, text);
+        }
+    }
+}
+
+} // namespace
+
+bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error)
+{
+    TImportedRows rows;
+    try {
+        ReadWorkbook(path, rows);
+    } catch (const TBadWorkbook &e) {
+        return SetError(error, QString::fromStdString(e.what()));
+    } catch (const std::bad_alloc &) {
+        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
+    }
+    out = std::move(rows);
+    return true;
+}
+
+} // namespace fw
