@@ -139,6 +139,11 @@ TZoomDelegate::TZoomDelegate(QAbstractItemDelegate *inner, QObject *parent)
     connect(m_inner, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
 }
 
+bool TZoomDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    return static_cast<QObject *>(m_inner)->eventFilter(watched, event);
+}
+
 void TZoomDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (qFuzzyCompare(m_zoom, 1.0)) {

@@ -63,6 +63,10 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+protected:
+    // The view installs this wrapper on its editors: the inner delegate handles their keys.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QAbstractItemDelegate *m_inner;
     double m_zoom = 1.0;
