@@ -1,0 +1,22 @@
+#pragma once
+// The data folder (`AppFolder`): $FENWICK_HOME when set, else the standard application data folder.
+// The files the program ships live in a read-only folder of the build or the installation and are
+// copied into the data folder when missing, never over an existing file.
+
+#include <QString>
+#include <QStringList>
+
+namespace fw {
+
+// The data folder with a trailing "/". Does not create it.
+QString ResolveAppFolder();
+// Creates the folder and its sub-folders Data/Database, Data/Plugin, Data/Template, Log and Web.
+bool MakeAppFolders(const QString &appFolder);
+// The shipped-files folder: $FENWICK_SHARE when set, else <program folder>/../share/fenwick, else
+// the build-time folder given (empty when none exists).
+QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder);
+// Copies every file under shareFolder to the same place under appFolder when it is missing there.
+// Returns the files that could not be copied.
+QStringList CopyShippedFiles(const QString &shareFolder, const QString &appFolder);
+
+} // namespace fw

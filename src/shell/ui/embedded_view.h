@@ -1,0 +1,57 @@
+#pragma once
+// What every view embedded in the main window shares: the background frame and the hooks the main
+// window calls when it shows a view or closes.
+
+#include <QIcon>
+#include <QWidget>
+
+class QLabel;
+
+namespace fw {
+
+// The background of a view: a pale gradient across the top half (BG), another below it (BG1), and the
+// view's 128 x 128 picture centred over both.
+class TfrmBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmBackground(QWidget *parent = nullptr);
+    void SetPicture(const QIcon &picture);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *BG;
+    QWidget *BG1;
+    QLabel *Image;
+    QLabel *ImageNone;
+};
+
+class TEmbeddedView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEmbeddedView(const QString &name, QWidget *parent = nullptr);
+
+    // The widget the main window embeds (the view itself).
+    QWidget *EmbeddedFormLink() { return this; }
+    TfrmBackground *Background() const { return FBackground; }
+
+    // The name of the exam the view shows; a non-blank name goes into the window caption.
+    virtual QString ExamName() const { return QString(); }
+    // Runs before the view is embedded; hasExam is false when ExamName() is blank.
+    virtual void BeforeShow(bool hasExam) { Q_UNUSED(hasExam); }
+    // Runs when the main window closes, before the services stop.
+    virtual void ClearView() {}
+
+private:
+    TfrmBackground *FBackground;
+};
+
+// A view not built yet: the background frame and its caption.
+class TPlaceholderView : public TEmbeddedView {
+    Q_OBJECT
+public:
+    TPlaceholderView(const QString &name, const QString &caption, const QIcon &picture, QWidget *parent = nullptr);
+};
+
+} // namespace fw

@@ -1,0 +1,567 @@
+#include "shell/ui/main_window.h"
+
+#include "foundation/date_formats.h"
+#include "foundation/log.h"
+#include "shell/ui/about_form.h"
+#include "shell/ui/embedded_view.h"
+#include "shell/ui/msg_dialog.h"
+#include "shell/ui/progress_dialog.h"
+#include "shell/ui/side_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+static void InitShellResources() { Q_INIT_RESOURCE(shell); }
+
+namespace fw {
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+struct TViewDef {
+    const char *View;
+    const char *Action;   // empty: a view without an action of its own
+    const char *Caption;
+    const char *Category;
+    int Picture;          // 0: none
+    bool ToolBar;
+};
+
+// The views in the order they are created.
+const TViewDef kViews[] = {
+    {"frmGeneralStats", "ac_GeneralStats", "常规统计项与图表", "Stats", 1, true},
+    {"frmBaseStats", "ac_BaseStats", "测验的信度·难度·区分度", "Stats", 1, false},
+    {"frmGenSample", "ac_GenSample", "测验样本生成器", "Tool", 6, false},
+    {"frmFactorAnalysis", "ac_FactorAnalysis", "测验结构效度的因素分析法", "Stats", 1, false},
+    {"frmTestSample", "ac_TestSample", "测验分数的检验", "Stats", 1, false},
+    {"frmReport", "ac_UnitTestReport", "单元测验分析报告", "Report", 3, false},
+    {"frmPlugin", "", "数据交换", "", 8, false},
+    {"frmStanine", "ac_Stanine", "标准分转标准九分", "Table", 0, false},
+    {"frmTDistribution", "ac_TDistribution", "t分布临界值表", "Table", 0, false},
+    {"frmNCArea", "ac_NCArea", "正态曲线的面积与纵线", "Table", 0, false},
+    {"frmFCheck", "ac_FCheck", "F值表", "Table", 0, false},
+    {"frmCC", "ac_CC", "相关系数界值表", "Table", 0, false},
+    {"frmGCC", "ac_GCC", "等级相关系数界值表", "Table", 0, false},
+    {"frmX2", "ac_X2", "X2分布数值表", "Table", 0, false},
+    {"frmRandNum", "ac_RandNum", "随机数字表", "Table", 0, false},
+    {"frmFmax", "ac_Fmax", "Fmax的临界值表", "Table", 0, false},
+    {"frmq", "ac_q", "q分布的临界值表", "Table", 0, false},
+    {"frmr2Zr", "ac_r2Zr", "相关系数r值的Zr转换表", "Table", 0, false},
+    {"frmkw", "ac_kw", "肯德尔W系数显著性临界值表", "Table", 0, false},
+    {"frmDCC", "ac_DCC", "复相关系数显著性临界值表", "Table", 0, false},
+    {"frmSGCC", "ac_SGCC", "斯皮尔曼等级相关系数显著性临界值表", "Table", 0, false},
+    {"frmRST", "ac_RST", "秩和检验表", "Table", 0, false},
+    {"frmSignTest", "ac_SignTest", "符号检验表", "Table", 0, false},
+    {"frmSGT", "ac_SGT", "符号等级检验表", "Table", 0, false},
+    {"frmTermTestReport", "ac_TermTestReport", "学期测验分析报告", "Report", 3, false},
+    {"frmND", "ac_ND", "标准正态分布表", "Table", 0, false},
+    {"frmT2G", "ac_T2G", "高考标准分与百分等级对照表", "Table", 0, false},
+};
+
+struct TEntryDef {
+    const char *Action;
+    const char *Text;   // empty: the action's caption
+};
+
+struct TGroupDef {
+    const char *Name;
+    const char *Caption;
+    std::vector<TEntryDef> Entries;
+};
+
+const TGroupDef kGroups[] = {
+    {"BarStats", "测量统计",
+     {{"ac_GeneralStats", ""}, {"ac_BaseStats", "信度.难度.区分度"}, {"ac_FactorAnalysis", "测验的结构效度"},
+      {"ac_TestSample", ""}, {"acWebsite", ""}, {"acHelp", ""}, {"ac_About", ""}}},
+    {"BarReport", "试卷分析", {{"ac_UnitTestReport", ""}, {"ac_TermTestReport", ""}}},
+    {"BarPlugin", "数据交换", {}},
+    {"BarTable", "统计用表",
+     {{"ac_ND", ""}, {"ac_NCArea", ""}, {"ac_TDistribution", ""}, {"ac_FCheck", ""}, {"ac_Fmax", ""},
+      {"ac_q", ""}, {"ac_CC", ""}, {"ac_r2Zr", ""}, {"ac_GCC", ""}, {"ac_SGCC", ""}, {"ac_kw", ""},
+      {"ac_DCC", ""}, {"ac_X2", ""}, {"ac_RST", ""}, {"ac_SignTest", ""}, {"ac_SGT", ""}, {"ac_T2G", ""},
+      {"ac_Stanine", ""}, {"ac_RandNum", ""}}},
+    {"BarTool", "辅助工具", {{"ac_GenSample", ""}, {"ac_Excel", ""}, {"ac_Word", ""}, {"ac_Compute", ""}}},
+};
+
+QString U(const char *text) { return QString::fromUtf8(text); }
+
+// Restores the cursor and re-enables a button when it goes out of scope.
+class TBusyGuard {
+public:
+    explicit TBusyGuard(QWidget *button) : FButton(button)
+    {
+        if (FButton)
+            FButton->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TBusyGuard()
+    {
+        QApplication::restoreOverrideCursor();
+        if (FButton)
+            FButton->setEnabled(true);
+    }
+
+private:
+    QWidget *FButton;
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(TdmMain &dm, QWidget *parent)
+    : QMainWindow(parent)
+    , FDm(dm)
+    , FMsgDialog(new TMsgDialog(this))
+    , FInputDialog(new TInputDialog(this))
+    , FProgressDialog(new TProgressDialog(this))
+{
+    frmMain = this;
+    InitShellResources();
+    setObjectName(QStringLiteral("frmMain"));
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/icons/fenwick.png")));
+    QFile style(QStringLiteral(":/shell/fenwick.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(style.readAll()));
+    setWindowTitle(ApplicationTitle);
+    FPrompt = FMsgDialog;
+    FProgressDialog->SetPicture(QApplication::windowIcon());
+    FDesktop.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    FDesktop.StartProgram = [](const QString &program, const QStringList &args) {
+        return QProcess::startDetached(program, args);
+    };
+    FDesktop.FindProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
+    for (int i = 1; i <= 9; ++i)
+        FIconStreams.emplace_back(QStringLiteral(":/shell/icons/I%1.png").arg(i));
+    BuildActions();
+    BuildLayout();
+    BuildSideBar();
+    resize(1008, 695);
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::SetDesktop(const TDesktop &desktop)
+{
+    if (desktop.OpenUrl)
+        FDesktop.OpenUrl = desktop.OpenUrl;
+    if (desktop.StartProgram)
+        FDesktop.StartProgram = desktop.StartProgram;
+    if (desktop.FindProgram)
+        FDesktop.FindProgram = desktop.FindProgram;
+}
+
+QAction *TfrmMain::NewAction(const char *name, const QString &caption, const char *category)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(U(name));
+    a->setProperty("category", U(category));
+    FActions[a->objectName()] = a;
+    return a;
+}
+
+void TfrmMain::BuildActions()
+{
+    for (const TViewDef &v : kViews) {
+        if (!*v.Action)
+            continue;
+        QAction *a = NewAction(v.Action, U(v.Caption), v.Category);
+        FViewActions.push_back({a, U(v.View), v.ToolBar});
+        const size_t index = FViewActions.size() - 1;
+        connect(a, &QAction::triggered, this, [this, index] { RunViewAction(FViewActions[index]); });
+    }
+    QAction *testSample = Action(QStringLiteral("ac_TestSample"));
+    testSample->setEnabled(false);
+    testSample->setVisible(false);
+
+    const struct {
+        const char *Name, *Caption, *Category;
+        void (TfrmMain::*Run)();
+    } own[] = {
+        {"ac_About", "Fenwick系列软件", "Tool", &TfrmMain::AboutExecute},
+        {"acService", "开始服务", "Tool", &TfrmMain::ServiceExecute},
+        {"acHelp", "打开使用手册", "Stats", &TfrmMain::HelpExecute},
+        {"acWebsite", "访问成绩统计网站", "Stats", &TfrmMain::WebsiteExecute},
+    };
+    for (const auto &o : own) {
+        QAction *a = NewAction(o.Name, U(o.Caption), o.Category);
+        connect(a, &QAction::triggered, this, o.Run);
+    }
+    acService = Action(QStringLiteral("acService"));
+
+    const struct {
+        const char *Name, *Caption;
+        QStringList Programs, Arguments;
+        const char *Missing;
+    } tools[] = {
+        {"ac_Compute", "计算器", {QStringLiteral("gnome-calculator"), QStringLiteral("galculator"), QStringLiteral("kcalc"),
+                                   QStringLiteral("mate-calc"), QStringLiteral("xcalc")}, {}, "系统未安装计算器。"},
+        {"ac_Excel", "Microsoft Excel", {QStringLiteral("libreoffice"), QStringLiteral("soffice")}, {QStringLiteral("--calc")},
+         "系统未安装 Microsoft Office Excel 或版本未知。"},
+        {"ac_Word", "Microsoft Word", {QStringLiteral("libreoffice"), QStringLiteral("soffice")}, {QStringLiteral("--writer")},
+         "系统未安装 Microsoft Office Word 或版本未知。"},
+    };
+    for (const auto &t : tools) {
+        QAction *a = NewAction(t.Name, U(t.Caption), "Tool");
+        const QStringList programs = t.Programs;
+        const QStringList args = t.Arguments;
+        const QString missing = U(t.Missing);
+        connect(a, &QAction::triggered, this, [this, programs, args, missing] { RunTool(programs, args, missing); });
+    }
+}
+
+void TfrmMain::BuildLayout()
+{
+    nsCenter = new QSplitter(Qt::Horizontal, this);
+    nsCenter->setObjectName(QStringLiteral("nsCenter"));
+    nsCenter->setChildrenCollapsible(false);
+    nsCenter->setHandleWidth(3);
+    WinXPBar = new TWinXPBar(nsCenter);
+
+    pnlMain = new QWidget(nsCenter);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    auto *right = new QVBoxLayout(pnlMain);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    EmbeddedFormPanel = new QStackedWidget(pnlMain);
+    EmbeddedFormPanel->setObjectName(QStringLiteral("EmbeddedFormPanel"));
+    EmbeddedFormPanel->setAttribute(Qt::WA_StyledBackground);
+    auto *empty = new QWidget(EmbeddedFormPanel);
+    empty->setObjectName(QStringLiteral("EmbeddedFormPanelEmpty"));
+    EmbeddedFormPanel->addWidget(empty);
+    right->addWidget(EmbeddedFormPanel, 1);
+    BuildToolBar();
+    right->addWidget(ToolBar);
+
+    StatusBar = new QWidget(pnlMain);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    auto *status = new QHBoxLayout(StatusBar);
+    status->setContentsMargins(4, 1, 4, 1);
+    imgActive = new QLabel(StatusBar);
+    imgActive->setObjectName(QStringLiteral("imgActive"));
+    imgActive->setFixedSize(21, 21);
+    gauConnetcions = new QProgressBar(StatusBar);
+    gauConnetcions->setObjectName(QStringLiteral("gauConnetcions"));
+    gauConnetcions->setRange(0, 20);
+    gauConnetcions->setValue(0);
+    gauConnetcions->setFormat(QStringLiteral("%v"));
+    status->addWidget(imgActive);
+    status->addWidget(gauConnetcions, 1);
+    StatusBar->hide();
+    right->addWidget(StatusBar);
+
+    nsCenter->addWidget(WinXPBar);
+    nsCenter->addWidget(pnlMain);
+    nsCenter->setStretchFactor(1, 1);
+    nsCenter->setSizes({140, 868});
+    setCentralWidget(nsCenter);
+
+    TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(ApplicationTitle);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        if (isMinimized() || !isVisible()) {
+            showNormal();
+            activateWindow();
+        } else {
+            showMinimized();
+        }
+    });
+
+    const QString filter = QStringLiteral("备份文件 (*.bak)");
+    FOpenDialog = new QFileDialog(this, QStringLiteral("还原测验数据库"), QString(), filter);
+    FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    FOpenDialog->setFileMode(QFileDialog::ExistingFile);
+    FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FSaveDialog = new QFileDialog(this, QStringLiteral("备份测验数据库"), QString(), filter);
+    FSaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FSaveDialog->setDefaultSuffix(QStringLiteral("bak"));
+
+    FMnuExportAll = new QMenu(this);
+    FMnuExportAll->setObjectName(QStringLiteral("mnuExportAll"));
+    FMnuExportAll->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
+    FMnuExportAll->addAction(QStringLiteral("输出CSV文件"))->setObjectName(QStringLiteral("mnuExportCsv"));
+    FMnuCompute = new QMenu(this);
+    FMnuCompute->setObjectName(QStringLiteral("mnuCompute"));
+    FMnuCompute->addAction(QStringLiteral("全部统计"))->setObjectName(QStringLiteral("mnuComputeAll"));
+    FMnuCompute->addAction(QStringLiteral("选择统计"))->setObjectName(QStringLiteral("mnuComputeSelect"));
+}
+
+void TfrmMain::BuildToolBar()
+{
+    ToolBar = new QWidget(pnlMain);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setAttribute(Qt::WA_StyledBackground);
+    ToolBar->setFixedHeight(25);
+    auto *bar = new QHBoxLayout(ToolBar);
+    bar->setContentsMargins(4, 1, 4, 1);
+    bar->setSpacing(4);
+    auto label = [this, bar](const char *text) {
+        auto *l = new QLabel(U(text), ToolBar);
+        bar->addWidget(l);
+    };
+    label("端口");
+    edtPort = new QLineEdit(QStringLiteral("80"), ToolBar);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtPort->setValidator(new QIntValidator(1, 65535, edtPort));
+    edtPort->setFixedWidth(60);
+    bar->addWidget(edtPort);
+    label("超时");
+    edtSessionTimeout = new QLineEdit(QStringLiteral("60"), ToolBar);
+    edtSessionTimeout->setObjectName(QStringLiteral("edtSessionTimeout"));
+    edtSessionTimeout->setValidator(new QIntValidator(0, 2880, edtSessionTimeout));
+    edtSessionTimeout->setFixedWidth(50);
+    bar->addWidget(edtSessionTimeout);
+    label("模板");
+    selTemplate = new QComboBox(ToolBar);
+    selTemplate->setObjectName(QStringLiteral("selTemplate"));
+    selTemplate->addItem(DefaultTemplate);
+    selTemplate->model()->sort(0);
+    selTemplate->setMinimumWidth(90);
+    bar->addWidget(selTemplate);
+    btnService = new QToolButton(ToolBar);
+    btnService->setObjectName(QStringLiteral("btnService"));
+    btnService->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnService->setDefaultAction(acService);
+    bar->addWidget(btnService);
+    bar->addStretch(1);
+    ToolBar->hide();
+}
+
+void TfrmMain::BuildSideBar()
+{
+    for (const TGroupDef &g : kGroups) {
+        TXPBarGroup *group = WinXPBar->AddGroup(U(g.Name), U(g.Caption));
+        FGroups[group->objectName()] = group;
+        for (const TEntryDef &e : g.Entries)
+            group->AddEntry(Action(U(e.Action)), U(e.Text));
+    }
+    FGroups[QStringLiteral("BarPlugin")]->hide();
+}
+
+QAction *TfrmMain::Action(const QString &name) const
+{
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+QWidget *TfrmMain::View(const QString &name) const
+{
+    const auto it = FViews.find(name);
+    return it == FViews.end() ? nullptr : it->second;
+}
+
+QIcon TfrmMain::Picture(int index) const
+{
+    return index >= 1 && index <= int(FIconStreams.size()) ? FIconStreams[size_t(index - 1)] : QIcon();
+}
+
+IPrompt &TfrmMain::Prompt() const { return *FPrompt; }
+
+bool TfrmMain::Create(const TShellEnvironment &overrides)
+{
+    TShellEnvironment env = overrides;
+    if (env.Prompt)
+        FPrompt = env.Prompt;
+    env.Prompt = FPrompt;
+    if (!env.Progress)
+        env.Progress = FProgressDialog;
+    env.Boxes = this;
+    if (!env.Input)
+        env.Input = FInputDialog;
+    SetFixedDateFormats();
+    if (!FDm.Setup(env))
+        return false;
+    gauConnetcions->setMaximum(20);
+    const QString backups = AppFolder + QStringLiteral("Data/Database/");
+    FOpenDialog->setDirectory(backups);
+    FSaveDialog->setDirectory(backups);
+    return true;
+}
+
+void TfrmMain::CreateViews(const TViewFactory &factory)
+{
+    for (const TViewDef &v : kViews) {
+        const QString name = U(v.View);
+        QWidget *view = factory ? factory(name, EmbeddedFormPanel) : nullptr;
+        if (!view)
+            view = new TPlaceholderView(name, U(v.Caption), Picture(v.Picture), EmbeddedFormPanel);
+        view->setObjectName(name);
+        EmbeddedFormPanel->addWidget(view);
+        FViews[name] = view;
+    }
+}
+
+void TfrmMain::ShowView(const QString &caption, QWidget *view, bool showToolBar)
+{
+    setWindowTitle(FormatTitle(caption));
+    if (view) {
+        if (EmbeddedFormPanel->indexOf(view) < 0)
+            EmbeddedFormPanel->addWidget(view);
+        EmbeddedFormPanel->setCurrentWidget(view);
+    }
+    ToolBar->setVisible(showToolBar);
+}
+
+void TfrmMain::RunViewAction(const TViewAction &entry)
+{
+    QWidget *view = View(entry.ViewName);
+    QString caption = entry.Action->text();
+    if (auto *embedded = qobject_cast<TEmbeddedView *>(view)) {
+        const QString exam = embedded->ExamName().trimmed();
+        embedded->BeforeShow(!exam.isEmpty());
+        if (!exam.isEmpty())
+            caption += QStringLiteral(" - ") + embedded->ExamName();
+    }
+    ShowView(caption, view, entry.ToolBar);
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    if (QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
+    if (QAction *general = Action(QStringLiteral("ac_GeneralStats")))
+        general->trigger();
+    if (QWidget *view = EmbeddedFormPanel->currentWidget())
+        view->setFocus();
+    WinXPBar->OpenGroup(FGroups[QStringLiteral("BarStats")]);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (FClosed)
+        return;
+    FClosed = true;
+    QCoreApplication::processEvents();
+    for (const auto &[name, view] : FViews)
+        if (auto *embedded = qobject_cast<TEmbeddedView *>(view))
+            embedded->ClearView();
+    FIconStreams.clear();
+    TBusyGuard busy(nullptr);
+    FDm.Shutdown(true);
+}
+
+void TfrmMain::SetServiceUI(bool stopped)
+{
+    edtPort->setEnabled(stopped);
+    edtSessionTimeout->setEnabled(stopped);
+    selTemplate->setEnabled(stopped);
+    if (stopped) {
+        imgActive->setPixmap(QIcon(QStringLiteral(":/shell/icons/stopped.png")).pixmap(21, 21));
+        imgActive->setToolTip(QStringLiteral("已断开"));
+        acService->setText(QStringLiteral("开始服务"));
+        acService->setIcon(QIcon(QStringLiteral(":/shell/icons/start.png")));
+    } else {
+        imgActive->setPixmap(QIcon(QStringLiteral(":/shell/icons/running.png")).pixmap(21, 21));
+        const QStringList bindings = FDm.WebServer() ? FDm.WebServer()->Bindings() : QStringList();
+        imgActive->setToolTip(bindings.join(QStringLiteral(" ; ")));
+        acService->setText(QStringLiteral("停止服务"));
+        acService->setIcon(QIcon(QStringLiteral(":/shell/icons/stop.png")));
+    }
+    imgActive->repaint();
+    btnService->setDefaultAction(acService);
+    TrayIcon->setVisible(!stopped);
+}
+
+void TfrmMain::ServiceExecute()
+{
+    TBusyGuard busy(btnService);
+    FDm.ToggleService();
+}
+
+void TfrmMain::WebsiteExecute()
+{
+    const QUrl url(QStringLiteral("http://") + LocalIP + QLatin1Char(':') + QString::number(edtPort->text().trimmed().toInt()));
+    IWebService *server = FDm.WebServer();
+    if (!server || !server->IsActive()) {
+        if (!FPrompt->ConfirmYesNo(QStringLiteral("Fenwick成绩统计服务器已停止，是否启动？")))
+            return;
+        acService->trigger();
+    }
+    FDesktop.OpenUrl(url);
+}
+
+void TfrmMain::HelpExecute()
+{
+    const QString manual = AppFolder + QStringLiteral("使用手册.doc");
+    if (QFileInfo::exists(manual))
+        FDesktop.OpenUrl(QUrl::fromLocalFile(manual));
+    else
+        FPrompt->Warning(QStringLiteral("找不到文件：使用手册.doc"));
+}
+
+void TfrmMain::RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing)
+{
+    for (const QString &name : candidates) {
+        const QString program = FDesktop.FindProgram(name);
+        if (program.isEmpty())
+            continue;
+        if (!FDesktop.StartProgram(program, arguments))
+            WriteToLog(QStringLiteral("Cannot start %1").arg(program));
+        return;
+    }
+    FPrompt->Warning(missing);
+}
+
+void TfrmMain::AboutExecute()
+{
+    TfrmAbout about(this);
+    about.exec();
+}
+
+QString TfrmMain::PortText() const { return edtPort->text(); }
+void TfrmMain::SetPortText(const QString &text) { edtPort->setText(text); }
+QString TfrmMain::SessionTimeoutText() const { return edtSessionTimeout->text(); }
+void TfrmMain::SetSessionTimeout(int minutes) { edtSessionTimeout->setText(QString::number(minutes)); }
+QString TfrmMain::TemplateText() const { return selTemplate->currentText(); }
+
+void TfrmMain::SelectTemplate(const QString &name)
+{
+    const int index = selTemplate->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        selTemplate->setCurrentIndex(index);
+}
+
+void TfrmMain::SetConnectionCount(int count)
+{
+    gauConnetcions->setValue(count);
+}
+
+} // namespace fw

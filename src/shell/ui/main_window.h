@@ -1,0 +1,140 @@
+#pragma once
+// The program's one top-level window: the side bar of grouped actions, the panel that embeds one view
+// at a time, the web-service tool bar, the hidden status bar, the tray icon and the shared dialogs.
+
+#include "shell/data_module.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QUrl>
+#include <functional>
+#include <map>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace fw {
+
+class TEmbeddedView;
+class TInputDialog;
+class TMsgDialog;
+class TProgressDialog;
+class TWinXPBar;
+class TXPBarGroup;
+
+class TfrmMain : public QMainWindow, public IServiceBoxes {
+    Q_OBJECT
+public:
+    // How the window reaches the desktop; tests replace these.
+    struct TDesktop {
+        std::function<bool(const QUrl &)> OpenUrl;                                 // shell open
+        std::function<bool(const QString &, const QStringList &)> StartProgram;    // detached, no shell
+        std::function<QString(const QString &)> FindProgram;                       // "" when not installed
+    };
+    // Creates a view by its name ("frmBaseStats" ...); nullptr: a placeholder with its caption.
+    using TViewFactory = std::function<QWidget *(const QString &name, QWidget *parent)>;
+
+    explicit TfrmMain(TdmMain &dm, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The window's start: runs the data module's set-up. False when the set-up ended the program.
+    // prompt/webFactory/appFolder may be left empty (the window's own message box, the stand-in, the
+    // standard folder).
+    bool Create(const TShellEnvironment &overrides = {});
+    // Creates the 27 views in their order (after Create).
+    void CreateViews(const TViewFactory &factory = {});
+    void SetDesktop(const TDesktop &desktop);
+
+    // Embeds a view with its caption in the window title; the service tool bar shows when asked.
+    void ShowView(const QString &caption, QWidget *view, bool showToolBar);
+    void SetServiceUI(bool stopped) override;
+
+    QWidget *View(const QString &name) const;
+    QAction *Action(const QString &name) const;
+    QIcon Picture(int index) const;   // the nine view pictures, 1..9
+    IPrompt &Prompt() const;
+    TProgressDialog *ProgressDialog() const { return FProgressDialog; }
+    TInputDialog *InputDialog() const { return FInputDialog; }
+    QFileDialog *OpenDialog() const { return FOpenDialog; }
+    QFileDialog *SaveDialog() const { return FSaveDialog; }
+    QMenu *ExportAllMenu() const { return FMnuExportAll; }
+    QMenu *ComputeMenu() const { return FMnuCompute; }
+
+    // IServiceBoxes
+    QString PortText() const override;
+    void SetPortText(const QString &text) override;
+    QString SessionTimeoutText() const override;
+    void SetSessionTimeout(int minutes) override;
+    QString TemplateText() const override;
+    void SelectTemplate(const QString &name) override;
+    void SetConnectionCount(int count) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct TViewAction {
+        QAction *Action = nullptr;
+        QString ViewName;
+        bool ToolBar = false;
+    };
+    void BuildLayout();
+    void BuildActions();
+    void BuildSideBar();
+    void BuildToolBar();
+    QAction *NewAction(const char *name, const QString &caption, const char *category);
+    void RunViewAction(const TViewAction &entry);
+    void ServiceExecute();
+    void WebsiteExecute();
+    void HelpExecute();
+    void RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing);
+    void AboutExecute();
+    void FormShow();
+
+    TdmMain &FDm;
+    TDesktop FDesktop;
+    IPrompt *FPrompt = nullptr;
+    TMsgDialog *FMsgDialog;
+    TInputDialog *FInputDialog;
+    TProgressDialog *FProgressDialog;
+    QFileDialog *FOpenDialog = nullptr;
+    QFileDialog *FSaveDialog = nullptr;
+    QMenu *FMnuExportAll = nullptr;
+    QMenu *FMnuCompute = nullptr;
+    std::vector<QIcon> FIconStreams;
+    std::map<QString, QWidget *> FViews;
+    std::vector<TViewAction> FViewActions;
+    std::map<QString, QAction *> FActions;
+
+    QSplitter *nsCenter = nullptr;
+    TWinXPBar *WinXPBar = nullptr;
+    QWidget *pnlMain = nullptr;
+    QStackedWidget *EmbeddedFormPanel = nullptr;
+    QWidget *ToolBar = nullptr;
+    QWidget *StatusBar = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QLineEdit *edtSessionTimeout = nullptr;
+    QComboBox *selTemplate = nullptr;
+    QToolButton *btnService = nullptr;
+    QAction *acService = nullptr;
+    QLabel *imgActive = nullptr;
+    QProgressBar *gauConnetcions = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    std::map<QString, TXPBarGroup *> FGroups;
+    bool FShown = false;
+    bool FClosed = false;
+};
+
+extern TfrmMain *frmMain;
+
+} // namespace fw

@@ -1,0 +1,48 @@
+#pragma once
+// The side bar: groups of action entries stacked from the top in a scroll box. Opening a group
+// closes the others.
+
+#include <QScrollArea>
+#include <QToolButton>
+
+class QAction;
+class QVBoxLayout;
+
+namespace fw {
+
+class TXPBarGroup : public QWidget {
+    Q_OBJECT
+public:
+    TXPBarGroup(const QString &name, const QString &caption, QWidget *parent = nullptr);
+
+    // An entry that runs the action; text empty: the action's caption.
+    QToolButton *AddEntry(QAction *action, const QString &text = QString());
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool expanded);
+    QToolButton *Header() const { return FHeader; }
+
+signals:
+    void ExpandedChanged(bool expanded);
+
+private:
+    QToolButton *FHeader;
+    QWidget *FBody;
+    QVBoxLayout *FBodyLayout;
+    bool FExpanded = true;
+};
+
+class TWinXPBar : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TWinXPBar(QWidget *parent = nullptr);
+    TXPBarGroup *AddGroup(const QString &name, const QString &caption);
+    // Opens one group and closes every other.
+    void OpenGroup(TXPBarGroup *group);
+
+private:
+    QWidget *FContent;
+    QVBoxLayout *FLayout;
+    QList<TXPBarGroup *> FGroups;
+};
+
+} // namespace fw
