@@ -1,0 +1,251 @@
+#include "storage/test_data_db.h"
+
+#include "foundation/log.h"
+#include "foundation/prompt.h"
+#include "storage/user_password.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace fw {
+namespace {
+
+const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+const QString kVersionQuery =
+    QStringLiteral("select MainVersion||'.'||SubVersion from DBVersion where Name='TestData'");
+const QString kNow = QStringLiteral("julianday(datetime('now','localtime'))");
+
+bool AskWarning(IPrompt &prompt, const QString &text)
+{
+    return prompt.Show(TMsgKind::Warning, text, TMsgButtons::YesNo) == TMsgResult::Yes;
+}
+
+// Renames a database file with its side files; false when the main file did not move.
+bool MoveDatabaseFiles(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        return false;
+    for (const char *suffix : kSideFiles)
+        if (QFileInfo::exists(from + QLatin1String(suffix)))
+            QFile::rename(from + QLatin1String(suffix), to + QLatin1String(suffix));
+    return true;
+}
+
+} // namespace
+
+bool EndsProgram(TVersionCheck result)
+{
+    return result != TVersionCheck::Current && result != TVersionCheck::UpgradeFailed;
+}
+
+TDBTestData::TDBTestData(const QString &fileName, const QString &password, const QString &defaultUserPassword)
+    : TSqliteDataBase(fileName, password, kLockName), FDefaultUserPassword(defaultUserPassword)
+{
+}
+
+std::unique_ptr<TDBTestData> TDBTestData::OpenOrCreate(const QString &fileName, const QString &password,
+                                                       const QString &defaultUserPassword)
+{
+    return OpenOrCreateAs<TDBTestData>(fileName, password, defaultUserPassword);
+}
+
+QString TDBTestData::UserTableSQL()
+{
+    return CreateTableSQL("User",
+                  "[Status] INTEGER NOT NULL DEFAULT 0,[KeyWord] VARCHAR(20) NULL,[UserType] INTEGER NOT NULL DEFAULT 0,"
+                  "[Username] NVARCHAR(20) NOT NULL,[Password] NVARCHAR(20) NOT NULL,[ID] NVARCHAR(30) NULL,"
+                  "[Name] NVARCHAR(20) NOT NULL,[Sex] NVARCHAR(2) NOT NULL DEFAULT '男',[Unit] NVARCHAR(40) NULL,"
+                  "[Duty] NVARCHAR(30) NULL,[Address] NVARCHAR(50) NULL,[Phone] NVARCHAR(30) NULL,"
+                  "[EMail] NVARCHAR(30) NULL,[QQ] NVARCHAR(30) NULL,[WX] NVARCHAR(30) NULL,[Birthday] REAL NULL,"
+                  "[Photo] NVARCHAR(255) NULL,[Note] TEXT NULL,[ExamGroupList] TEXT NULL,[CreateDate] REAL NOT NULL,"
+                  "[IP] VARCHAR(30) NULL,[LoginDate] REAL NULL");
+}
+
+QString TDBTestData::ExamGroupTableSQL()
+{
+    return CreateTableSQL("ExamGroup", "[ParentID] INTEGER NOT NULL DEFAULT 0,[Name] NVARCHAR(50) NOT NULL");
+}
+
+QStringList TDBTestData::TableSQL()
+{
+    QStringList creates;
+    for (const auto &table : Tables())
+        creates << table.second;
+    return creates;
+}
+
+std::vector<std::pair<const char *, QString>> TDBTestData::Tables()
+{
+    return {
+        {"DBVersion", DBVersionTableSQL()},
+        {"Test", CreateTableSQL("Test", "[Name] NVARCHAR(50) NOT NULL,[StartYear] INTEGER NOT NULL,[GradeID] INTEGER NOT NULL,"
+                       "[ClassNames] TEXT NOT NULL,[ClassCount] INTEGER NOT NULL,[StudentCount] TEXT NOT NULL,"
+                       "[SubjectID] INTEGER NOT NULL,[Subjects] TEXT NOT NULL,[SubjectCount] INTEGER NOT NULL,"
+                       "[TotalScore] FLOAT NOT NULL,[LowRatio] FLOAT NOT NULL,[PassRatio] FLOAT NOT NULL,"
+                       "[ExcellentRatio] FLOAT NOT NULL,[TestDate] REAL NOT NULL")},
+        {"RawData", CreateTableSQL("RawData", "[TestID] INTEGER NOT NULL,[RowData] TEXT NOT NULL")},
+        {"Student", CreateTableSQL("Student", "[ID] NVARCHAR(20) NOT NULL,[Name] NVARCHAR(10) NOT NULL,[StartYear] INTEGER NOT NULL,"
+                          "[GradeID] INTEGER NOT NULL,[ClassName] NVARCHAR(10) NOT NULL")},
+        {"Teacher", CreateTableSQL("Teacher", "[TestID] INTEGER NOT NULL,[SubjectID] INTEGER NOT NULL,[ClassIndex] INTEGER NOT NULL,"
+                          "[Name] NVARCHAR(10) NOT NULL")},
+        {"GradeStats", CreateTableSQL("GradeStats", "[ClassIndex] INTEGER NOT NULL,[TestID] INTEGER NOT NULL,[SubjectID] INTEGER NOT NULL,"
+                             "[ScoreType] INTEGER NOT NULL,[Score] NUMERIC NULL")},
+        {"StudentStats", CreateTableSQL("StudentStats", "[StudentID] NVARCHAR(20) NOT NULL,[TestID] INTEGER NOT NULL,"
+                               "[SubjectID] INTEGER NOT NULL,[ScoreType] INTEGER NOT NULL,[Score] NUMERIC NULL")},
+        {"User", UserTableSQL()},
+        {"ExamGroup", ExamGroupTableSQL()},
+    };
+}
+
+void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params) const
+{
+    const QString insert = QStringLiteral("Insert Into [User]([UserType],[Username],[Password],[Name],[Birthday],"
+                                          "[CreateDate],[LoginDate]) values(?,?,?,?,%1,%1,%1);")
+                               .arg(kNow);
+    const struct {
+        int type;
+        const char *username, *name;
+    } users[] = {{0, "guest", "学生"}, {1, "user", "教师"}, {2, "super", "管理员"}};
+    for (const auto &u : users) {
+        lines << insert;
+        params.push_back({u.type, u.username, HashUserPassword(FDefaultUserPassword), u.name});
+    }
+}
+
+bool TDBTestData::CreateDatabase()
+{
+    const QStringList schema = DropAndCreate(Tables());
+
+    QStringList rows{VersionRowSQL(QStringLiteral("TestData"), 7, 0)};
+    std::vector<TSqlParams> params{{}};
+    DefaultUsers(rows, params);
+    return ExecSQLList(schema) && ExecSQLList(rows, params);
+}
+
+bool TDBTestData::ClearTables()
+{
+    return ClearTablesKeepingVersion(QStringLiteral("TestData"), 7, 0);
+}
+
+TVersionCheck TDBTestData::CheckVersion(IPrompt &prompt, IProgress &progress)
+{
+    QString version;
+    try {
+        version = DB().GetString(kVersionQuery);
+    } catch (const ESQLite3 &e) {
+        WriteToLog(e.Message());
+        // A missing table or column is a database of another version; anything else (busy,
+        // I/O, a damaged file) is an error, not a reason to throw the file away.
+        if (e.ErrorCode() != 1) {
+            prompt.Error(e.Message());
+            return TVersionCheck::Failed;
+        }
+    }
+    if (version == QLatin1String("7.0"))
+        return TVersionCheck::Current;
+    if (version == QLatin1String("3.0") || version == QLatin1String("6.0"))
+        return Upgrade(version, prompt);
+    return Regenerate(prompt, progress);
+}
+
+TVersionCheck TDBTestData::Upgrade(const QString &version, IPrompt &prompt)
+{
+    if (!AskWarning(prompt, QStringLiteral("数据库需要升级，是否继续？")))
+        return TVersionCheck::Declined;
+    TSQLite3DB &db = DB();
+    try {
+        db.BeginTransaction(0);
+        if (version == QLatin1String("3.0")) {
+            db.ExecSQL(UserTableSQL());
+            QStringList lines;
+            std::vector<TSqlParams> params;
+            DefaultUsers(lines, params);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                db.ExecSQL(lines[i], params[static_cast<size_t>(i)]);
+        } else {
+            db.ExecSQL(QStringLiteral("ALTER TABLE [User] ADD COLUMN [ExamGroupList] TEXT NULL;"));
+        }
+        db.ExecSQL(ExamGroupTableSQL());
+        db.ExecSQL(QStringLiteral("UPDATE DBVersion Set MainVersion=7,SubVersion=0,UpdateDate=%1 where Name='TestData';")
+                       .arg(kNow));
+        db.Commit();
+    } catch (const std::exception &e) {
+        WriteToLog(QString::fromUtf8(e.what()));
+        try {
+            db.Rollback();
+        } catch (const std::exception &e2) {
+            WriteToLog(QString::fromUtf8(e2.what()));
+        }
+        prompt.Warning(QString::fromUtf8(e.what()));
+        return TVersionCheck::UpgradeFailed;
+    }
+    prompt.Information(QStringLiteral("数据库升级成功，请重新启动程序。"));
+    return TVersionCheck::Upgraded;
+}
+
+TVersionCheck TDBTestData::Regenerate(IPrompt &prompt, IProgress &progress)
+{
+    if (!AskWarning(prompt, QStringLiteral("数据库需要重新生成，是否继续？")))
+        return TVersionCheck::Declined;
+    const QString folder = QFileInfo(FileName()).absolutePath();
+    const QString backup = folder + QStringLiteral("/TestData.bak");
+    progress.Start(QString(), 3);
+
+    // An earlier backup is kept under a time-stamped name.
+    if (QFileInfo::exists(backup)) {
+        const QString kept = folder + QStringLiteral("/TestData-%1.bak")
+                                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
+        if (!MoveDatabaseFiles(backup, kept)) {
+            progress.Finish();
+            prompt.Warning(QStringLiteral("数据库文件被锁定，请尝试系统重启后再更新。"));
+            return TVersionCheck::Locked;
+        }
+    }
+    progress.Step();
+
+    bool wal = false;
+    try {
+        auto guard = DB().Guard();
+        wal = DB().GetJournalMode() == QLatin1String("wal");
+        if (wal)
+            DB().SetWALMode(false);
+        DB().Close();
+    } catch (const std::exception &e) {
+        WriteToLog(QString::fromUtf8(e.what()));
+    }
+    if (DB().Connected() || !MoveDatabaseFiles(FileName(), backup) || QFileInfo::exists(FileName())) {
+        progress.Finish();
+        prompt.Warning(QStringLiteral("数据库文件被锁定，请尝试系统重启后再更新。"));
+        return TVersionCheck::Locked;
+    }
+    progress.Step();
+
+    bool built = false;
+    try {
+        DB().Open();
+        built = CreateDatabase();
+        if (built && wal)
+            DB().SetWALMode(true);
+    } catch (const std::exception &e) {
+        WriteToLog(QString::fromUtf8(e.what()));
+        built = false;
+    }
+    progress.Step();
+    progress.Finish();
+    if (!built) {
+        try {
+            DB().Close();
+        } catch (const std::exception &e) {
+            WriteToLog(QString::fromUtf8(e.what()));
+        }
+        RemoveDatabaseFiles(FileName());   // the next start builds it again
+        prompt.Error(CreateFailed(FileName()).Message());
+        return TVersionCheck::Failed;
+    }
+    prompt.Information(QStringLiteral("数据库重新生成成功，请重新启动程序。"));
+    return TVersionCheck::Regenerated;
+}
+
+} // namespace fw
