@@ -35,7 +35,7 @@ void FillImportedSheet(TSheet &sheet, const std::vector<QStringList> &records, i
     for (int r = 0; r < int(records.size()); ++r) {
         const QStringList &fields = records[size_t(r)];
         const int n = std::min<int>(colCount, int(fields.size()));
-        for (int c = 0; c < n; ++c)
+        for (int c = n - 1; c >= 0; --c)   // right to left: the row's storage is sized once
             if (!fields[c].isEmpty())
                 sheet.SetText(c, r, fields[c]);
     }

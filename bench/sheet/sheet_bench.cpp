@@ -1,0 +1,96 @@
+// Import and export of a score sheet of 3,000 students and 15 columns.
+
+#include "sheet/csv_file.h"
+#include "sheet/excel_import.h"
+#include "sheet/xlsx_export.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace fw;
+
+namespace {
+
+constexpr int kStudents = 3000;
+constexpr int kCols = 15;
+
+TSheet ScoreSheet()
+{
+    TSheet s;
+    const char *heads[] = {"学号", "班级", "姓名", "性别", "语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理", "信息", "体育"};
+    for (int c = 0; c < kCols; ++c)
+        s.SetText(c, 0, QString::fromUtf8(heads[c]));
+    for (int r = 1; r <= kStudents; ++r) {
+        s.SetText(0, r, QStringLiteral("2012%1").arg(r, 4, 10, QLatin1Char('0')));
+        s.SetText(1, r, QStringLiteral("%1班").arg(r % 12 + 1));
+        s.SetText(2, r, QStringLiteral("学生%1").arg(r));
+        s.SetText(3, r, r % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+        for (int c = 4; c < kCols; ++c)
+            s.SetNumber(c, r, double((r * 37 + c * 11) % 1500) / 10.0);
+    }
+    return s;
+}
+
+struct TFiles {
+    QTemporaryDir dir;
+    TSheet sheet = ScoreSheet();
+    QString csv = dir.filePath("scores.csv");
+    QString xlsx = dir.filePath("scores.xlsx");
+    TFiles()
+    {
+        QString error;
+        if (!ExportCsv(sheet, csv, &error) || !ExportXlsx(sheet, xlsx, {}, &error))
+            qFatal("%s", qPrintable(error));
+    }
+};
+
+TFiles &Files()
+{
+    static TFiles files;
+    return files;
+}
+
+void BM_ImportCsv(benchmark::State &state)
+{
+    Files();   // made before the timing starts
+    for (auto _ : state) {
+        TSheet s;
+        QString error;
+        if (!ImportCsv(Files().csv, s, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+
+void BM_ImportXlsx(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TSheet s;
+        QString error;
+        if (!ImportExcel(Files().xlsx, s, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond);
+
+void BM_ExportXlsx(benchmark::State &state)
+{
+    const QString out = Files().dir.filePath("out.xlsx");
+    for (auto _ : state) {
+        QString error;
+        if (!ExportXlsx(Files().sheet, out, {QStringLiteral("@"), false}, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCsv(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SheetToCsv(Files().sheet));
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
+
+} // namespace
