@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -150,6 +151,9 @@ struct THttpSeverBase::Impl {
         {
             bool ret = false;
             if (owner_.Enter(sock)) {
+                // Headers and body go out in separate writes: no waiting for the peer's ACK.
+                const int yes = 1;
+                ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
                 TSocketStream stream(sock);
                 int left = kKeepAliveRequests;
                 int waitSeconds = kRequestSeconds;
@@ -277,6 +281,7 @@ bool THttpSeverBase::Listen(const QString &address, int port)
         const int yes = 1;
         ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Every reply, the library's own error replies included, names the server.
     server->set_default_headers({{"Server", kServerName}});
     server->set_payload_max_length(kMaxBodyBytes);
     server->set_keep_alive_max_count(kKeepAliveRequests);
@@ -320,7 +325,6 @@ bool THttpSeverBase::Listen(const QString &address, int port)
             res.set_content(reply.Body.constData(), size_t(reply.Body.size()), reply.ContentType.constData());
         if (!reply.ContentDisposition.isEmpty())
             res.set_header("Content-Disposition", reply.ContentDisposition.constData());
-        res.set_header("Server", kServerName);
     };
     server->set_pre_routing_handler([handle](const httplib::Request &req, httplib::Response &res) {
         if (req.method != "GET" && req.method != "HEAD")

@@ -176,6 +176,7 @@ void TWebService::PrepareTitles()
     aboutPage_ = FillTemplate(aboutTemplate_, {QStringLiteral("#标题#"), QStringLiteral("#用户信息#")},
                               {QStringLiteral("Fenwick软件 - ") + kProduct, productTitle_});
     ReplaceAllFast(helpTemplate_, u"#标题#", QStringLiteral("常见问题 - ") + kProduct);
+    ReplaceAllFast(testListTemplate_, u"#标题#", QStringLiteral("测验库 - ") + kProduct);
 }
 
 QString TWebService::FillTemplate(const QString &text, const QStringList &keys, const QStringList &values)

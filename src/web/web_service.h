@@ -45,7 +45,7 @@ public:
     void SetTemplate();      // the template set in use is always "Default"
     void Reload();           // folders, navigation bar, templates, titles (server not listening)
     void LoadTemplates();
-    void PrepareTitles();
+    void PrepareTitles();      // the browser titles of the about, help and test-list pages
     QString LoadTemplate(const QString &fileName) const;
 
     // Key by key in list order, every occurrence replaced by its value.

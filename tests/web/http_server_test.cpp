@@ -124,6 +124,7 @@ TEST_F(HttpServerTest, HomePageIsGbkWithServerHeaderAndHeaderFill)
         const TReply r = Request(port, target);
         EXPECT_EQ(r.Status, 200);
         EXPECT_EQ(r.Headers.value("server"), "Brantwell Quillendor Server");
+        EXPECT_EQ(r.ServerHeaders, 1);
         EXPECT_EQ(r.Headers.value("content-type"), "text/html;charset=GB2312");
         EXPECT_TRUE(r.Body.contains(ToGB18030(QStringLiteral("暂无统计数据。"))));
         EXPECT_FALSE(r.Body.contains(QStringLiteral("暂无统计数据。").toUtf8()));

@@ -77,6 +77,7 @@ inline QByteArray ReadToEnd(int s)
 struct TReply {
     int Status = 0;
     QHash<QByteArray, QByteArray> Headers;   // names lower-cased
+    int ServerHeaders = 0;                    // how many "Server" lines
     QByteArray Body;
 };
 
@@ -91,6 +92,8 @@ inline TReply ParseReply(const QByteArray &raw)
     r.Status = first.value(1).toInt();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0 && lines[i].left(colon).trimmed().toLower() == "server")
+            ++r.ServerHeaders;
         if (colon > 0)
             r.Headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }

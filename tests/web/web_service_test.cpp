@@ -54,7 +54,8 @@ TEST_F(WebServiceTest, TemplatesAreFilledKeyByKey)
     EXPECT_EQ(web.AboutPage(), QStringLiteral("<title>Fenwick软件 - Fenwick成绩统计</title>【Fenwick成绩统计】 v8.0"));
     EXPECT_TRUE(web.HelpPage().startsWith(QStringLiteral("<html><title>常见问题 - Fenwick成绩统计</title>")));
     EXPECT_TRUE(web.HelpPage().contains(QStringLiteral("外部表不是预期的格式")));
-    EXPECT_EQ(web.TestListTemplate(), source_.Files[QStringLiteral("TestList.htm")]);   // served as stored
+    EXPECT_EQ(web.TestListTemplate(),
+              QStringLiteral("<title>测验库 - Fenwick成绩统计</title>#顶部导航#<div id=\"TestList\"></div>"));
 
     // A missing row gives an empty template.
     source_.Files.remove(QStringLiteral("About.htm"));
