@@ -141,8 +141,9 @@ bool TdmMain::Setup(const TShellEnvironment &env)
 bool TdmMain::OpenDatabases()
 {
     FDatabases = std::make_unique<TProgramDatabases>();
-    const TDatabaseOpenResult r = OpenProgramDatabases(*FDatabases, {MiscDBFile, TestPointDBFile, TestDataDBFile},
-                                                       DBPassword, *FEnv.Prompt, *FEnv.Progress);
+    const TDatabaseOpenResult r =
+        OpenProgramDatabases(*FDatabases, {MiscDBFile, TestPointDBFile, TestDataDBFile}, DBPassword,
+                             ReadDefaultUserPassword(FConfig), *FEnv.Prompt, *FEnv.Progress);
     if (!r.Ok) {
         HaltProgram(r.ExitCode);
         return false;

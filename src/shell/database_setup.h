@@ -2,11 +2,15 @@
 // Creating and opening the program's three databases at start-up.
 
 #include <QString>
+#include <memory>
 
 namespace fw {
 
 class IPrompt;
 class IProgress;
+class TDBMisc;
+class TDBTestPoint;
+class TDBTestData;
 
 struct TDatabaseFiles {
     QString Misc;
@@ -14,8 +18,12 @@ struct TDatabaseFiles {
     QString TestData;
 };
 
-// The three database objects, owned by the data module.
+// The three database objects, owned by the data module; freed test data first, misc last.
 struct TProgramDatabases {
+    std::unique_ptr<TDBMisc> Misc;
+    std::unique_ptr<TDBTestPoint> TestPoint;
+    std::unique_ptr<TDBTestData> TestData;
+    TProgramDatabases();
     ~TProgramDatabases();
 };
 
@@ -26,8 +34,13 @@ struct TDatabaseOpenResult {
 
 // Creates each missing database (in the order Misc, TestPoint, TestData), then opens the others in
 // the same order; the test database's version check runs right after it is opened. Failures are
-// shown through the prompt.
-TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files,
-                                         const QString &key, IPrompt &prompt, IProgress &progress);
+// shown through the prompt. The default users' password is used when TestData is built.
+TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
+                                         const QString &defaultUserPassword, IPrompt &prompt, IProgress &progress);
+
+// The objects while the program runs (null before the start-up and after the shut-down).
+extern TDBMisc *MiscDB;
+extern TDBTestPoint *TestPointDB;
+extern TDBTestData *TestDataDB;
 
 } // namespace fw

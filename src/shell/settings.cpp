@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text_cipher.h"
+#include "storage/test_data_db.h"
 
 namespace fw {
 
@@ -52,6 +53,12 @@ void StoreServiceBoxes(TIniFile &ini, const TServiceBoxTexts &boxes)
 void StoreActiveServer(TIniFile &ini, bool listening)
 {
     ini.WriteInteger(ConfigSection, kActiveServer, listening ? 1 : 0);
+}
+
+QString ReadDefaultUserPassword(const TIniFile &ini)
+{
+    const QString v = ini.ReadString(ConfigSection, QStringLiteral("DefaultUserPassword"), QString());
+    return v.isEmpty() ? TDBTestData::kDefaultUserPassword : v;
 }
 
 QString BuiltInDatabaseKeyCipher()

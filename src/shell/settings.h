@@ -42,4 +42,7 @@ QString BuiltInDatabaseKeyCipher();
 // Deciphers an enciphered key and trims blanks, control characters and the cipher's zero fill.
 QString DecipherDatabaseKey(const QString &cipherText);
 
+// The password the default users of a new test database get: "DefaultUserPassword" in "Global".
+QString ReadDefaultUserPassword(const TIniFile &ini);
+
 } // namespace fw

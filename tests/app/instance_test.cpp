@@ -1,0 +1,121 @@
+// The program as a process: one instance at a time, no stale lock after a crash.
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <signal.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether process pid holds an flock on the file, as /proc/locks tells.
+bool HoldsLock(qint64 pid, const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ":" + QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f[1] == "FLOCK" && f[4] == QByteArray::number(pid) && f[5].endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+std::map<QString, QByteArray> Snapshot(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files[path] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() + ' ' +
+                      QByteArray::number(it.fileInfo().lastModified().toMSecsSinceEpoch());
+    }
+    return files;
+}
+
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FENWICK_HOME"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : {&first, &third})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+    void Launch(QProcess &p)
+    {
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral(FW_APP));
+        p.start();
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    // Waits until the process holds the lock and its databases exist.
+    bool WaitUntilRunning(QProcess &p)
+    {
+        const QString lock = dir.filePath(QStringLiteral("fenwick.lock"));
+        const QString testData = dir.filePath(QStringLiteral("Data/Database/TestData.db"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000 && p.state() == QProcess::Running) {
+            if (HoldsLock(p.processId(), lock) && QFileInfo::exists(testData)) {
+                QThread::msleep(800);   // let the start-up finish
+                return p.state() == QProcess::Running;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    QProcess first;
+    QProcess third;
+};
+
+} // namespace
+
+TEST_F(InstanceTest, SecondInstanceEndsAtOnceChangingNothingAndACrashLeavesNoStaleLock)
+{
+    Launch(first);
+    ASSERT_TRUE(WaitUntilRunning(first)) << first.readAllStandardError().toStdString();
+    const auto before = Snapshot(dir.path());
+
+    QProcess second;
+    QElapsedTimer t;
+    t.start();
+    Launch(second);
+    ASSERT_TRUE(second.waitForFinished(1000));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(5000));
+    Launch(third);
+    EXPECT_TRUE(WaitUntilRunning(third)) << third.readAllStandardError().toStdString();
+}

@@ -1,0 +1,212 @@
+#include "scripted_prompt.h"
+#include "foundation/log.h"
+#include "shell/data_module.h"
+#include "shell/database_setup.h"
+#include "storage/misc_db.h"
+#include "storage/test_data_db.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace fw;
+using fw::test::FreePort;
+using fw::test::ReadAll;
+using fw::test::TScriptedPrompt;
+
+namespace {
+
+class TFakeBoxes final : public IServiceBoxes {
+public:
+    QString Port = QStringLiteral("80"), Timeout = QStringLiteral("60"), Template = QStringLiteral("Default");
+    std::vector<bool> Looks;   // every SetServiceUI(stopped)
+    QString PortText() const override { return Port; }
+    void SetPortText(const QString &text) override { Port = text; }
+    QString SessionTimeoutText() const override { return Timeout; }
+    void SetSessionTimeout(int minutes) override { Timeout = QString::number(minutes); }
+    QString TemplateText() const override { return Template; }
+    void SelectTemplate(const QString &name) override { if (name == QLatin1String("Default")) Template = name; }
+    void SetServiceUI(bool stopped) override { Looks.push_back(stopped); }
+    void SetConnectionCount(int) override {}
+};
+
+// A service whose stop writes a log line, to see the order of the shut-down.
+class TLoggingService final : public IWebService {
+public:
+    bool Active = false;
+    bool Start(int &, int, const QString &) override { return Active = true; }
+    bool Stop() override
+    {
+        if (Active)
+            WriteToLog(QStringLiteral("service stopped"));
+        Active = false;
+        return true;
+    }
+    bool IsActive() const override { return Active; }
+    QStringList Bindings() const override { return {}; }
+};
+
+QByteArray Sha256(const QString &path)
+{
+    return QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder = dir.path() + QLatin1Char('/'); }
+
+    bool Start(TdmMain &dm, TWebServiceFactory factory = {})
+    {
+        TShellEnvironment env;
+        env.Prompt = &prompt;
+        env.Boxes = &boxes;
+        env.AppFolder = folder;
+        env.WebFactory = std::move(factory);
+        return dm.Setup(env);
+    }
+    QString Db(const char *name) const { return folder + QStringLiteral("Data/Database/") + QString::fromUtf8(name); }
+    QString Config() const { return folder + QStringLiteral("Config.ini"); }
+
+    QTemporaryDir dir;
+    QString folder;
+    TScriptedPrompt prompt;
+    TFakeBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(DataModuleTest, EmptyFolderGetsThreeEncryptedDatabasesAndASecondStartOpensThem)
+{
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+        EXPECT_EQ(MiscDBFile, Db("Misc.db"));
+        std::vector<QDateTime> made;
+        for (const char *name : {"Misc.db", "TestPoint.db", "TestData.db"}) {
+            const QFileInfo info(Db(name));
+            ASSERT_TRUE(info.exists()) << name;
+            EXPECT_FALSE(ReadAll(Db(name)).startsWith("SQLite format 3")) << name << " is not encrypted";
+            made.push_back(info.birthTime().isValid() ? info.birthTime() : info.lastModified());
+        }
+        EXPECT_LE(made[0], made[1]);
+        EXPECT_LE(made[1], made[2]);
+        EXPECT_EQ(boxes.Looks, std::vector<bool>{true});
+        dm.Shutdown(true);
+        EXPECT_EQ(MiscDB, nullptr);
+    }
+    const QByteArray misc = Sha256(Db("Misc.db"));
+    TdmMain again;
+    ASSERT_TRUE(Start(again));
+    EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+    ASSERT_NE(MiscDB, nullptr);
+    EXPECT_EQ(MiscDB->GetInt64(QStringLiteral("select count(*) from WebPage")), 9);
+    ASSERT_NE(TestDataDB, nullptr);
+    EXPECT_EQ(TestDataDB->GetString(QStringLiteral("select MainVersion||'.'||SubVersion from DBVersion")),
+              QStringLiteral("7.0"));
+    EXPECT_EQ(Sha256(Db("Misc.db")), misc);
+}
+
+TEST_F(DataModuleTest, GarbageTestPointDatabaseEndsTheStartAndTouchesNothingElse)
+{
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        dm.Shutdown(true);
+    }
+    WriteFile(Db("TestPoint.db"), QByteArray(4096, 'x'));
+    const QString files[] = {Db("Misc.db"), Db("TestData.db"), Db("TestPoint.db"), Config()};
+    std::vector<QByteArray> before;
+    for (const QString &f : files)
+        before.push_back(Sha256(f));
+
+    TdmMain dm;
+    boxes.Port = QStringLiteral("1234");   // a close would write it; a halt must not
+    EXPECT_FALSE(Start(dm));
+    EXPECT_TRUE(dm.Halted());
+    EXPECT_NE(dm.ExitCode(), 0);
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(prompt.Shown[0].Text, QStringLiteral("非法数据库 \"%1\" ").arg(Db("TestPoint.db")));
+    EXPECT_EQ(dm.WebServer(), nullptr);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(Sha256(files[i]), before[i]) << files[i].toStdString();
+}
+
+TEST_F(DataModuleTest, ActiveServerStartsTheServiceOrEndsTheStartWhenThePortIsTaken)
+{
+    const int free = FreePort();
+    WriteFile(Config(), QStringLiteral("[Global]\nPort=%1\nActiveServer=1\n").arg(free).toUtf8());
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        ASSERT_NE(dm.WebServer(), nullptr);
+        EXPECT_TRUE(dm.WebServer()->IsActive());
+        EXPECT_EQ(boxes.Port, QString::number(free));
+        EXPECT_EQ(boxes.Looks, std::vector<bool>{false});
+        dm.Shutdown(true);   // still listening when the settings are written
+    }
+    EXPECT_EQ(QString::fromUtf8(ReadAll(Config())),
+              QStringLiteral("[Global]\nPort=%1\nActiveServer=1\nSessionTimeout=60\nTemplate=Default\n").arg(free));
+
+    // Someone else listens on the port now.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(free));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    const QByteArray config = Sha256(Config());
+    TdmMain dm;
+    EXPECT_FALSE(Start(dm));
+    ::close(fd);
+    EXPECT_EQ(prompt.Last(), QStringLiteral("服务器启动失败"));
+    EXPECT_TRUE(dm.Halted());
+    EXPECT_EQ(Sha256(Config()), config);
+}
+
+TEST_F(DataModuleTest, ShutdownWritesSettingsBeforeTheServiceStopsAndTheLogLast)
+{
+    TLoggingService *service = nullptr;
+    TdmMain dm;
+    ASSERT_TRUE(Start(dm, [&service](const TWebServiceContext &) {
+        auto s = std::make_unique<TLoggingService>();
+        service = s.get();
+        return s;
+    }));
+    boxes.Port = QStringLiteral("8080");
+    ASSERT_TRUE(dm.ToggleService());
+    ASSERT_TRUE(service->Active);
+    const QString logFile = LogFile->DayFileName(QDate::currentDate());
+    dm.Shutdown(true);
+    EXPECT_EQ(LogFile, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(Config())).contains(QStringLiteral("ActiveServer=1")));
+    const QStringList lines = QString::fromUtf8(ReadAll(logFile)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("service stopped"))) << lines.last().toStdString();
+}
+
+TEST_F(DataModuleTest, ShutdownAndHaltTolerateObjectsNeverCreated)
+{
+    TdmMain dm;
+    dm.Shutdown(true);
+    dm.HaltProgram();
+    dm.HaltProgram(3);
+    EXPECT_EQ(dm.ExitCode(), 3);
+    EXPECT_FALSE(QFileInfo::exists(Config()));
+}
