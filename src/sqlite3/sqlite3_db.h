@@ -85,7 +85,8 @@ public:
     bool InTransaction() const;
     int TransactionCount() const;
 
-    // The per-database lock: a recursive lock that exists while the name is not empty.
+    // The per-database lock: a recursive lock that exists while the name is not empty. Take it
+    // before BeginTransaction (never inside a transaction), so that no two threads wait on each other.
     void SetLockName(const QString &name);
     QString LockName() const { return FLockName; }
     void Lock();

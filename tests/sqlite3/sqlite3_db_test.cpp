@@ -161,6 +161,17 @@ TEST_F(SQLite3DBTest, WrongKeyOrForeignFileRaisesCode26AndLeavesNoHandle)
         EXPECT_EQ(db.Handle(), nullptr);
         EXPECT_EQ(Sha256(c.file), before);
     }
+
+    const QString unreachable = Path(QStringLiteral("no/such/folder/x.db"));
+    TSQLite3DB db(unreachable, kKey, 1000);
+    try {
+        db.Open();
+        FAIL() << "opened";
+    } catch (const ESQLite3 &e) {
+        EXPECT_EQ(e.ErrorCode(), 14);
+        EXPECT_EQ(e.Message(), QStringLiteral("SQLite3 Error 14 - Cannot open file ") + unreachable);
+    }
+    EXPECT_FALSE(db.Connected());
 }
 
 TEST_F(SQLite3DBTest, ExecSQLRunsOnlyTheFirstStatementAndReportsErrors)
