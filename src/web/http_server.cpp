@@ -222,6 +222,7 @@ struct THttpSeverBase::Impl {
     std::mutex lock;
     std::vector<int> sockets;
     std::atomic<bool> stopping{false};
+    QString host;
     int port = 0;
 };
 
@@ -240,6 +241,13 @@ bool THttpSeverBase::IsActive() const
 int THttpSeverBase::ListeningPort() const
 {
     return IsActive() ? d->port : 0;
+}
+
+QStringList THttpSeverBase::Bindings() const
+{
+    if (!IsActive())
+        return {};
+    return {d->host + u':' + QString::number(d->port)};
 }
 
 bool THttpSeverBase::IsPortFree(const QString &address, int port)
@@ -344,6 +352,7 @@ bool THttpSeverBase::Listen(const QString &address, int port)
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
     std::string ip;
+    d->host = QString::fromStdString(host);
     d->port = port;
     if (::getsockname(sock, reinterpret_cast<sockaddr *>(&bound), &len) == 0)
         AddressOf(bound, ip, d->port);

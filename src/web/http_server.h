@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 
@@ -61,6 +62,8 @@ public:
     static bool IsPortFree(const QString &address, int port);
     // The port the server listens on (0 while stopped).
     int ListeningPort() const;
+    // "address:port" of the listening socket; empty while stopped.
+    QStringList Bindings() const;
 
 signals:
     void ConnectionCountChanged(int count);

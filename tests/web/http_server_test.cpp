@@ -119,6 +119,7 @@ TEST_F(HttpServerTest, HomePageIsGbkWithServerHeaderAndHeaderFill)
 {
     const int port = StartOnFreePort();
     ASSERT_TRUE(server_->IsActive());
+    EXPECT_EQ(server_->Bindings(), QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
     for (const char *target : {"/", "/Default.HTM", "/home.html", "/testreport.htm"}) {
         SCOPED_TRACE(target);
         const TReply r = Request(port, target);
@@ -193,6 +194,7 @@ TEST_F(HttpServerTest, ScriptFileIsServedOnlyWhileRunning)
 
     EXPECT_TRUE(server_->Stop());
     EXPECT_FALSE(server_->IsActive());
+    EXPECT_TRUE(server_->Bindings().isEmpty());
     const QFileInfo script(ScriptFileName(app_));
     EXPECT_TRUE(script.exists());
     EXPECT_EQ(script.size(), 0);

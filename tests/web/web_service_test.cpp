@@ -1,7 +1,9 @@
 #include "web/web_service.h"
 
 #include "foundation/text_codec.h"
+#include "storage/misc_db.h"
 #include "web/browser_script.h"
+#include "web/misc_template_source.h"
 #include "web_fixture.h"
 
 #include <QFileInfo>
@@ -152,6 +154,28 @@ TEST(ShippedTemplates, CarryTheirPlaceholdersAndElements)
         for (const QString &needed : frame + c.needs)
             EXPECT_TRUE(text.contains(needed)) << c.file << " lacks " << needed.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MiscDbTemplates, PagesComeFromTheWebPageRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto misc = TDBMisc::OpenOrCreate(dir.filePath(QStringLiteral("Misc.db")), QStringLiteral("k"));
+    ASSERT_TRUE(misc);
+    TMiscDbTemplateSource source(*misc);
+    QFile shipped(QStringLiteral(FW_SOURCE_DIR "/resources/web/pages/Help.htm"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.LoadTemplate(QStringLiteral("Default"), QStringLiteral("Help.htm")).toUtf8(), shipped.readAll());
+    EXPECT_EQ(source.LoadTemplate(QStringLiteral("Default"), QStringLiteral("Nothing.htm")), QString());
+    EXPECT_EQ(source.LoadTemplate(QStringLiteral("Blue"), QStringLiteral("Help.htm")), QString());
+
+    TWebService web(dir.path() + u'/', QStringLiteral("Default"), &source);
+    web.Reload();
+    EXPECT_TRUE(web.HelpPage().contains(QStringLiteral("<title>常见问题 - Fenwick成绩统计</title>")));
 }
 
 } // namespace
