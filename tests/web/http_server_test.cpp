@@ -61,14 +61,14 @@ public:
     }
 };
 
-// A socket listening on 0.0.0.0:port, as another program holding the port.
+// A socket listening on 127.0.0.1:port, as another program holding the port.
 int Occupy(int port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 5) != 0) {
         ::close(s);
         return -1;
@@ -250,6 +250,7 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
     EXPECT_FALSE(THttpSeverBase::IsPortFree(QString(), taken));
 
     // Cancel: nothing starts.
+    server_->SetBinding(QStringLiteral("127.0.0.1"), taken, 0);
     prompt_.Answers = {QStringLiteral("<cancel>")};
     EXPECT_FALSE(server_->Start(taken, 60));
     EXPECT_FALSE(server_->IsActive());
@@ -274,6 +275,7 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
     TScriptedPrompt second;
     second.Answers = {QStringLiteral("70000")};
     THttpServerQuillendor rival(false, pages_.get(), &second);
+    rival.SetBinding(QStringLiteral("127.0.0.1"), other, 0);
     EXPECT_TRUE(rival.Start(other, 60));
     EXPECT_EQ(second.Captions.value(0), QStringLiteral("端口 %1 已被占用，请尝试使用新端口").arg(other));
     EXPECT_NE(rival.Port(), other);
