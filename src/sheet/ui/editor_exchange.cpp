@@ -1,18 +1,149 @@
-// The table editor's Excel and CSV commands.
+// The table editor's Excel and CSV commands: imports replace the sheet, exports write a file.
 
+#include "sheet/csv_file.h"
+#include "sheet/excel_import.h"
+#include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
+#include "sheet/xlsx_export.h"
+
+#include <limits>
 
 namespace fw {
 
-void TXLSheetDesigner::ImportExcel() {}
-void TXLSheetDesigner::ExportExcel(bool) {}
-void TXLSheetDesigner::ImportCsv() {}
-void TXLSheetDesigner::ExportCsv() {}
-bool TXLSheetDesigner::ImportExcelFile(const QString &) { return false; }
-bool TXLSheetDesigner::ExportExcelFile(const QString &, bool) { return false; }
-bool TXLSheetDesigner::ImportCsvFile(const QString &) { return false; }
-bool TXLSheetDesigner::ExportCsvFile(const QString &) { return false; }
+namespace {
 
-std::unique_ptr<IProgress> TXLSheetDesigner::MakeProgress() { return std::make_unique<TNullProgress>(); }
+const QString ExcelHint = QStringLiteral(
+    "Excel文件导入错误需要安装MADC和完整版的Office，或者将数据源文件另存为CSV格式后导入。");
+
+// The sheet stays read-only while an export reads it.
+class TReadOnlyWhile {
+public:
+    explicit TReadOnlyWhile(TSheet *sheet) : m_sheet(sheet), m_was(sheet->ReadOnly()) { sheet->SetReadOnly(true); }
+    ~TReadOnlyWhile() { m_sheet->SetReadOnly(m_was); }
+    TReadOnlyWhile(const TReadOnlyWhile &) = delete;
+    TReadOnlyWhile &operator=(const TReadOnlyWhile &) = delete;
+
+private:
+    TSheet *m_sheet;
+    bool m_was;
+};
+
+} // namespace
+
+// Both imports: read with user input held off, then show the sheet again.
+bool TXLSheetDesigner::RunImport(const std::function<bool(QString *)> &read, const QString &hint)
+{
+    EndEdit();
+    QString error;
+    bool ok = false;
+    {
+        TBusy busy(this);
+        auto progress = MakeProgress();
+        progress->Start(QString(), 0);
+        ok = read(&error);
+        progress->Finish();
+    }
+    Refresh();
+    if (!ok)
+        m_dialogs->Error(this, hint.isEmpty() ? error : error + QStringLiteral("\n\r") + hint);
+    return ok;
+}
+
+QString TXLSheetDesigner::ChooseImportFile(const QString &title, const QString &filter)
+{
+    const QString file = m_dialogs->OpenFileName(this, title, m_folder, filter);
+    if (!file.isEmpty())
+        RememberFolder(file);
+    return file;
+}
+
+void TXLSheetDesigner::ImportExcel()
+{
+    const QString file = ChooseImportFile(QStringLiteral("导入 Excel 数据"), QStringLiteral("Excel 文件(*.xls *.xlsx)"));
+    if (!file.isEmpty())
+        ImportExcelFile(file);
+}
+
+bool TXLSheetDesigner::ImportExcelFile(const QString &fileName)
+{
+    return RunImport([&](QString *error) { return fw::ImportExcel(fileName, *m_sheet, error); }, ExcelHint);
+}
+
+void TXLSheetDesigner::ImportCsv()
+{
+    const QString file = ChooseImportFile(QStringLiteral("导入 CSV 数据"), QStringLiteral("CSV 文件(*.csv)"));
+    if (!file.isEmpty())
+        ImportCsvFile(file);
+}
+
+bool TXLSheetDesigner::ImportCsvFile(const QString &fileName)
+{
+    return RunImport([&](QString *error) { return fw::ImportCsv(fileName, *m_sheet, error); }, {});
+}
+
+void TXLSheetDesigner::ExportExcel(bool quick)
+{
+    EndEdit();
+    if (m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_grid->currentIndex());
+    const QString file = m_dialogs->SaveFileName(this, quick ? QStringLiteral("快速另存 Excel") : QStringLiteral("数据另存 Excel"),
+                                                 m_folder, QStringLiteral("Excel 文件(*.xlsx)"), QStringLiteral("xlsx"));
+    if (file.isEmpty())
+        return;
+    RememberFolder(file);
+    ExportExcelFile(file, quick);
+}
+
+bool TXLSheetDesigner::ExportExcelFile(const QString &fileName, bool quick)
+{
+    EndEdit();
+    QString error;
+    bool ok = false;
+    {
+        TBusy busy(this);
+        TReadOnlyWhile readOnly(m_sheet);
+        auto progress = MakeProgress();
+        const qint64 steps = qint64(m_sheet->ColCount()) * m_sheet->RowCount() + 2;
+        progress->Start(QString(), int(qMin<qint64>(steps, std::numeric_limits<int>::max())));
+        TXlsxOptions options;
+        options.TextFormat = m_textFormat;
+        options.Quick = quick;
+        ok = ExportXlsx(*m_sheet, fileName, options, &error, progress.get());
+        progress->Finish();
+    }
+    if (!ok)
+        m_dialogs->Error(this, error);
+    return ok;
+}
+
+void TXLSheetDesigner::ExportCsv()
+{
+    if (m_sheet->RowCount() < 1 || m_sheet->ColCount() < 1)
+        return;
+    EndEdit();
+    if (m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_grid->currentIndex());
+    const QString file = m_dialogs->SaveFileName(this, QStringLiteral("数据另存 CSV"), m_folder,
+                                                 QStringLiteral("CSV文件(*.csv)"), QStringLiteral("csv"));
+    if (file.isEmpty())
+        return;
+    RememberFolder(file);
+    ExportCsvFile(file);
+}
+
+bool TXLSheetDesigner::ExportCsvFile(const QString &fileName)
+{
+    EndEdit();
+    QString error;
+    bool ok = false;
+    {
+        TBusy busy(this);
+        TReadOnlyWhile readOnly(m_sheet);
+        ok = fw::ExportCsv(*m_sheet, fileName, &error);
+    }
+    if (!ok)
+        m_dialogs->Error(this, error);
+    return ok;
+}
 
 } // namespace fw

@@ -62,6 +62,9 @@ QSize TSheetPainter::PrintableArea(QPrinter *printer) const
 
 int TSheetPainter::Print(QPrinter *printer) const
 {
+    // Cells are laid out in screen pixels and their fonts in points: at 96 dots per inch both agree,
+    // and the output stays vector text.
+    printer->setResolution(int(ScreenDpi));
     ApplyMargins(printer);
     const QList<TPrintPage> pages = Paginate(PrintableArea(printer));
     QPainter painter;

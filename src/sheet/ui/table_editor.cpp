@@ -82,6 +82,14 @@ const QColor EditorBack = QColor::fromRgb(0xE4, 0xEA, 0xF8);   // $F8EAE4
 
 void SetEditorProgressFactory(TProgressFactory factory) { ProgressFactory() = std::move(factory); }
 
+std::unique_ptr<IProgress> TXLSheetDesigner::MakeProgress()
+{
+    if (ProgressFactory())
+        if (auto progress = ProgressFactory()(this))
+            return progress;
+    return std::make_unique<TPlainProgress>(this);
+}
+
 void EditSheet(TSheet *sheet, int left, int top, int width, int height, const QString &textFormat)
 {
     if (!sheet)
@@ -95,27 +103,19 @@ void EditSheet(TSheet *sheet, int left, int top, int width, int height, const QS
 
 // ---- busy guard: user input to the editor is dropped while an import or export runs
 
-class TXLSheetDesigner::TBusy {
-public:
-    explicit TBusy(TXLSheetDesigner *editor) : m_editor(editor), m_was(editor->m_busy)
-    {
-        editor->m_busy = true;
-        if (!m_was)
-            qApp->installEventFilter(editor);
-    }
-    ~TBusy()
-    {
-        m_editor->m_busy = m_was;
-        if (!m_was)
-            qApp->removeEventFilter(m_editor);
-    }
-    TBusy(const TBusy &) = delete;
-    TBusy &operator=(const TBusy &) = delete;
+TXLSheetDesigner::TBusy::TBusy(TXLSheetDesigner *editor) : m_editor(editor), m_was(editor->m_busy)
+{
+    editor->m_busy = true;
+    if (!m_was)
+        qApp->installEventFilter(editor);
+}
 
-private:
-    TXLSheetDesigner *m_editor;
-    bool m_was;
-};
+TXLSheetDesigner::TBusy::~TBusy()
+{
+    m_editor->m_busy = m_was;
+    if (!m_was)
+        qApp->removeEventFilter(m_editor);
+}
 
 bool TXLSheetDesigner::eventFilter(QObject *watched, QEvent *event)
 {
@@ -216,6 +216,8 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
 
 TXLSheetDesigner::~TXLSheetDesigner()
 {
+    // Unbind the sheet first: the caller may already have freed it.
+    m_grid->setModel(nullptr);
     // Menus were drawn with the editor's style: detach them before the style goes.
     for (QMenu *menu : findChildren<QMenu *>())
         menu->setStyle(nullptr);

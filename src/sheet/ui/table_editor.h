@@ -164,12 +164,24 @@ private:
     void EndEdit();
     std::optional<int> AskNumber(const QString &title, const QString &prompt, int value, int maximum);
     std::unique_ptr<IProgress> MakeProgress();
+    bool RunImport(const std::function<bool(QString *)> &read, const QString &hint);
+    QString ChooseImportFile(const QString &title, const QString &filter);
     TPrintSheet PrintSheet() const;
     int ContentWidth(int col) const;
     int ContentHeight(int row) const;
 
     // While an import or export runs, user input to the window is dropped and closing is refused.
-    class TBusy;
+    class TBusy {
+    public:
+        explicit TBusy(TXLSheetDesigner *editor);
+        ~TBusy();
+        TBusy(const TBusy &) = delete;
+        TBusy &operator=(const TBusy &) = delete;
+
+    private:
+        TXLSheetDesigner *m_editor;
+        bool m_was;
+    };
     friend class TBusy;
 
     TSheet *m_sheet;

@@ -1,0 +1,138 @@
+#include "editor_fixture.h"
+
+#include "sheet/ui/sheet_painter.h"
+#include "sheet/ui/table_editor.h"
+
+#include <QAction>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+QString PdfText(const QString &file, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST(SheetPainter, PagesSplitByRowsThenColumns)
+{
+    struct Case { QVector<int> widths, heights; QSize area; QList<QPair<int, int>> firsts; };   // (row, col) per page
+    const Case cases[] = {
+        {{50, 50, 50}, {10, 10}, {100, 100}, {{0, 0}, {0, 2}}},
+        {{50, 50}, {60, 60, 60}, {100, 100}, {{0, 0}, {1, 0}, {2, 0}}},
+        {{150, 20}, {10}, {100, 100}, {{0, 0}, {0, 1}}},        // a column wider than the page stands alone
+        {{60, 0, 40, 30}, {10}, {100, 100}, {{0, 0}, {0, 3}}},  // a hidden column takes no room
+        {{60, 60}, {60, 60}, {100, 100}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},   // down first, then across
+        {{}, {}, {100, 100}, {}},
+    };
+    for (const Case &c : cases) {
+        TPrintSheet sheet;
+        sheet.ColumnWidths = c.widths;
+        sheet.RowHeights = c.heights;
+        QList<QPair<int, int>> firsts;
+        for (const TPrintPage &p : TSheetPainter(sheet).Paginate(c.area))
+            firsts.append({p.FirstRow, p.FirstColumn});
+        EXPECT_EQ(firsts, c.firsts);
+    }
+}
+
+class EditorPrintTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+};
+
+TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
+{
+    TSheet sheet;
+    sheet.SetName(QStringLiteral("成绩"));
+    for (int r = 0; r < 120; ++r)
+        for (int c = 0; c < 12; ++c)
+            sheet.SetText(c, r, QStringLiteral("R%1C%2").arg(r + 1).arg(c + 1));
+    sheet.SetText(0, 0, QStringLiteral("学号"));
+    for (int c = 0; c < 12; ++c)
+        sheet.SetColWidth(c, 100);
+    sheet.SetMargins(10, 15, 10, 15);
+
+    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const int pages = editor.PrintTo(&printer);
+    // A4 with 10 mm side margins holds 7 columns of 100 pixels; 267 mm of height holds 50 rows of 20.
+    ASSERT_EQ(pages, 6);
+    EXPECT_EQ(PdfPages(pdf), 6);
+    const QString first = PdfText(pdf, 1);
+    EXPECT_TRUE(first.contains(QStringLiteral("学号"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("R2C7")));
+    EXPECT_FALSE(first.contains(QStringLiteral("R2C8")));
+    EXPECT_FALSE(first.contains(QStringLiteral("R60C1")));
+    EXPECT_TRUE(PdfText(pdf, 3).contains(QStringLiteral("R120C1")));   // pages run down first
+    const QString across = PdfText(pdf, 4);
+    EXPECT_TRUE(across.contains(QStringLiteral("R2C8")));
+    EXPECT_TRUE(across.contains(QStringLiteral("R2C12")));
+    EXPECT_FALSE(across.contains(QStringLiteral("R2C7 ")));
+}
+
+TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
+{
+    TSheet sheet;
+    for (int r = 0; r < 200; ++r) sheet.SetNumber(0, r, r);
+    auto dialogs = std::make_shared<test::TScriptedDialogs>();
+    TXLSheetDesigner editor(&sheet, dialogs);
+    editor.resize(800, 600);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.Action(QStringLiteral("acPreview"))->trigger();
+    QTest::qWait(50);
+    ASSERT_TRUE(editor.PreviewShown());
+    const int count = editor.Preview()->pageCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(editor.StatusText(0), QStringLiteral("1/%1").arg(count));
+    QAction *prior = editor.Action(QStringLiteral("acPreviewPrior"));
+    QAction *next = editor.Action(QStringLiteral("acPreviewNext"));
+    EXPECT_FALSE(prior->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(editor.StatusText(0), QStringLiteral("2/%1").arg(count));
+    EXPECT_TRUE(prior->isEnabled());
+
+    // Margins from the dialog reach the sheet and the preview.
+    dialogs->Margins = TPrintMargins{30, 30, 20, 20};
+    editor.Action(QStringLiteral("acPreviewMargins"))->trigger();
+    EXPECT_EQ(sheet.Margin(sdTop), 30);
+    EXPECT_EQ(sheet.Margin(sdLeft), 20);
+    QTest::qWait(50);
+    EXPECT_GT(editor.Preview()->pageCount(), count) << "wider margins, more pages";
+
+    editor.close();
+    EXPECT_FALSE(editor.PreviewShown());
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_DOUBLE_EQ(sheet.Cell(0, 199).Number, 199);
+}
+
+} // namespace
+} // namespace fw
