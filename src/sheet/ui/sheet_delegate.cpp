@@ -1,0 +1,94 @@
+#include "sheet/ui/sheet_delegate.h"
+
+#include "foundation/ui/color_convert.h"
+#include "sheet/ui/sheet_look.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+
+namespace fw {
+
+namespace {
+
+constexpr int kPadding = 2;
+
+QPixmap PictureOf(const TPicture &picture)
+{
+    const QString key = QStringLiteral("fw-sheet-picture-%1-%2").arg(qHash(picture.Data)).arg(picture.Data.size());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.loadFromData(picture.Data);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+void DrawBorder(QPainter *painter, const TBorder &border, QPoint from, QPoint to)
+{
+    if (border.Style == TLineStyle::None)
+        return;
+    const int width = border.Style == TLineStyle::Thin ? 1 : border.Style == TLineStyle::Medium ? 2 : 3;
+    QPen pen(ToQColor(border.Color == clNone ? clBlack : border.Color), width);
+    pen.setCapStyle(Qt::FlatCap);
+    painter->setPen(pen);
+    painter->drawLine(from, to);
+}
+
+} // namespace
+
+TSheetDelegate::TSheetDelegate(const TSheet *sheet, QObject *parent) : QStyledItemDelegate(parent), m_sheet(sheet) {}
+
+void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TSheet &sheet, int col, int row)
+{
+    const TCellRange span = sheet.SpanAt(col, row);
+    const TCell &cell = sheet.Cell(span.Left, span.Top);
+    painter->save();
+    painter->setClipRect(rect);
+    if (cell.Fill != clNone)
+        painter->fillRect(rect, ToQColor(cell.Fill));
+    if (!cell.Picture.IsNull()) {
+        const QPixmap pixmap = PictureOf(cell.Picture);
+        if (!pixmap.isNull())
+            painter->drawPixmap(rect.topLeft(), pixmap.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else if (cell.HasValue()) {
+        painter->setFont(SheetFont(cell.Font));
+        painter->setPen(cell.Font.Color == clNone ? QColor(Qt::black) : ToQColor(cell.Font.Color));
+        painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), int(SheetAlignment(cell)), SheetLines(cell));
+    }
+    // Borders: left and top of the first cell, right of the top-right one, bottom of the bottom-left one.
+    const QRect &r = rect;
+    DrawBorder(painter, cell.Borders[sdLeft], r.topLeft(), r.bottomLeft());
+    DrawBorder(painter, cell.Borders[sdTop], r.topLeft(), r.topRight());
+    DrawBorder(painter, sheet.Cell(span.Right, span.Top).Borders[sdRight], r.topRight(), r.bottomRight());
+    DrawBorder(painter, sheet.Cell(span.Left, span.Bottom).Borders[sdBottom], r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+void TSheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    PaintCell(painter, option.rect, *m_sheet, index.column(), index.row());
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, QColor(49, 106, 197, 60));
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setPen(QPen(QColor(Qt::black), 2));
+        painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+}
+
+QSize TSheetDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const TCell &cell = m_sheet->Cell(index.column(), index.row());
+    if (!cell.Picture.IsNull())
+        return {cell.Picture.Width, cell.Picture.Height};
+    if (!cell.HasValue())
+        return {0, 0};
+    const QFontMetrics fm(SheetFont(cell.Font));
+    const QSize text = fm.size(0, SheetLines(cell));
+    return {text.width() + 2 * kPadding + 2, text.height() + 4};
+}
+
+} // namespace fw
