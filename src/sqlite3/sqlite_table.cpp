@@ -89,6 +89,8 @@ TSQLiteTable::TSQLiteTable(TSQLite3DB &db, const QString &sql, const TSqlParams 
             }
             default: {
                 const char *data = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                if (!data)   // out of memory while converting the value
+                    throw ESQLite3::CreateMessage(QStringLiteral("Could not retrieve data"), SQLITE_NOMEM);
                 FValues.emplace_back(QByteArray(data, static_cast<qsizetype>(std::strlen(data))));
                 break;
             }
