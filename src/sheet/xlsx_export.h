@@ -27,6 +27,7 @@ struct TXlsxSheet {
     QString Name;   // the worksheet's name; empty: the sheet's own name, else "Sheet1", "Sheet2" ...
 };
 
+// progress, when given, is started (one step a cell), stepped a row at a time and finished.
 bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, const TXlsxOptions &options,
                 QString *error, IProgress *progress = nullptr);
 bool ExportXlsx(const TSheet &sheet, const QString &path, const TXlsxOptions &options, QString *error,

@@ -53,8 +53,30 @@ void LoadXml(const TOoxmlPackage &pkg, const QString &part, pugi::xml_document &
     QString error;
     if (!pkg.Read(part, bytes, &error))
         throw TBadWorkbook(error);
-    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size())))
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata))
         throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(part));
+}
+
+// Excel writes characters XML cannot hold (CR among them) as "_xHHHH_".
+QString DecodeEscapes(const QString &s)
+{
+    if (!s.contains(QStringLiteral("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        bool ok = false;
+        const ushort code = i + 7 <= s.size() && s[i] == u'_' && s[i + 1] == u'x' && s[i + 6] == u'_'
+                                ? s.mid(i + 2, 4).toUShort(&ok, 16)
+                                : 0;
+        if (ok) {
+            out += QChar(code);
+            i += 6;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 // The text of a string item (<si> or <is>): its own <t>, or its runs' <t>, without phonetic runs.
@@ -67,7 +89,7 @@ QString StringItem(const pugi::xml_node &item)
         else if (Is(c, "r"))
             s += Utf8(Child(c, "t").text().get());
     }
-    return s;
+    return DecodeEscapes(s);
 }
 
 // True for a number format that shows a date.

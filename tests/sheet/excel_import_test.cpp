@@ -54,7 +54,10 @@ const char *kShared = R"(<?xml version="1.0"?>
 <sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">
 <si><t>学号</t></si>
 <si><r><rPr><b/></rPr><t>张</t></r><r><t xml:space="preserve">三 </t></r><rPh sb="0" eb="1"><t>zhang</t></rPh></si>
-<si><t>007</t></si></sst>)";
+<si><t>007</t></si>
+<si><t xml:space="preserve">  </t></si>
+<si><t>两行_x000D_
+文字 _x005F_x000D_</t></si></sst>)";
 const char *kStyles = R"(<?xml version="1.0"?>
 <styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
 <numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/><numFmt numFmtId="165" formatCode="[h]:mm"/></numFmts>
@@ -105,7 +108,7 @@ TEST(ExcelImport, XlsxValueKinds)
 <row r="3"><c r="A3" s="1"><v>41153</v></c><c r="B3" s="2"><v>41153.75</v></c><c r="C3" s="3"><v>1.5</v></c><c r="D3" s="4" t="str"><v>A&amp;B</v></c></row>
 <row r="4"><c t="e"><v>#DIV/0!</v></c><c t="inlineStr"><is><t>内联</t></is></c><c><v>1E+20</v></c><c t="d"><v>2013-01-15T08:00:00</v></c></row>
 <row><c r="A5"><v>123456789012345678</v></c><c r="C5"><f>A5</f></c><c r="D5" t="s"><v>2</v></c></row>
-<row r="7"><c r="B7"><v>-0.5</v></c></row>)")));
+<row r="7"><c r="B7"><v>-0.5</v></c><c r="C7" t="s"><v>3</v></c><c r="D7" t="s"><v>4</v></c></row>)")));
     TSheet s;
     QString error;
     ASSERT_TRUE(ImportExcel(path, s, &error)) << error.toStdString();
@@ -116,7 +119,7 @@ TEST(ExcelImport, XlsxValueKinds)
                             {"#DIV/0!", "内联", "1E20", "2013-01-15"},
                             {"1.23456789012346E17", "", "", "007"},
                             {"", "", "", ""},
-                            {"", "-0.5", "", ""}}));
+                            {"", "-0.5", "  ", "两行\r\n文字 _x000D_"}}));
 }
 
 TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
