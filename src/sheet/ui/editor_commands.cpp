@@ -2,6 +2,7 @@
 
 #include "sheet/ui/editor_grid.h"
 #include "sheet/ui/editor_text.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/table_editor.h"
 #include "sheet/xlf_file.h"
 
@@ -27,21 +28,7 @@ namespace {
 // Row heights and column widths the number dialog accepts, in pixels.
 constexpr int MaxLineSize = 32767;
 
-QFont CellQFont(const TFont &f)
-{
-    QFont font(f.Name);
-    font.setPointSize(qMax(1, f.Size));
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
-}
-
-QStringList CellLines(const TSheet &sheet, int col, int row)
-{
-    QString text = sheet.DisplayText(col, row);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
-    return text.split(QChar(u'\n'));
-}
+QStringList CellLines(const TCell &cell) { return SheetLines(cell).split(QChar(u'\n')); }
 
 } // namespace
 
@@ -204,8 +191,8 @@ int TXLSheetDesigner::ContentWidth(int col) const
         const TCellRange span = m_sheet->SpanAt(col, r);
         if (span.Width() > 1 || m_sheet->DisplayText(col, r).isEmpty())
             continue;
-        const QFontMetrics fm(CellQFont(m_sheet->Cell(col, r).Font));
-        for (const QString &line : CellLines(*m_sheet, col, r))
+        const QFontMetrics fm(SheetFont(m_sheet->Cell(col, r).Font));
+        for (const QString &line : CellLines(m_sheet->Cell(col, r)))
             width = qMax(width, fm.horizontalAdvance(line) + 6);
         any = true;
     }
@@ -220,8 +207,8 @@ int TXLSheetDesigner::ContentHeight(int row) const
         const TCellRange span = m_sheet->SpanAt(c, row);
         if (span.Height() > 1 || m_sheet->DisplayText(c, row).isEmpty())
             continue;
-        const QFontMetrics fm(CellQFont(m_sheet->Cell(c, row).Font));
-        height = qMax(height, int(fm.lineSpacing() * CellLines(*m_sheet, c, row).size()) + 4);
+        const QFontMetrics fm(SheetFont(m_sheet->Cell(c, row).Font));
+        height = qMax(height, int(fm.lineSpacing() * CellLines(m_sheet->Cell(c, row)).size()) + 4);
         any = true;
     }
     return any ? height : m_sheet->DefaultRowHeight();

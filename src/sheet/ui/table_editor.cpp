@@ -2,7 +2,7 @@
 
 #include "sheet/ui/editor_grid.h"
 #include "sheet/ui/editor_menu_style.h"
-#include "sheet/ui/editor_model.h"
+#include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/editor_text.h"
 
 #include <QAction>
@@ -160,8 +160,8 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
     p.setColor(QPalette::Window, EditorBack);
     setPalette(p);
 
-    m_model = new TEditorModel(sheet, this);
-    m_delegate = new TZoomDelegate(new TEditorDelegate(sheet, this), this);
+    m_model = new TSheetModel(sheet, this);
+    m_delegate = new TZoomDelegate(new TSheetDelegate(sheet, this), this);
     m_grid = new TEditorGrid;
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(m_delegate);
@@ -286,29 +286,26 @@ void TXLSheetDesigner::Refresh()
 void TXLSheetDesigner::ApplySheetSizes()
 {
     m_applyingSizes = true;
-    const double z = m_zoom / 100.0;
-    auto *h = m_grid->horizontalHeader();
-    auto *v = m_grid->verticalHeader();
-    h->setDefaultSectionSize(qMax(1, qRound(m_sheet->DefaultColWidth() * z)));
-    v->setDefaultSectionSize(qMax(1, qRound(m_sheet->DefaultRowHeight() * z)));
-    for (int c = 0; c < m_sheet->ColCount(); ++c) {
-        m_grid->setColumnHidden(c, m_sheet->ColHidden(c));
-        if (m_sheet->HasOwnColWidth(c))
-            m_grid->setColumnWidth(c, qRound(m_sheet->ColWidth(c) * z));
+    ApplySheetLayout(m_grid, *m_sheet);
+    if (m_zoom != 100) {
+        const double z = m_zoom / 100.0;
+        auto zoomed = [z](int size) { return qMax(1, qRound(size * z)); };
+        auto *h = m_grid->horizontalHeader();
+        auto *v = m_grid->verticalHeader();
+        h->setDefaultSectionSize(zoomed(m_sheet->DefaultColWidth()));
+        v->setDefaultSectionSize(zoomed(m_sheet->DefaultRowHeight()));
+        v->setFixedWidth(zoomed(m_sheet->ColWidth(-1)));
+        h->setFixedHeight(zoomed(m_sheet->RowHeight(-1)));
+        for (int c = 0; c < m_sheet->ColCount(); ++c)
+            m_grid->setColumnWidth(c, zoomed(m_sheet->ColWidth(c)));
+        for (int r = 0; r < m_sheet->RowCount(); ++r)
+            if (v->sectionSize(r) != 0 || !m_sheet->RowHidden(r))
+                m_grid->setRowHeight(r, zoomed(m_sheet->RowHeight(r)));
     }
-    for (int r = 0; r < m_sheet->RowCount(); ++r) {
-        if (m_sheet->RowHidden(r))
-            m_grid->setRowHidden(r, true);
-        if (m_sheet->HasOwnRowHeight(r))
-            m_grid->setRowHeight(r, qRound(m_sheet->RowHeight(r) * z));
+    if (!m_showTitles) {
+        m_grid->horizontalHeader()->hide();
+        m_grid->verticalHeader()->hide();
     }
-    v->setFixedWidth(qMax(20, qRound(m_sheet->ColWidth(-1) * z)));
-    h->setVisible(m_sheet->TitleRows() > 0 && m_showTitles);
-    v->setVisible(m_sheet->TitleCols() > 0 && m_showTitles);
-    m_grid->clearSpans();
-    for (const TCellRange &s : m_sheet->Spans())
-        if (s.Left >= 0 && s.Top >= 0)
-            m_grid->setSpan(s.Top, s.Left, s.Height(), s.Width());
     m_applyingSizes = false;
 }
 
@@ -316,18 +313,11 @@ void TXLSheetDesigner::SetZoom(int percent)
 {
     m_zoom = qBound(10, percent, 400);
     m_delegate->SetZoom(m_zoom / 100.0);
-    QFont f = font();
-    f.setPointSizeF(QApplication::font().pointSizeF() * m_zoom / 100.0);
+    QFont f = QApplication::font();
+    f.setPointSizeF(f.pointSizeF() * m_zoom / 100.0);
     m_grid->horizontalHeader()->setFont(f);
     m_grid->verticalHeader()->setFont(f);
-    m_grid->horizontalHeader()->reset();
     ApplySheetSizes();
-    for (int c = 0; c < m_sheet->ColCount(); ++c)
-        if (!m_sheet->HasOwnColWidth(c))
-            m_grid->setColumnWidth(c, qRound(m_sheet->DefaultColWidth() * m_zoom / 100.0));
-    for (int r = 0; r < m_sheet->RowCount(); ++r)
-        if (!m_sheet->HasOwnRowHeight(r))
-            m_grid->setRowHeight(r, qRound(m_sheet->DefaultRowHeight() * m_zoom / 100.0));
     m_grid->viewport()->update();
     if (m_zoomBox) {
         const QString text = QString::number(m_zoom) + QLatin1Char('%');

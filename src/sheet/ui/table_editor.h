@@ -5,7 +5,7 @@
 #include "foundation/prompt.h"
 #include "sheet/sheet.h"
 #include "sheet/ui/editor_dialogs.h"
-#include "sheet/ui/editor_model.h"
+#include "sheet/ui/sheet_model.h"
 
 #include <QEventLoop>
 #include <QMainWindow>
@@ -190,7 +190,7 @@ private:
     QString m_folder;
     std::shared_ptr<TEditorDialogs> m_dialogs;
     std::unique_ptr<TEditorMenuStyle> m_menuStyle;
-    TEditorModel *m_model = nullptr;
+    TSheetModel *m_model = nullptr;
     TZoomDelegate *m_delegate = nullptr;
     TEditorGrid *m_grid = nullptr;
     QStackedWidget *m_panels = nullptr;
