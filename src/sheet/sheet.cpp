@@ -457,32 +457,45 @@ void TSheet::CopyRange(const TSheet &source, const TCellRange &from, int toCol, 
         spans_.push_back({s.Left + dc, s.Top + dr, s.Right + dc, s.Bottom + dr});
 }
 
+// Both walk only the stored cells, so a large sheet with few cells is quick to trim.
 bool TSheet::RowIsBlank(int row) const
 {
-    for (int c = 0; c < colCount_; ++c)
-        if (!CellIsBlank(Cell(c, row)))
+    const int ri = RowIndex(row);
+    if (ri >= int(rows_.size()))
+        return true;
+    const TRow &r = rows_[size_t(ri)];
+    const int end = std::min(int(r.size()), ColIndex(colCount_));
+    for (int ci = ColIndex(0); ci < end; ++ci)
+        if (!CellIsBlank(r[size_t(ci)]))
             return false;
     return true;
 }
 
 bool TSheet::ColIsBlank(int col) const
 {
-    for (int r = 0; r < rowCount_; ++r)
-        if (!CellIsBlank(Cell(col, r)))
+    const int ci = ColIndex(col);
+    const int end = std::min(int(rows_.size()), RowIndex(rowCount_));
+    for (int ri = RowIndex(0); ri < end; ++ri) {
+        const TRow &r = rows_[size_t(ri)];
+        if (ci < int(r.size()) && !CellIsBlank(r[size_t(ci)]))
             return false;
+    }
     return true;
 }
 
 void TSheet::TrimEmpty()
 {
-    int rows = rowCount_;
+    int rows = std::min(rowCount_, int(rows_.size()) - kMaxTitleRows);
     while (rows > 0 && RowIsBlank(rows - 1))
         --rows;
-    SetRowCount(rows);
-    int cols = colCount_;
+    SetRowCount(std::max(rows, 0));
+    int longest = 0;
+    for (const TRow &r : rows_)
+        longest = std::max(longest, int(r.size()) - kMaxTitleCols);
+    int cols = std::min(colCount_, longest);
     while (cols > 0 && ColIsBlank(cols - 1))
         --cols;
-    SetColCount(cols);
+    SetColCount(std::max(cols, 0));
 }
 
 } // namespace fw

@@ -200,6 +200,16 @@ TEST(SheetCells, TrimEmptyKeepsNumbersAndStopsAtText)
     empty.TrimEmpty();
     EXPECT_EQ(empty.RowCount(), 0);
     EXPECT_EQ(empty.ColCount(), 0);
+
+    // The largest sheet with one value: trimming walks the stored cells, not every place.
+    TSheet huge;
+    huge.SetColCount(kMaxSheetCols);
+    huge.SetRowCount(kMaxSheetRows);
+    huge.SetText(3, 5, "x");
+    huge.SetText(kMaxSheetCols - 1, -1, "a title cell is not data");
+    huge.TrimEmpty();
+    EXPECT_EQ(huge.RowCount(), 6);
+    EXPECT_EQ(huge.ColCount(), 4);
 }
 
 TEST(SheetCells, CopyRangeWithSpansAndOverlap)
