@@ -45,6 +45,12 @@ public:
         return qMin(*Number, maximum);
     }
     std::optional<TPrintMargins> AskMargins(QWidget *, const TPrintMargins &) override { return Margins; }
+    std::optional<QString> Text;
+    std::optional<QString> AskText(QWidget *, const QString &title, const QString &, const QString &) override
+    {
+        Asked << title;
+        return Text;
+    }
 };
 
 } // namespace fw::test

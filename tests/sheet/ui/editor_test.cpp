@@ -271,6 +271,59 @@ TEST_F(EditorTest, TotalRowsAndColumnsFollowTheCurrentCell)
     }
 }
 
+TEST_F(EditorTest, AClickOnAColumnTitleMakesTheTitleRowCurrent)
+{
+    TSheet sheet = SmallScoreSheet();
+    auto &ed = Open(sheet);
+    ed.SetCurrentCell(1, 1);
+    QHeaderView *top = ed.Grid()->horizontalHeader();
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, {}, QPoint(top->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(ed.CurrentRow(), -1);
+    dialogs->Number = 2;
+    ed.Action(QStringLiteral("acTotalRows"))->trigger();
+    EXPECT_EQ(sheet.TitleRows(), 2);
+    EXPECT_EQ(sheet.RowCount(), 2);
+    // A click on a data cell ends it.
+    const QRect cell = ed.Grid()->visualRect(ed.Grid()->model()->index(1, 1));
+    QTest::mouseClick(ed.Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(ed.CurrentRow(), 1);
+}
+
+TEST_F(EditorTest, ZoomScalesTheGridButNotTheSheet)
+{
+    TSheet sheet = SmallScoreSheet();
+    sheet.SetColWidth(1, 100);
+    auto &ed = Open(sheet);
+    ed.SetZoom(200);
+    EXPECT_EQ(ed.Grid()->columnWidth(1), 200);
+    EXPECT_EQ(ed.Grid()->columnWidth(0), 2 * sheet.DefaultColWidth());
+    EXPECT_EQ(ed.Grid()->rowHeight(0), 2 * sheet.DefaultRowHeight());
+    EXPECT_EQ(sheet.ColWidth(1), 100);
+    ed.Grid()->horizontalHeader()->resizeSection(1, 300);   // the user drags the column wider
+    EXPECT_EQ(sheet.ColWidth(1), 150);
+    ed.SetZoom(100);
+    EXPECT_EQ(ed.Grid()->columnWidth(1), 150);
+}
+
+TEST_F(EditorTest, HyperlinksAreStoredOnTheCurrentCell)
+{
+    TSheet sheet = SmallScoreSheet();
+    sheet.SetRowCount(3);
+    auto &ed = Open(sheet);
+    ed.SetCurrentCell(1, 2);
+    dialogs->Text = QStringLiteral(" https://example.org/成绩 ");
+    ed.Action(QStringLiteral("acPopupLink"))->trigger();
+    EXPECT_EQ(sheet.Cell(1, 2).Hyperlink, QStringLiteral("https://example.org/成绩"));
+    EXPECT_EQ(sheet.Cell(1, 2).Text, QStringLiteral("https://example.org/成绩")) << "an empty cell shows the address";
+    ed.SetCurrentCell(1, 1);
+    dialogs->Text = QStringLiteral("mailto:office@example.org");
+    ed.Action(QStringLiteral("acInsertLink"))->trigger();
+    EXPECT_EQ(sheet.Cell(1, 1).Text, QStringLiteral("张三")) << "a value stays";
+    dialogs->Text.reset();
+    ed.Action(QStringLiteral("acInsertLink"))->trigger();
+    EXPECT_EQ(sheet.Cell(1, 1).Hyperlink, QStringLiteral("mailto:office@example.org"));
+}
+
 TEST_F(EditorTest, NewSheetAsksAndCancelChangesNothing)
 {
     TSheet sheet = SmallScoreSheet();
