@@ -11,6 +11,10 @@
 
 #include <exception>
 
+#ifdef FW_HAVE_WEB
+#include "app/web_adapter.h"
+#endif
+
 namespace {
 
 // A failure that escapes an event handler: logged, shown, and the program ends with code 2.
@@ -45,6 +49,9 @@ int Run(TApplication &app, const QString &appFolder)
     fw::TfrmMain window(dm);
     fw::TShellEnvironment env;
     env.AppFolder = appFolder;
+#ifdef FW_HAVE_WEB
+    env.WebFactory = fw::CreateWebService;
+#endif
     if (!window.Create(env))
         return dm.ExitCode();
     window.CreateViews();
