@@ -6,7 +6,6 @@
 #include "sheet/ui/table_editor.h"
 #include "sheet/xlsx_export.h"
 
-#include <limits>
 
 namespace fw {
 
@@ -102,9 +101,7 @@ bool TXLSheetDesigner::ExportExcelFile(const QString &fileName, bool quick)
     {
         TBusy busy(this);
         TReadOnlyWhile readOnly(m_sheet);
-        auto progress = MakeProgress();
-        const qint64 steps = qint64(m_sheet->ColCount()) * m_sheet->RowCount() + 2;
-        progress->Start(QString(), int(qMin<qint64>(steps, std::numeric_limits<int>::max())));
+        auto progress = MakeProgress();   // the export shows it, one step a cell
         TXlsxOptions options;
         options.TextFormat = m_textFormat;
         options.Quick = quick;
