@@ -1,6 +1,7 @@
 #include "web/request_params.h"
 
 #include "foundation/text_codec.h"
+#include "foundation/text_routines.h"
 
 #include <QByteArray>
 
@@ -8,24 +9,13 @@ namespace fw {
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 int HexValue(std::string_view s, size_t pos, int digits)
 {
     if (pos + size_t(digits) > s.size())
         return -1;
     int v = 0;
     for (int i = 0; i < digits; ++i) {
-        const int d = HexDigit(s[pos + size_t(i)]);
+        const int d = HexDigitValue(char16_t(static_cast<unsigned char>(s[pos + size_t(i)])));
         if (d < 0)
             return -1;
         v = v * 16 + d;
