@@ -27,6 +27,8 @@ namespace {
 
 // Row heights and column widths the number dialog accepts, in pixels.
 constexpr int MaxLineSize = 32767;
+// More cells than this in a selection: commands work on the part that holds cells.
+constexpr qint64 MaxWalkCells = 4 * 1024 * 1024;
 
 QStringList CellLines(const TCell &cell) { return SheetLines(cell).split(QChar(u'\n')); }
 
@@ -42,6 +44,33 @@ void TXLSheetDesigner::RememberFolder(const QString &fileName)
 std::optional<int> TXLSheetDesigner::AskNumber(const QString &title, const QString &prompt, int value, int maximum)
 {
     return m_dialogs->AskNumber(this, title, prompt, qBound(0, value, maximum), maximum);
+}
+
+TCellRange TXLSheetDesigner::UsedRange() const
+{
+    TCellRange used{0, 0, -1, -1};
+    const TCell blank;
+    m_sheet->ForEachStoredCell([&](int col, int row, const TCell &cell) {
+        if (col < 0 || row < 0 || cell == blank)
+            return;
+        used.Right = qMax(used.Right, col);
+        used.Bottom = qMax(used.Bottom, row);
+    });
+    for (const TCellRange &s : m_sheet->Spans()) {
+        used.Right = qMax(used.Right, s.Right);
+        used.Bottom = qMax(used.Bottom, s.Bottom);
+    }
+    return used;
+}
+
+TCellRange TXLSheetDesigner::Workable(TCellRange range) const
+{
+    if (qint64(range.Width()) * range.Height() <= MaxWalkCells)
+        return range;
+    const TCellRange used = UsedRange();
+    range.Right = qMax(range.Left, qMin(range.Right, used.Right));
+    range.Bottom = qMax(range.Top, qMin(range.Bottom, used.Bottom));
+    return range;
 }
 
 // ---- files
@@ -178,16 +207,16 @@ void TXLSheetDesigner::SetTotalCols()
     Refresh();
 }
 
-int TXLSheetDesigner::ContentWidth(int col) const
+int TXLSheetDesigner::ContentWidth(int col, int rowEnd) const
 {
     int width = 0;
     bool any = false;
-    const QString title = m_sheet->ColTitle(col);
+    const QString title = m_sheet->DisplayText(col, -1);   // its own title text, not the default letters
     if (!title.isEmpty()) {
         width = QFontMetrics(m_grid->horizontalHeader()->font()).horizontalAdvance(title) + 8;
         any = true;
     }
-    for (int r = 0; r < m_sheet->RowCount(); ++r) {
+    for (int r = 0; r < qMin(rowEnd, m_sheet->RowCount()); ++r) {
         const TCellRange span = m_sheet->SpanAt(col, r);
         if (span.Width() > 1 || m_sheet->DisplayText(col, r).isEmpty())
             continue;
@@ -199,11 +228,11 @@ int TXLSheetDesigner::ContentWidth(int col) const
     return any ? width : m_sheet->DefaultColWidth();
 }
 
-int TXLSheetDesigner::ContentHeight(int row) const
+int TXLSheetDesigner::ContentHeight(int row, int colEnd) const
 {
     int height = 0;
     bool any = false;
-    for (int c = 0; c < m_sheet->ColCount(); ++c) {
+    for (int c = 0; c < qMin(colEnd, m_sheet->ColCount()); ++c) {
         const TCellRange span = m_sheet->SpanAt(c, row);
         if (span.Height() > 1 || m_sheet->DisplayText(c, row).isEmpty())
             continue;
@@ -218,7 +247,7 @@ void TXLSheetDesigner::FitColumn(int col)
 {
     if (col < 0 || col >= m_sheet->ColCount())
         return;
-    m_sheet->SetColWidth(col, ContentWidth(col));
+    m_sheet->SetColWidth(col, ContentWidth(col, UsedRange().Bottom + 1));
     ApplySheetSizes();
 }
 
@@ -226,17 +255,21 @@ void TXLSheetDesigner::FitRow(int row)
 {
     if (row < 0 || row >= m_sheet->RowCount())
         return;
-    m_sheet->SetRowHeight(row, ContentHeight(row));
+    m_sheet->SetRowHeight(row, ContentHeight(row, UsedRange().Right + 1));
     ApplySheetSizes();
 }
 
 void TXLSheetDesigner::AutoFitSelection(bool rows)
 {
+    const TCellRange used = UsedRange();
     const TCellRange sel = Selection();
+    // Lines past the used part are empty: they get the default size.
     if (rows)
-        for (int r = sel.Top; r <= sel.Bottom; ++r) m_sheet->SetRowHeight(r, ContentHeight(r));
+        for (int r = sel.Top; r <= sel.Bottom; ++r)
+            r <= used.Bottom ? m_sheet->SetRowHeight(r, ContentHeight(r, used.Right + 1)) : m_sheet->ResetRowHeight(r);
     else
-        for (int c = sel.Left; c <= sel.Right; ++c) m_sheet->SetColWidth(c, ContentWidth(c));
+        for (int c = sel.Left; c <= sel.Right; ++c)
+            c <= used.Right ? m_sheet->SetColWidth(c, ContentWidth(c, used.Bottom + 1)) : m_sheet->ResetColWidth(c);
     ApplySheetSizes();
 }
 
@@ -308,7 +341,7 @@ void TXLSheetDesigner::Copy()
     EndEdit();
     if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
         return;
-    const TCellRange sel = Selection();
+    const TCellRange sel = Workable(Selection());
     TTextBlock block;
     for (int r = sel.Top; r <= sel.Bottom; ++r) {
         QStringList row;
@@ -375,7 +408,7 @@ void TXLSheetDesigner::ClearSelection(bool content, bool format)
     EndEdit();
     if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
         return;
-    const TCellRange sel = Selection();
+    const TCellRange sel = Workable(Selection());
     for (int r = sel.Top; r <= sel.Bottom; ++r)
         for (int c = sel.Left; c <= sel.Right; ++c) {
             if (m_sheet->Cell(c, r) == TCell())
@@ -506,7 +539,7 @@ void TXLSheetDesigner::ApplyToSelection(const std::function<void(TCell &)> &chan
 {
     if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0 || m_sheet->ReadOnly())
         return;
-    m_sheet->ForRange(Selection(), change);
+    m_sheet->ForRange(Workable(Selection()), change);
     m_grid->viewport()->update();
 }
 
@@ -514,7 +547,7 @@ void TXLSheetDesigner::ApplyBorders(TBorderSet set)
 {
     if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
         return;
-    m_sheet->SetBorders(Selection(), set, TBorder{m_lineStyle, m_borderColor});
+    m_sheet->SetBorders(Workable(Selection()), set, TBorder{m_lineStyle, m_borderColor});
     m_grid->viewport()->update();
 }
 
@@ -523,9 +556,9 @@ void TXLSheetDesigner::SetColor(bool font, TColor color)
     if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
         return;
     if (font)
-        m_sheet->SetFontColor(Selection(), color);
+        m_sheet->SetFontColor(Workable(Selection()), color);
     else
-        m_sheet->SetFill(Selection(), color);
+        m_sheet->SetFill(Workable(Selection()), color);
     m_grid->viewport()->update();
 }
 
@@ -542,7 +575,7 @@ void TXLSheetDesigner::ChooseBackground()
 {
     const auto color = m_dialogs->AskColor(this, QStringLiteral("背景"), clNone, true);
     if (color && m_sheet->RowCount() > 0 && m_sheet->ColCount() > 0) {
-        m_sheet->SetFill(m_sheet->DataRange(), *color);
+        m_sheet->SetFill(Workable(m_sheet->DataRange()), *color);
         m_grid->viewport()->update();
     }
 }

@@ -235,7 +235,8 @@ QAction *TXLSheetDesigner::MakeAction(const char *name, const QString &caption, 
     action->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    if (run)
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
 }
 

@@ -167,8 +167,12 @@ private:
     bool RunImport(const std::function<bool(QString *)> &read, const QString &hint);
     QString ChooseImportFile(const QString &title, const QString &filter);
     TPrintSheet PrintSheet() const;
-    int ContentWidth(int col) const;
-    int ContentHeight(int row) const;
+    int ContentWidth(int col, int rowEnd) const;
+    int ContentHeight(int row, int colEnd) const;
+    // The data cells that are not blank with default formats, as one range (empty: Right < Left).
+    TCellRange UsedRange() const;
+    // A selection of more cells than a command should walk one by one shrinks to its used part.
+    TCellRange Workable(TCellRange range) const;
 
     // While an import or export runs, user input to the window is dropped and closing is refused.
     class TBusy {

@@ -45,6 +45,12 @@ public:
         return qMin(*Number, maximum);
     }
     std::optional<TPrintMargins> AskMargins(QWidget *, const TPrintMargins &) override { return Margins; }
+    std::optional<TColor> Color;
+    std::optional<TColor> AskColor(QWidget *, const QString &title, TColor, bool) override
+    {
+        Asked << title;
+        return Color;
+    }
     std::optional<QString> Text;
     std::optional<QString> AskText(QWidget *, const QString &title, const QString &, const QString &) override
     {

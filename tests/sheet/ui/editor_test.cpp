@@ -374,11 +374,45 @@ TEST_F(EditorTest, DoubleClickOnATitleFitsTheLine)
     EXPECT_GT(sheet.ColWidth(1), sheet.DefaultColWidth());
     const int wide = sheet.ColWidth(1);
     sheet.SetColWidth(3, 200);
-    ed.FitColumn(3);   // all empty but the title "D"
-    EXPECT_LT(sheet.ColWidth(3), 200);
+    ed.FitColumn(3);   // all empty
+    EXPECT_EQ(sheet.ColWidth(3), sheet.DefaultColWidth());
+    sheet.SetText(3, -1, QStringLiteral("一个很长很长很长很长的标题"));
+    ed.FitColumn(3);
+    EXPECT_GT(sheet.ColWidth(3), sheet.DefaultColWidth()) << "the title counts";
     ed.FitRow(1);
     EXPECT_GT(sheet.RowHeight(1), 2 * sheet.DefaultRowHeight()) << "three lines";
     EXPECT_EQ(ed.Grid()->columnWidth(1), wide);
+}
+
+TEST_F(EditorTest, FormattingCommandsChangeTheSelectedCells)
+{
+    TSheet sheet = SmallScoreSheet();
+    sheet.SetRowCount(3);
+    auto &ed = Open(sheet);
+    ed.SelectRange({0, 1, 1, 2});
+    ed.Action(QStringLiteral("acBold"))->trigger();
+    ed.Action(QStringLiteral("acAlignCenter"))->trigger();
+    ed.Action(QStringLiteral("acAlignBottom"))->trigger();
+    ed.Action(QStringLiteral("acLineThick"))->trigger();
+    ed.Action(QStringLiteral("acBorderOutside"))->trigger();
+    dialogs->Color = clRed;
+    ed.Action(QStringLiteral("acFontColor"))->trigger();
+    dialogs->Color = clNone;   // "默认"
+    ed.Action(QStringLiteral("acFillColor"))->trigger();
+    const TCell &a = sheet.Cell(0, 1);
+    EXPECT_TRUE(a.Font.Bold);
+    EXPECT_EQ(a.HAlign, THAlign::Center);
+    EXPECT_EQ(a.VAlign, TVAlign::Bottom);
+    EXPECT_EQ(a.Font.Color, clRed);
+    EXPECT_EQ(a.Fill, clNone);
+    EXPECT_EQ(a.Borders[sdLeft].Style, TLineStyle::Thick);
+    EXPECT_EQ(a.Borders[sdTop].Style, TLineStyle::Thick);
+    EXPECT_EQ(a.Borders[sdRight].Style, TLineStyle::None) << "an inner side";
+    EXPECT_EQ(sheet.Cell(1, 2).Borders[sdBottom].Style, TLineStyle::Thick);
+    EXPECT_FALSE(sheet.Cell(2, 1).Font.Bold) << "outside the selection";
+    ed.Action(QStringLiteral("acMergeAcross"))->trigger();
+    EXPECT_EQ(sheet.SpanAt(1, 2), (TCellRange{0, 2, 1, 2}));
+    EXPECT_EQ(sheet.SpanAt(0, 1), (TCellRange{0, 1, 1, 1}));
 }
 
 TEST_F(EditorTest, BlackAndWhiteDropsColoursOnly)
@@ -452,6 +486,23 @@ TEST_F(EditorTest, RowAndColumnCommandsEditTheSelection)
     ed.Action(QStringLiteral("acClearContent"))->trigger();
     EXPECT_FALSE(sheet.Cell(0, 0).HasValue());
     EXPECT_EQ(ed.Grid()->model()->rowCount(), 3);
+}
+
+TEST_F(EditorTest, CommandsOnAWholeHugeSheetWorkOnItsUsedPart)
+{
+    TSheet sheet = SmallScoreSheet();
+    sheet.SetRowCount(MaxEditorRows);
+    sheet.SetColCount(MaxEditorColumns);
+    auto &ed = Open(sheet);
+    ed.Action(QStringLiteral("acSelectAll"))->trigger();
+    EXPECT_EQ(ed.StatusText(2), QStringLiteral("[A1:XFD1048576]"));
+    ed.Action(QStringLiteral("acBold"))->trigger();
+    EXPECT_TRUE(sheet.Cell(2, 1).Font.Bold);
+    ed.Action(QStringLiteral("acCopy"))->trigger();
+    EXPECT_EQ(ParseTabText(QApplication::clipboard()->text()).size(), 2);
+    ed.Action(QStringLiteral("acClearAll"))->trigger();
+    EXPECT_EQ(sheet.Cell(2, 1), TCell());
+    EXPECT_EQ(sheet.RowCount(), MaxEditorRows);
 }
 
 TEST_F(EditorTest, NumberDialogIsCappedAndCountsOnlyOnOk)
