@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "score_sheet_test_prompt.h"
+
 using namespace fw;
 
 namespace {
@@ -35,17 +37,7 @@ void Apply(TSheet &sheet, const std::vector<TEdit> &edits)
         sheet.SetText(e.col, e.row, QString::fromUtf8(e.text));
 }
 
-class TRecordingPrompt final : public IPrompt {
-public:
-    TMsgResult Show(TMsgKind kind, const QString &text, TMsgButtons) override
-    {
-        Kinds.push_back(kind);
-        Texts << text;
-        return TMsgResult::OK;
-    }
-    std::vector<TMsgKind> Kinds;
-    QStringList Texts;
-};
+using fw::test_support::TRecordingPrompt;
 
 TEST(ScoreSheetCheck, GoodSheetPasses)
 {

@@ -1,0 +1,164 @@
+#pragma once
+// The general statistics view "常规统计": the data-source sheet of one exam, the compute run, one
+// score table per computed class entry and, under it, the subject summary, the section chart and
+// the members of each section of the chosen subject.
+
+#include "foundation/prompt.h"
+#include "sheet/sheet.h"
+#include "statistics/exam.h"
+#include "statistics/score_sheet_exam.h"
+#include "statistics/score_table.h"
+
+#include <QChartView>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTabBar;
+class QTableView;
+class QTableWidget;
+class QToolBar;
+
+namespace fw {
+
+class TSheetDelegate;
+class TSheetModel;
+
+// The section chart; a double click asks to switch between bars and a pie.
+class TScoreChartView final : public QChartView {
+    Q_OBJECT
+public:
+    explicit TScoreChartView(QWidget *parent = nullptr);
+
+signals:
+    void DoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+class TfrmGeneralStats : public QWidget {
+    Q_OBJECT
+public:
+    TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget *parent = nullptr);
+    ~TfrmGeneralStats() override;
+
+    // How a sheet is edited: the table editor over the main window unless a test sets another.
+    using TSheetEditor = std::function<void(TSheet &sheet)>;
+    void SetSheetEditor(TSheetEditor editor) { FEditor = std::move(editor); }
+    // How the main window is disabled and enabled around a run (default: this widget's window).
+    using TBusyHandler = std::function<void(bool enabled)>;
+    void SetBusyHandler(TBusyHandler handler) { FBusy = std::move(handler); }
+    // What an action opens that other parts of the program provide (the reports, the archive,
+    // the export). Until one is set its action stays disabled.
+    void SetActionHandler(const QString &actionName, std::function<void()> handler);
+    // The student report, given the row read back from the shown score table.
+    using TStudentReport = std::function<void(const TStudentRow &row, const TGeneralStats &entry)>;
+    void SetStudentReport(TStudentReport report);
+
+    TSheet &Sheet() { return FSheet; }
+    int ResultSheetCount() const { return int(FResultSheets.size()); }
+    const TSheet *ResultSheet(int index) const;
+    // The computed exam (also published as CurrentExam), nullptr before a run.
+    std::shared_ptr<const TExam> Exam() const { return FExam; }
+    QString ExamName() const { return FExam ? FExam->Name : QString(); }
+    TTeacherMatrix &TeacherMatrix() { return FTeachers; }
+    // The class entry of the shown tab, -1 on the data-source tab.
+    int ShownEntry() const;
+    int ShownSubject() const;
+    bool PieShown() const { return FPie; }
+    const TSheet *ShownSheet() const { return FShown; }
+
+    QAction *Action(const QString &name) const;
+    QTableView *Grid() const { return FGrid; }
+    QTabBar *InfoTabs() const { return tcInfo; }
+    QWidget *ResultPanel() const { return FResultPanel; }
+    int ResultPanelHeightNow() const;
+
+    void ac_EditExecute();
+    void ac_ComputeExecute();
+    void ac_ClearExecute();
+    // The compute menu: every class, or the classes the user selects.
+    void ComputeAll();
+    void ComputeSelected();
+    void ResetResults();
+    void SetBusy(bool enabled);
+    // "学生报表": the student of the grid's current row, or a warning.
+    bool StudentStatsExecute();
+    void ToggleChart();
+    // Frees the exam and the results (the main window closes).
+    void ClearView();
+
+signals:
+    // The exam was discarded (cleared, edited again, recomputed or closed).
+    void ExamDiscarded();
+    // The main window's caption: the view's caption, " - " and the exam name after a run.
+    void CaptionChanged(const QString &caption);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildToolBar();
+    void BuildResultPanel();
+    QAction *NewAction(const char *name, const QString &caption);
+    void SetReportActionsEnabled(bool enabled);
+    void ShowSheet(TSheet *sheet);
+    void RefreshGrid();
+    void EndEdit();
+    void SetGridEditable(bool editable);
+    void ScrollHome();
+    void SetResultPanelHeight(int height);
+    void RemoveTabs();
+    void EditResultCopy(int entry);
+    void RunCompute(const std::shared_ptr<TExam> &exam);
+    void tcInfoChange(int index);
+    void ShowSubjectTabs(int entry);
+    void ShowSubjectSummary(int subject);
+    void ShowSection(int section);
+    void BuildChart();
+    void txtSearchChange(const QString &text);
+
+    IPrompt &FPrompt;
+    IProgress &FProgress;
+    TSheetEditor FEditor;
+    TBusyHandler FBusy;
+    std::map<QString, std::function<void()>> FHandlers;
+    TStudentReport FStudentReport;
+
+    TSheet FSheet;
+    std::vector<std::unique_ptr<TSheet>> FResultSheets;
+    std::shared_ptr<TExam> FExam;
+    TTeacherMatrix FTeachers;
+    TSheet *FShown = nullptr;
+    bool FGridEditable = false;
+    bool FPie = false;
+    int FResultPanelHeight = 230;
+
+    std::map<QString, QAction *> FActions;
+    QToolBar *FToolBar = nullptr;
+    QMenu *FComputeMenu = nullptr;
+    QMenu *FExportMenu = nullptr;
+    QLineEdit *txtSearch = nullptr;
+    QSplitter *FSplitter = nullptr;
+    QTableView *FGrid = nullptr;
+    TSheetModel *FModel = nullptr;
+    TSheetDelegate *FDelegate = nullptr;
+    QTabBar *tcInfo = nullptr;
+    QWidget *FResultPanel = nullptr;
+    QTabBar *tcScoreStats = nullptr;
+    QTableWidget *sgScoreStats = nullptr;
+    TScoreChartView *ChartScoreStats = nullptr;
+    QTabBar *tcFSD = nullptr;
+    QPlainTextEdit *MemoRM = nullptr;
+};
+
+} // namespace fw
