@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -413,6 +414,42 @@ TEST_F(EditorTest, FormattingCommandsChangeTheSelectedCells)
     ed.Action(QStringLiteral("acMergeAcross"))->trigger();
     EXPECT_EQ(sheet.SpanAt(1, 2), (TCellRange{0, 2, 1, 2}));
     EXPECT_EQ(sheet.SpanAt(0, 1), (TCellRange{0, 1, 1, 1}));
+}
+
+TEST_F(EditorTest, HiddenLinesPicturesAndThePageBreakView)
+{
+    TSheet sheet = SmallScoreSheet();
+    sheet.SetColCount(30);
+    sheet.SetRowCount(100);
+    auto &ed = Open(sheet);
+    ed.SelectRange({1, 0, 2, 0});
+    ed.Action(QStringLiteral("acColHide"))->trigger();
+    EXPECT_TRUE(sheet.ColHidden(1));
+    EXPECT_TRUE(ed.Grid()->isColumnHidden(2));
+    ed.SelectRange({0, 0, 3, 0});
+    ed.Action(QStringLiteral("acColShow"))->trigger();
+    EXPECT_FALSE(sheet.ColHidden(1));
+    EXPECT_FALSE(ed.Grid()->isColumnHidden(2));
+
+    QTemporaryDir dir;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    dialogs->OpenFile = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(image.save(dialogs->OpenFile));
+    ed.SetCurrentCell(3, 1);
+    ed.Action(QStringLiteral("acPopupPicture"))->trigger();
+    EXPECT_EQ(sheet.Cell(3, 1).Picture.Width, 40);
+    EXPECT_EQ(sheet.Cell(3, 1).Picture.Height, 30);
+    EXPECT_FALSE(sheet.Cell(3, 1).Picture.Data.isEmpty());
+
+    // 30 columns of 64 pixels and 100 rows of 20 do not fit one page either way.
+    ed.Action(QStringLiteral("acViewPage"))->trigger();
+    QTest::qWait(10);
+    const QImage shown = ed.Grid()->viewport()->grab().toImage();
+    bool blueDash = false;
+    for (int x = 0; x < shown.width() && !blueDash; ++x)
+        blueDash = shown.pixelColor(x, 5) == QColor(0, 0, 255);
+    EXPECT_TRUE(blueDash) << "a page break is drawn";
 }
 
 TEST_F(EditorTest, BlackAndWhiteDropsColoursOnly)
