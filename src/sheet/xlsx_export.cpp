@@ -40,7 +40,12 @@ uint8_t LxwBorder(TLineStyle s)
 // the general form. Masks with only fixed digits go to Excel as they are.
 QString ExcelMask(const QString &mask, double &value)
 {
-    if (mask.isEmpty() || !mask.contains(u'#'))
+    // Excel's General shows 12 or more digits in E notation; long whole numbers (student numbers)
+    // keep their digits as we show them.
+    if (mask.isEmpty())
+        return std::fabs(value) >= 1e11 && std::fabs(value) < 1e15 && value == std::floor(value) ? QStringLiteral("0")
+                                                                                                  : QString();
+    if (!mask.contains(u'#'))
         return mask;
     const qsizetype point = mask.indexOf(u'.');
     QString fixed = mask;

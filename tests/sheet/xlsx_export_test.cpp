@@ -41,6 +41,7 @@ TSheet Report()
     s.SetText(1, 2, "张三");
     s.SetNumber(2, 2, 85.333333, "0.##");
     s.SetNumber(3, 2, 0.5, "0.00%");
+    s.SetNumber(4, 2, 201209010001.0);
     s.SetText(0, 3, "小\r\r结");
     s.Merge({1, 3, 3, 3});
     s.CellAt(1, 4).Picture = {kPng, 1, 1};
@@ -182,6 +183,7 @@ TEST(XlsxExport, WorkbookCarriesMergesFillsFontsAndTextFormat)
     EXPECT_EQ(score.NumFormat, "");
     EXPECT_EQ(wb.Look("D3").NumFormat, "0.00%");
     EXPECT_EQ(wb.Look("D3").Value, "0.5");
+    EXPECT_EQ(wb.Look("E3").NumFormat, "0");   // twelve digits, not 2.01209E+11
     EXPECT_EQ(wb.Look("A4").Value, "小\n\n结");
     EXPECT_EQ(wb.Look("C5").FontColor, "FFFF0000");
 
@@ -193,10 +195,10 @@ TEST(XlsxExport, WorkbookCarriesMergesFillsFontsAndTextFormat)
     // Our own reader gets the values back; the title cells were left out.
     TSheet back;
     ASSERT_TRUE(ImportExcel(path, back, &error)) << error.toStdString();
-    EXPECT_EQ(Texts(back), (std::vector<std::vector<QString>>{{"《期中》成绩统计表", "", "", ""},
-                                                              {"学号", "姓名", "语文", "比率"},
-                                                              {"007", "张三", "85.33", "0.5"},
-                                                              {"小\n\n结", "", "", ""}}));
+    EXPECT_EQ(Texts(back), (std::vector<std::vector<QString>>{{"《期中》成绩统计表", "", "", "", ""},
+                                                              {"学号", "姓名", "语文", "比率", ""},
+                                                              {"007", "张三", "85.33", "0.5", "201209010001"},
+                                                              {"小\n\n结", "", "", "", ""}}));
 }
 
 TEST(XlsxExport, QuickExportIsValuesInOneFont)
