@@ -221,6 +221,7 @@ TXLSheetDesigner::~TXLSheetDesigner()
     // Menus were drawn with the editor's style: detach them before the style goes.
     for (QMenu *menu : findChildren<QMenu *>())
         menu->setStyle(nullptr);
+    menuBar()->setStyle(nullptr);
 }
 
 QAction *TXLSheetDesigner::Action(const QString &objectName) const
