@@ -4,6 +4,8 @@
 #include "foundation/number_format.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 namespace fw {
 
@@ -27,12 +29,41 @@ double PercentileRank(int rank, std::size_t n)
     return 100.0 - (100.0 * rank - 50.0) / double(n);
 }
 
-// Appends "text" to a comma-separated member list.
-void AppendMember(QString &list, const QString &text)
+// Cell i of a row, or an empty text past its end (no copy, no reference count).
+const QString &CellAt(const QStringList &cells, int i)
 {
-    if (!list.isEmpty())
-        list += QLatin1Char(',');
-    list += text;
+    static const QString empty;
+    return i >= 0 && i < cells.size() ? cells.at(i) : empty;
+}
+
+// One member of a score section: class name, student name and the score's text.
+struct TMember {
+    const QString *cls, *name, *score;
+};
+
+// "name(score)" (with withClass "classname(score)") per member, joined by ",", in one allocation.
+QString JoinMembers(const std::vector<TMember> &members, bool withClass)
+{
+    if (members.empty())
+        return QString();
+    qsizetype length = qsizetype(members.size()) - 1;
+    for (const TMember &m : members)
+        length += m.name->size() + m.score->size() + 2 + (withClass ? m.cls->size() : 0);
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    auto put = [&out](const QString &part) { out = std::copy(part.cbegin(), part.cend(), out); };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const TMember &m = members[i];
+        if (i > 0)
+            *out++ = QLatin1Char(',');
+        if (withClass)
+            put(*m.cls);
+        put(*m.name);
+        *out++ = QLatin1Char('(');
+        put(*m.score);
+        *out++ = QLatin1Char(')');
+    }
+    return text;
 }
 
 // Median and quartile deviation of values sorted highest first.
@@ -105,7 +136,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
             if (r == 0)
                 s.Min = s.FullScore;
             double score;
-            const QString cell = cells.value(FirstScoreColumn + int(k));
+            const QString &cell = CellAt(cells, FirstScoreColumn + int(k));
             if (cell.isEmpty() || !ParseFloat(cell, score))
                 continue;
             st.Scores[k] = score;
@@ -163,6 +194,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
     }
 
     const QString scoreMask = QStringLiteral("0.#");
+    std::unordered_map<double, QString> scoreTexts;  // "0.#" of each distinct score (stable addresses)
     for (std::size_t k = 0; k < subjectCount; ++k) {
         TSubject &s = Subjects[k];
         const TScoreSection *scheme = schemeOf(s);
@@ -188,6 +220,8 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         const double sd = s.Moments.StdDev;
 
         // Ascending walk: groups of equal scores from the lowest up, each group in sheet order.
+        std::vector<std::vector<TMember>> members(std::size_t(s.SectionNames.size()));
+        std::vector<std::array<int, 10>> leafDigits(std::size_t(s.StemLeaf.StemCount));
         for (std::size_t end = n; end > 0;) {
             std::size_t begin = end - 1;
             while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
@@ -203,25 +237,35 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
                         s.MinZ = ss.Z;
                 }
                 const TScore &st = Students[std::size_t(ss.Student)];
-                if (scheme) {
-                    const QString member = st.Info.value(NameColumn) + QLatin1Char('(')
-                        + FormatFloat(scoreMask, x) + QLatin1Char(')');
-                    for (int i = 0; i < scheme->SectionCount && i < s.SectionNames.size(); ++i) {
-                        if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
-                            continue;
-                        AppendMember(s.SectionNames[i], member);
-                        if (ClassColumn != -1)
-                            AppendMember(s.SectionNamesWithClass[i], st.Info.value(ClassColumn) + member);
-                    }
+                for (int i = 0; scheme && i < scheme->SectionCount && i < s.SectionNames.size(); ++i) {
+                    if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+                        continue;
+                    auto text = scoreTexts.find(x);
+                    if (text == scoreTexts.end())
+                        text = scoreTexts.emplace(x, FormatFloat(scoreMask, x)).first;
+                    members[std::size_t(i)].push_back(
+                        {&CellAt(st.Info, ClassColumn), &CellAt(st.Info, NameColumn), &text->second});
                 }
                 const std::int64_t whole = RoundHalfUp(x);
                 const std::int64_t stem = whole / 10;
                 if (whole >= 0 && stem < s.StemLeaf.StemCount) {
                     ++s.StemLeaf.LeafCounts[std::size_t(stem)];
-                    s.StemLeaf.Leaves[int(stem)] += QLatin1Char(char('0' + whole % 10));
+                    ++leafDigits[std::size_t(stem)][std::size_t(whole % 10)];
                 }
             }
             end = begin;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            s.SectionNames[int(i)] = JoinMembers(members[i], false);
+            if (ClassColumn != -1)
+                s.SectionNamesWithClass[int(i)] = JoinMembers(members[i], true);
+        }
+        // The walk is ascending, so each stem's leaves are its digits in ascending order.
+        for (std::size_t stem = 0; stem < leafDigits.size(); ++stem) {
+            QString &leaves = s.StemLeaf.Leaves[int(stem)];
+            leaves.reserve(s.StemLeaf.LeafCounts[stem]);
+            for (int digit = 0; digit < 10; ++digit)
+                leaves.append(QString(leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit))));
         }
 
         FindModes(v, s.Mode);

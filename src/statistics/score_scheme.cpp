@@ -69,9 +69,4 @@ void InitScoreSchemes()
     StatsSettings = DefaultStatsSettings();
 }
 
-bool InSection(double score, double low, double high)
-{
-    return !GreaterValue(low, score) && !GreaterValue(score, high);
-}
-
 } // namespace fw

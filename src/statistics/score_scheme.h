@@ -2,6 +2,7 @@
 // Score-section schemes and the statistics settings an exam is computed with.
 
 #include "foundation/color.h"
+#include "foundation/compare.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ extern TStatsSettings StatsSettings;
 void InitScoreSchemes();
 
 // low <= score <= high by the tolerance rule.
-bool InSection(double score, double low, double high);
+inline bool InSection(double score, double low, double high)
+{
+    return !GreaterValue(low, score) && !GreaterValue(score, high);
+}
 
 } // namespace fw

@@ -5,6 +5,7 @@
 #include "statistics/exam.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -55,13 +56,16 @@ inline std::shared_ptr<TExam> BuildExam(const std::vector<QStringList> &sheet, c
     }
     exam->SubjectCount = int(exam->Subjects.size());
     QStringList classList;
+    QHash<QString, int> entryOf;
     std::vector<QStringList> rows;
     for (std::size_t r = 2; r < sheet.size(); ++r) {
         QStringList cells;
         for (const QString &cell : sheet[r])
             cells << cell.trimmed();
-        if (!classList.contains(cells.value(cls)))
+        if (!entryOf.contains(cells.value(cls))) {
             classList << cells.value(cls);
+            entryOf.insert(cells.value(cls), int(classList.size()));
+        }
         rows.push_back(cells);
     }
     exam->ClassCount = int(classList.size());
@@ -85,15 +89,13 @@ inline std::shared_ptr<TExam> BuildExam(const std::vector<QStringList> &sheet, c
     };
     exam->Classes[0].Stats.Rows = rows;
     setUp(exam->Classes[0].Stats);
-    for (int c = 1; c <= exam->ClassCount; ++c) {
-        TExamClass &entry = exam->Classes[std::size_t(c)];
-        entry.Name = classList[c - 1];
-        if (exam->ClassCount == 1)
-            continue;
+    for (int c = 1; c <= exam->ClassCount; ++c)
+        exam->Classes[std::size_t(c)].Name = classList[c - 1];
+    if (exam->ClassCount > 1) {
         for (const QStringList &row : rows)
-            if (row.value(cls) == entry.Name)
-                entry.Stats.Rows.push_back(row);
-        setUp(entry.Stats);
+            exam->Classes[std::size_t(entryOf.value(row.value(cls)))].Stats.Rows.push_back(row);
+        for (int c = 1; c <= exam->ClassCount; ++c)
+            setUp(exam->Classes[std::size_t(c)].Stats);
     }
     exam->Classes[0].Name = exam->ClassCount == 1 ? classList[0] : QStringLiteral("全年级");
     return exam;

@@ -1,0 +1,58 @@
+// Computing a grade (every class entry, rank sections, class ranks) from sheet rows in memory:
+// 100 students a class, 9 subjects, scores with halves and ties.
+
+#include "exam_builder.h"
+
+#include "foundation/number_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+using fw::FormatGeneral;
+
+std::vector<QStringList> GradeSheet(int students)
+{
+    const QStringList subjects = {"语文~150", "数学~150", "英语~150", "物理~100", "化学~100",
+                                  "生物~100", "政治~100", "历史~120", "地理~120"};
+    const double full[] = {150, 150, 150, 100, 100, 100, 100, 120, 120};
+    std::vector<QStringList> sheet = {{QStringLiteral("期末考试")},
+                                      QStringList{"学号", "班级", "姓名", "性别"} + subjects};
+    std::mt19937 rng(20261215);
+    const int classes = std::max(1, students / 100);
+    for (int i = 0; i < students; ++i) {
+        QStringList row = {FormatGeneral(100000 + i), FormatGeneral(1 + i % classes) + "班",
+                           "学生" + FormatGeneral(i), QString(i % 2 ? "男" : "女")};
+        for (double f : full) {
+            std::normal_distribution<double> score(f * 0.68, f * 0.15);
+            const double s = std::clamp(std::round(score(rng) * 2) / 2, 0.0, f);
+            row << (rng() % 97 == 0 ? QString() : FormatGeneral(s));  // a few absent
+        }
+        sheet.push_back(row);
+    }
+    return sheet;
+}
+
+void BM_ComputeGrade(benchmark::State &state)
+{
+    const int students = int(state.range(0));
+    const auto loaded = fw::sample::BuildExam(GradeSheet(students), fw::DefaultStatsSettings());
+    for (auto _ : state) {
+        // Each run computes a freshly loaded exam; copying and freeing it are not timed.
+        state.PauseTiming();
+        auto exam = std::make_unique<fw::TExam>(*loaded);
+        state.ResumeTiming();
+        exam->Compute();
+        benchmark::DoNotOptimize(exam->Classes[0].Stats.Total.Mean);
+        state.PauseTiming();
+        exam.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(students);
+    state.counters["classes"] = double(loaded->ClassCount);
+}
+BENCHMARK(BM_ComputeGrade)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
