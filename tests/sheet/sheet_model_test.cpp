@@ -136,3 +136,51 @@ TEST(SheetDelegate, PaintsFillBordersAndMergedRanges)
     EXPECT_EQ(image.pixelColor(179, 10), QColor(0, 0, 0));    // right border of the range
     EXPECT_EQ(image.pixelColor(150, 30), QColor(255, 255, 255));
 }
+
+TEST(SheetModel, TitleCellsAsCellsShowTwoTitleLinesAndTheirSpans)
+{
+    App();
+    // A reference-table layout: two title rows and two title columns, the corner spanning both.
+    TSheet s;
+    s.SetTitleColor(TitleCellColor);
+    s.SetTitleRows(2);
+    s.SetTitleCols(2);
+    s.SetColCount(3);
+    s.SetRowCount(2);
+    s.SetText(-2, -2, "df");
+    s.Merge({-2, -2, -1, -1});
+    s.SetText(0, -2, "P(2)");
+    s.SetNumber(-2, 0, 1);
+    s.Merge({-2, 0, -1, 0});
+    s.SetNumber(0, 0, 12.706, "0.###");
+    s.SetColWidth(-2, 20);
+    s.SetColWidth(-1, 30);
+
+    TSheetModel m(&s, nullptr, TTitleMode::Cells);
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.columnCount(), 5);
+    EXPECT_EQ(m.data(m.IndexOf(-2, -2), Qt::DisplayRole).toString(), "df");
+    EXPECT_EQ(m.data(m.IndexOf(0, -2), Qt::DisplayRole).toString(), "P(2)");
+    EXPECT_EQ(m.data(m.IndexOf(1, -1), Qt::DisplayRole).toString(), "B");   // default label
+    EXPECT_EQ(m.data(m.IndexOf(-1, 1), Qt::DisplayRole).toString(), "2");
+    EXPECT_EQ(m.data(m.IndexOf(0, 0), Qt::DisplayRole).toString(), "12.706");
+    EXPECT_EQ(m.data(m.IndexOf(2, -1), Qt::BackgroundRole).value<QBrush>().color(), QColor(0xEC, 0xF0, 0xFF));
+    EXPECT_FALSE(m.data(m.IndexOf(2, 1), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(m.SheetCol(m.index(0, 2)), 0);
+    EXPECT_EQ(m.SheetRow(m.index(0, 2)), -2);
+
+    QTableView view;
+    view.setModel(&m);
+    ApplySheetLayout(&view, s);
+    EXPECT_TRUE(view.horizontalHeader()->isHidden());
+    EXPECT_EQ(view.rowSpan(0, 0), 2);
+    EXPECT_EQ(view.columnSpan(0, 0), 2);
+    EXPECT_EQ(view.columnSpan(2, 0), 2);
+    EXPECT_EQ(view.columnWidth(0), 20);
+    EXPECT_EQ(view.columnWidth(1), 30);
+    EXPECT_EQ(view.columnWidth(2), s.DefaultColWidth());
+
+    // Editing a title cell through the model writes the sheet's title cell.
+    ASSERT_TRUE(m.setData(m.IndexOf(1, -1), "P(1)"));
+    EXPECT_EQ(s.DisplayText(1, -1), "P(1)");
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_look.h"
+#include "sheet/ui/sheet_model.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -46,16 +47,20 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
     const TCell &cell = sheet.Cell(span.Left, span.Top);
     painter->save();
     painter->setClipRect(rect);
-    if (cell.Fill != clNone)
-        painter->fillRect(rect, ToQColor(cell.Fill));
+    const TColor fill = SheetFill(sheet, span.Left, span.Top);
+    if (fill != clNone)
+        painter->fillRect(rect, ToQColor(fill));
     if (!cell.Picture.IsNull()) {
         const QPixmap pixmap = PictureOf(cell.Picture);
         if (!pixmap.isNull())
             painter->drawPixmap(rect.topLeft(), pixmap.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else if (cell.HasValue()) {
+    } else {
+        const bool title = span.Left < 0 || span.Top < 0;
+        const QString text = cell.HasValue() || !title ? SheetLines(cell) : SheetDefaultLabel(span.Left, span.Top);
         painter->setFont(SheetFont(cell.Font));
         painter->setPen(cell.Font.Color == clNone ? QColor(Qt::black) : ToQColor(cell.Font.Color));
-        painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), int(SheetAlignment(cell)), SheetLines(cell));
+        const int align = cell.HasValue() || !title ? int(SheetAlignment(cell)) : int(Qt::AlignCenter);
+        painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), align, text);
     }
     // Borders: left and top of the first cell, right of the top-right one, bottom of the bottom-left one.
     const QRect &r = rect;
@@ -66,9 +71,18 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
     painter->restore();
 }
 
+// Sheet coordinates of an index of a TSheetModel (or the plain row and column of another model).
+static std::pair<int, int> SheetPlace(const QModelIndex &index)
+{
+    if (const auto *m = qobject_cast<const TSheetModel *>(index.model()))
+        return {m->SheetCol(index), m->SheetRow(index)};
+    return {index.column(), index.row()};
+}
+
 void TSheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    PaintCell(painter, option.rect, *m_sheet, index.column(), index.row());
+    const auto [col, row] = SheetPlace(index);
+    PaintCell(painter, option.rect, *m_sheet, col, row);
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, QColor(49, 106, 197, 60));
     if (option.state & QStyle::State_HasFocus) {
@@ -81,7 +95,8 @@ void TSheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 
 QSize TSheetDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const TCell &cell = m_sheet->Cell(index.column(), index.row());
+    const auto [col, row] = SheetPlace(index);
+    const TCell &cell = m_sheet->Cell(col, row);
     if (!cell.Picture.IsNull())
         return {cell.Picture.Width, cell.Picture.Height};
     if (!cell.HasValue())

@@ -13,5 +13,10 @@ QFont SheetFont(const TFont &font);
 Qt::Alignment SheetAlignment(const TCell &cell);
 // The shown text with every CR LF, CR or LF as one line break.
 QString SheetLines(const TCell &cell);
+// What an empty title cell shows: letters in title row -1, the row number in title column -1,
+// nothing elsewhere.
+QString SheetDefaultLabel(int col, int row);
+// A cell's fill; a title cell without one takes the sheet's title colour.
+TColor SheetFill(const TSheet &sheet, int col, int row);
 
 } // namespace fw

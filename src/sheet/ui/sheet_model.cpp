@@ -48,7 +48,25 @@ QString SheetLines(const TCell &cell)
     return text;
 }
 
-TSheetModel::TSheetModel(TSheet *sheet, QObject *parent) : QAbstractTableModel(parent), m_sheet(sheet) {}
+QString SheetDefaultLabel(int col, int row)
+{
+    if (row == -1 && col >= 0)
+        return ColumnLetters(col);
+    if (col == -1 && row >= 0)
+        return QString::number(row + 1);
+    return QString();
+}
+
+TColor SheetFill(const TSheet &sheet, int col, int row)
+{
+    const TColor fill = sheet.Cell(col, row).Fill;
+    return fill == clNone && (col < 0 || row < 0) ? sheet.TitleColor() : fill;
+}
+
+TSheetModel::TSheetModel(TSheet *sheet, QObject *parent, TTitleMode mode)
+    : QAbstractTableModel(parent), m_sheet(sheet), m_mode(mode)
+{
+}
 
 void TSheetModel::Reset()
 {
@@ -58,28 +76,40 @@ void TSheetModel::Reset()
 
 void TSheetModel::CellsChanged(const TCellRange &range)
 {
-    const int top = std::max(range.Top, 0), left = std::max(range.Left, 0);
-    const int bottom = std::min(range.Bottom, m_sheet->RowCount() - 1);
-    const int right = std::min(range.Right, m_sheet->ColCount() - 1);
+    const int top = std::max(range.Top + RowOffset(), 0), left = std::max(range.Left + ColOffset(), 0);
+    const int bottom = std::min(range.Bottom + RowOffset(), rowCount() - 1);
+    const int right = std::min(range.Right + ColOffset(), columnCount() - 1);
     if (top <= bottom && left <= right)
         emit dataChanged(index(top, left), index(bottom, right));
 }
 
-int TSheetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_sheet->RowCount(); }
-int TSheetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_sheet->ColCount(); }
+int TSheetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_sheet->RowCount() + RowOffset();
+}
+
+int TSheetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_sheet->ColCount() + ColOffset();
+}
 
 QVariant TSheetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const TCell &cell = m_sheet->Cell(index.column(), index.row());
+    const int col = SheetCol(index), row = SheetRow(index);
+    const TCell &cell = m_sheet->Cell(col, row);
+    const bool title = col < 0 || row < 0;
     switch (role) {
-    case Qt::DisplayRole: return SheetLines(cell);
+    case Qt::DisplayRole: return title && !cell.HasValue() ? SheetDefaultLabel(col, row) : SheetLines(cell);
     case Qt::EditRole: return cell.Kind == TCellKind::Number ? FormatGeneral(cell.Number) : cell.Text;
     case Qt::FontRole: return SheetFont(cell.Font);
     case Qt::ForegroundRole:
         return cell.Font.Color == clNone ? QVariant() : QVariant(QBrush(ToQColor(cell.Font.Color)));
-    case Qt::BackgroundRole: return cell.Fill == clNone ? QVariant() : QVariant(QBrush(ToQColor(cell.Fill)));
+    case Qt::BackgroundRole: {
+        const TColor fill = SheetFill(*m_sheet, col, row);
+        return fill == clNone ? QVariant() : QVariant(QBrush(ToQColor(fill)));
+    }
     case Qt::TextAlignmentRole: return int(SheetAlignment(cell));
     case Qt::ToolTipRole: return cell.Hyperlink.isEmpty() ? QVariant() : QVariant(cell.Hyperlink);
     default: return {};
@@ -90,7 +120,7 @@ bool TSheetModel::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (!index.isValid() || role != Qt::EditRole || m_sheet->ReadOnly())
         return false;
-    SetCellFromText(m_sheet->CellAt(index.column(), index.row()), value.toString());
+    SetCellFromText(m_sheet->CellAt(SheetCol(index), SheetRow(index)), value.toString());
     emit dataChanged(index, index);
     return true;
 }
@@ -98,12 +128,13 @@ bool TSheetModel::setData(const QModelIndex &index, const QVariant &value, int r
 QVariant TSheetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     const bool horizontal = orientation == Qt::Horizontal;
+    const int line = section - (horizontal ? ColOffset() : RowOffset());
     switch (role) {
-    case Qt::DisplayRole: return horizontal ? m_sheet->ColTitle(section) : m_sheet->RowTitle(section);
+    case Qt::DisplayRole: return horizontal ? m_sheet->ColTitle(line) : m_sheet->RowTitle(line);
     case Qt::BackgroundRole:
         return m_sheet->TitleColor() == clNone ? QVariant() : QVariant(QBrush(ToQColor(m_sheet->TitleColor())));
     case Qt::FontRole: {
-        const TCell &cell = horizontal ? m_sheet->Cell(section, -1) : m_sheet->Cell(-1, section);
+        const TCell &cell = horizontal ? m_sheet->Cell(line, -1) : m_sheet->Cell(-1, line);
         return SheetFont(cell.Font);
     }
     default: return QAbstractTableModel::headerData(section, orientation, role);
@@ -120,41 +151,45 @@ Qt::ItemFlags TSheetModel::flags(const QModelIndex &index) const
 
 QSize TSheetModel::span(const QModelIndex &index) const
 {
-    const TCellRange r = m_sheet->SpanAt(index.column(), index.row());
-    if (r.Left != index.column() || r.Top != index.row())
+    const int col = SheetCol(index), row = SheetRow(index);
+    const TCellRange r = m_sheet->SpanAt(col, row);
+    if (r.Left != col || r.Top != row)
         return {1, 1};
     return {r.Width(), r.Height()};
 }
 
 void ApplySheetLayout(QTableView *view, const TSheet &sheet)
 {
+    const auto *model = qobject_cast<const TSheetModel *>(view->model());
+    const bool cells = model && model->TitleMode() == TTitleMode::Cells;
+    const int rowOffset = cells ? sheet.TitleRows() : 0, colOffset = cells ? sheet.TitleCols() : 0;
     QHeaderView *top = view->horizontalHeader();
     QHeaderView *left = view->verticalHeader();
-    top->setVisible(sheet.TitleRows() > 0);
-    left->setVisible(sheet.TitleCols() > 0);
+    top->setVisible(!cells && sheet.TitleRows() > 0);
+    left->setVisible(!cells && sheet.TitleCols() > 0);
     top->setDefaultSectionSize(sheet.DefaultColWidth());
     left->setDefaultSectionSize(sheet.DefaultRowHeight());
     top->setMinimumSectionSize(0);
     left->setMinimumSectionSize(0);
     left->setFixedWidth(sheet.ColWidth(-1));
     top->setFixedHeight(sheet.RowHeight(-1));
-    const int cols = std::min(sheet.ColCount(), view->model() ? view->model()->columnCount() : 0);
-    const int rows = std::min(sheet.RowCount(), view->model() ? view->model()->rowCount() : 0);
+    const int cols = view->model() ? view->model()->columnCount() : 0;
+    const int rows = view->model() ? view->model()->rowCount() : 0;
     for (int c = 0; c < cols; ++c) {
-        view->setColumnWidth(c, sheet.ColWidth(c));
-        view->setColumnHidden(c, sheet.ColHidden(c));
+        view->setColumnWidth(c, sheet.ColWidth(c - colOffset));
+        view->setColumnHidden(c, sheet.ColHidden(c - colOffset));
     }
     for (int r = 0; r < rows; ++r) {
-        if (sheet.HasOwnRowHeight(r) || left->sectionSize(r) != sheet.DefaultRowHeight())
-            view->setRowHeight(r, sheet.RowHeight(r));
-        view->setRowHidden(r, sheet.RowHidden(r));
+        if (sheet.HasOwnRowHeight(r - rowOffset) || left->sectionSize(r) != sheet.DefaultRowHeight())
+            view->setRowHeight(r, sheet.RowHeight(r - rowOffset));
+        view->setRowHidden(r, sheet.RowHidden(r - rowOffset));
     }
     view->clearSpans();
     for (TCellRange s : sheet.Spans()) {
-        if (s.Left < 0 || s.Top < 0)   // spans of the title cells stay in the headers
+        s = {s.Left + colOffset, s.Top + rowOffset, std::min(s.Right + colOffset, cols - 1),
+             std::min(s.Bottom + rowOffset, rows - 1)};
+        if (s.Left < 0 || s.Top < 0)   // spans of title cells shown in the headers stay out
             continue;
-        s.Right = std::min(s.Right, cols - 1);
-        s.Bottom = std::min(s.Bottom, rows - 1);
         if (s.Right >= s.Left && s.Bottom >= s.Top && !s.IsSingle())
             view->setSpan(s.Top, s.Left, s.Height(), s.Width());
     }

@@ -1,8 +1,12 @@
 #pragma once
-// The one Qt model over a TSheet. Model row r and column c are the sheet's data cell (c, r); the
-// headers show title row -1 and title column -1 (or the default letters and numbers). The model
-// reads the sheet live: after changing the sheet's size or spans call Reset() (and
-// ApplySheetLayout for the view); after changing cells, CellsChanged().
+// The one Qt model over a TSheet. The model reads the sheet live: after changing the sheet's size
+// or spans call Reset() (and ApplySheetLayout for the view); after changing cells, CellsChanged().
+//
+// Two ways to show the title rows and columns:
+// - Headers (the default): model row r and column c are the data cell (c, r); the view's headers
+//   show title row -1 and title column -1 (or the default letters and numbers).
+// - Cells: the title rows and columns are the first model rows and columns, so a second title
+//   line (-2) and spans over title cells show too; the view's headers are hidden.
 
 #include "sheet/sheet.h"
 
@@ -12,23 +16,34 @@ class QTableView;
 
 namespace fw {
 
+enum class TTitleMode { Headers, Cells };
+
 class TSheetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The sheet is not owned and must outlive the model.
-    explicit TSheetModel(TSheet *sheet, QObject *parent = nullptr);
+    explicit TSheetModel(TSheet *sheet, QObject *parent = nullptr, TTitleMode mode = TTitleMode::Headers);
 
     TSheet *Sheet() const { return m_sheet; }
-    // Everything may have changed (sizes, spans, cells).
+    TTitleMode TitleMode() const { return m_mode; }
+    // Everything may have changed (sizes, spans, cells, title counts).
     void Reset();
-    // The cells of a range changed (clamped to the data area).
+    // The cells of a range changed (sheet coordinates).
     void CellsChanged(const TCellRange &range);
+
+    // Sheet coordinates of a model index, and back.
+    int SheetCol(const QModelIndex &index) const { return index.column() - ColOffset(); }
+    int SheetRow(const QModelIndex &index) const { return index.row() - RowOffset(); }
+    QModelIndex IndexOf(int col, int row) const { return index(row + RowOffset(), col + ColOffset()); }
+    int RowOffset() const { return m_mode == TTitleMode::Cells ? m_sheet->TitleRows() : 0; }
+    int ColOffset() const { return m_mode == TTitleMode::Cells ? m_sheet->TitleCols() : 0; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    // DisplayRole: the shown text (a carriage return breaks the line); EditRole: the text to edit
-    // (numbers in the general form); FontRole, ForegroundRole, BackgroundRole, TextAlignmentRole
-    // from the cell's format; ToolTipRole: the hyperlink.
+    // DisplayRole: the shown text (a carriage return breaks the line; an empty title cell shows
+    // its default label); EditRole: the text to edit (numbers in the general form); FontRole,
+    // ForegroundRole, BackgroundRole (title cells default to the sheet's title colour),
+    // TextAlignmentRole from the cell's format; ToolTipRole: the hyperlink.
     QVariant data(const QModelIndex &index, int role) const override;
     // EditRole, refused on a read-only sheet: a decimal number becomes a number (texts with a
     // leading zero such as "007" stay texts), other text stays text, empty text empties the value.
@@ -39,11 +54,12 @@ public:
 
 private:
     TSheet *m_sheet;
+    TTitleMode m_mode;
 };
 
-// Gives a view the sheet's column widths, row heights, hidden rows and columns, the title column's
-// width, the title row's height, the spans of the data area, and hides a header the sheet has no
-// title line for.
+// Gives a view the sheet's column widths, row heights, hidden rows and columns and spans. With a
+// TSheetModel in Headers mode (or another model) the headers take the title column's width and the
+// title row's height and hide when the sheet has no title line; in Cells mode they are hidden.
 void ApplySheetLayout(QTableView *view, const TSheet &sheet);
 
 } // namespace fw
