@@ -41,7 +41,8 @@ struct TMember {
     const QString *cls, *name, *score;
 };
 
-// "name(score)" (with withClass "classname(score)") per member, joined by ",", in one allocation.
+// Each member as name(score), with withClass preceded by its class name, joined by "," in one
+// allocation.
 QString JoinMembers(const std::vector<TMember> &members, bool withClass)
 {
     if (members.empty())
