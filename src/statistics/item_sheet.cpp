@@ -92,22 +92,21 @@ bool ParseItemSheet(TSheet &sheet, TItemSheetData &data, QString &message)
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return GreaterValue(values[a][k], values[b][k]); });
 
-    // Student p of the new order is sheet row order[p] + 1; rows move along the permutation's
-    // cycles, one row held aside per cycle.
+    // Student p of the new order is sheet row order[p] + 1: the rows move along the cycles of the
+    // permutation by swapping cells. Spans in the student rows would not follow, so they go.
+    sheet.Unmerge({0, 1, cols - 1, rows - 1});
     std::vector<bool> placed(n, false);
     for (int start = 0; start < n; ++start) {
-        if (placed[start] || order[start] == start)
-            continue;
-        TSheet held;
-        held.CopyRange(sheet, {0, start + 1, cols - 1, start + 1}, 0, 0);
-        int p = start;
-        while (order[p] != start) {
-            sheet.CopyRange(sheet, {0, order[p] + 1, cols - 1, order[p] + 1}, 0, p + 1);
+        for (int p = start; !placed[p]; p = order[p]) {
             placed[p] = true;
-            p = order[p];
+            if (order[p] == start)
+                continue;
+            for (int c = 0; c < cols; ++c) {
+                sheet.CellAt(c, p + 1);   // both cells exist before either is referenced
+                TCell &other = sheet.CellAt(c, order[p] + 1);
+                std::swap(sheet.CellAt(c, p + 1), other);
+            }
         }
-        sheet.CopyRange(held, {0, 0, cols - 1, 0}, 0, p + 1);
-        placed[p] = true;
     }
 
     data.Matrix.reserve(n + 1);
