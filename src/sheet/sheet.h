@@ -146,7 +146,7 @@ public:
     void SetColHidden(int col, bool hidden);
     void SetRowHidden(int row, bool hidden);
 
-    // ---- printing
+    // ---- printing; margins in millimetres
     int Margin(TSide side) const { return margins_[side]; }
     void SetMargin(TSide side, int value) { margins_[side] = value; }
     void SetMargins(int left, int top, int right, int bottom) { margins_ = {left, top, right, bottom}; }
