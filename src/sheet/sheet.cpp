@@ -318,12 +318,16 @@ void TSheet::SetBorders(const TCellRange &range, TBorderSet set, const TBorder &
 
 // ---- spans
 
-void TSheet::Merge(const TCellRange &range)
+void TSheet::Merge(const TCellRange &wanted)
 {
+    TCellRange range = wanted;
+    range.Left = std::max(range.Left, -kMaxTitleCols);
+    range.Top = std::max(range.Top, -kMaxTitleRows);
     Unmerge(range);
     if (range.IsSingle() || range.Width() < 1 || range.Height() < 1)
         return;
-    CellAt(range.Right, range.Bottom);   // the sheet holds the whole range
+    CellAt(range.Left, range.Top);       // the sheet holds the whole range
+    CellAt(range.Right, range.Bottom);
     spans_.push_back(range);
 }
 
