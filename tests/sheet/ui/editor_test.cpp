@@ -371,7 +371,8 @@ TEST_F(EditorTest, DoubleClickOnATitleFitsTheLine)
     sheet.SetText(1, 1, QStringLiteral("一个很长很长很长很长的名字"));
     sheet.SetText(0, 1, QStringLiteral("第一行\r第二行\r第三行"));
     auto &ed = Open(sheet);
-    ed.FitColumn(1);
+    QHeaderView *top = ed.Grid()->horizontalHeader();
+    QTest::mouseDClick(top->viewport(), Qt::LeftButton, {}, QPoint(top->sectionViewportPosition(1) + 20, 5));
     EXPECT_GT(sheet.ColWidth(1), sheet.DefaultColWidth());
     const int wide = sheet.ColWidth(1);
     sheet.SetColWidth(3, 200);
