@@ -437,10 +437,14 @@ void TXLSheetDesigner::ClearSelection(bool content, bool format)
 
 void TXLSheetDesigner::DeleteSelection()
 {
+    // Whole rows selected: they go; whole columns: they go; anything else (the whole sheet too) is
+    // emptied.
     const TCellRange sel = Selection();
-    if (sel.Left == 0 && sel.Right == m_sheet->ColCount() - 1 && m_sheet->ColCount() > 1)
+    const bool wholeRows = sel.Left == 0 && sel.Right == m_sheet->ColCount() - 1;
+    const bool wholeCols = sel.Top == 0 && sel.Bottom == m_sheet->RowCount() - 1;
+    if (wholeRows && !wholeCols)
         DeleteSelectedRows();
-    else if (sel.Top == 0 && sel.Bottom == m_sheet->RowCount() - 1 && m_sheet->RowCount() > 1)
+    else if (wholeCols && !wholeRows)
         DeleteSelectedCols();
     else
         ClearSelection(true, false);

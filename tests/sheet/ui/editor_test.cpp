@@ -524,6 +524,15 @@ TEST_F(EditorTest, RowAndColumnCommandsEditTheSelection)
     ed.Action(QStringLiteral("acClearContent"))->trigger();
     EXPECT_FALSE(sheet.Cell(0, 0).HasValue());
     EXPECT_EQ(ed.Grid()->model()->rowCount(), 3);
+    // "删除": whole rows go, the whole sheet is only emptied.
+    ed.SelectRange({0, 2, 1, 2});
+    ed.Action(QStringLiteral("acPopupDelete"))->trigger();
+    EXPECT_EQ(sheet.RowCount(), 2);
+    ed.Action(QStringLiteral("acSelectAll"))->trigger();
+    ed.Action(QStringLiteral("acDelete"))->trigger();
+    EXPECT_EQ(sheet.RowCount(), 2);
+    EXPECT_EQ(sheet.ColCount(), 2);
+    EXPECT_FALSE(sheet.Cell(1, 1).HasValue());
 }
 
 TEST_F(EditorTest, CommandsOnAWholeHugeSheetWorkOnItsUsedPart)
