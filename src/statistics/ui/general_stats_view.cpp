@@ -259,8 +259,10 @@ void TfrmGeneralStats::BuildResultPanel()
     tcFSD->setShape(QTabBar::RoundedWest);
     tcFSD->setExpanding(false);
     tcFSD->setFixedWidth(60);
+    tcFSD->setUsesScrollButtons(true);
+    tcFSD->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     connect(tcFSD, &QTabBar::currentChanged, this, &TfrmGeneralStats::ShowSection);
-    row->addWidget(tcFSD, 0, Qt::AlignTop);
+    row->addWidget(tcFSD);
     MemoRM = new QPlainTextEdit(FResultPanel);
     MemoRM->setObjectName(QStringLiteral("MemoRM"));
     MemoRM->setReadOnly(true);

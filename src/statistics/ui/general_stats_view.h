@@ -141,7 +141,7 @@ private:
     TSheet *FShown = nullptr;
     bool FGridEditable = false;
     bool FPie = false;
-    int FResultPanelHeight = 230;
+    int FResultPanelHeight = 275;
 
     std::map<QString, QAction *> FActions;
     QToolBar *FToolBar = nullptr;
