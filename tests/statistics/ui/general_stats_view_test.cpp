@@ -1,6 +1,7 @@
 // The general statistics view offscreen: the sheet typed in through the editor, the compute run
 // with the class selection dialog, the tabs, the summary, the chart, the members and the search.
 
+#include "sheet/csv_file.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/general_stats_summary.h"
 #include "statistics/ui/general_stats_view.h"
@@ -382,6 +383,39 @@ TEST_F(GeneralStatsView, OneClassAndTheCopyOfAResultSheet)
     view->Grid()->setCurrentIndex(view->Grid()->model()->index(3, 0));   // the row of means
     EXPECT_FALSE(view->StudentStatsExecute());
     EXPECT_EQ(prompt.Texts.value(0), "请在表格中右键选择学生");
+}
+
+TEST_F(GeneralStatsView, EngineFixtureTabsPieAndSearch)
+{
+    // The engine's fixture (30 students, 3 classes) imported in the editor.
+    view->SetSheetEditor([](TSheet &sheet) {
+        ASSERT_TRUE(ImportCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"), sheet, nullptr));
+    });
+    view->Action("ac_Edit")->trigger();
+    view->findChild<QAction *>("mnuComputeAll")->trigger();
+    ASSERT_TRUE(view->Exam());
+    EXPECT_EQ(TabTexts(view->InfoTabs()), (QStringList{"数据源", "全年级", "1班", "2班", "3班"}));
+    EXPECT_EQ(view->Grid()->model()->rowCount(), 31);
+
+    auto *subjects = Child<QTabBar>("tcScoreStats");
+    auto *summary = Child<QTableWidget>("sgScoreStats");
+    view->InfoTabs()->setCurrentIndex(3);   // 2班
+    EXPECT_EQ(view->ShownSheet(), view->ResultSheet(2));
+    subjects->setCurrentIndex(2);   // 英语
+    EXPECT_EQ(summary->item(0, 1)->text(), " 英语");
+    EXPECT_EQ(summary->item(2, 1)->text(), " 10");
+
+    auto *chart = Child<QChartView>("ChartScoreStats");
+    QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, chart->viewport()->rect().center());
+    ASSERT_NE(qobject_cast<QPieSeries *>(chart->chart()->series().value(0)), nullptr);
+    QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, chart->viewport()->rect().center());
+    EXPECT_NE(qobject_cast<QBarSeries *>(chart->chart()->series().value(0)), nullptr);
+
+    // In the class tab the search finds 2026012 (刘超娟) by its number.
+    Child<QLineEdit>("txtSearch")->setText("12");
+    const QModelIndex hit = view->Grid()->currentIndex();
+    EXPECT_EQ(view->ResultSheet(2)->DisplayText(0, hit.row()), "2026012");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\r\n2026012\t2班\t刘超娟\t男\t96\t117\t44\t257"));
 }
 
 TEST(SelectStatsDialog, RefusesToCloseUntilTheChoiceIsComplete)
