@@ -14,6 +14,9 @@
 #ifdef FW_HAVE_WEB
 #include "app/web_adapter.h"
 #endif
+#ifdef FW_HAVE_VIEWS
+#include "app/program_views.h"
+#endif
 
 namespace {
 
@@ -54,7 +57,12 @@ int Run(TApplication &app, const QString &appFolder)
 #endif
     if (!window.Create(env))
         return dm.ExitCode();
+#ifdef FW_HAVE_VIEWS
+    fw::InitStatistics();
+    window.CreateViews(fw::ProgramViews(window));
+#else
     window.CreateViews();
+#endif
     window.show();
     const int code = app.exec();
     if (!dm.Halted())

@@ -410,12 +410,23 @@ void TfrmMain::CreateViews(const TViewFactory &factory)
 {
     for (const TViewDef &v : kViews) {
         const QString name = U(v.View);
-        QWidget *view = factory ? factory(name, EmbeddedFormPanel) : nullptr;
-        if (!view)
-            view = new TPlaceholderView(name, U(v.Caption), Picture(v.Picture), EmbeddedFormPanel);
+        TCreatedView created = factory ? factory(name, EmbeddedFormPanel) : TCreatedView();
+        if (!created.View)
+            created.View = new TPlaceholderView(name, U(v.Caption), Picture(v.Picture), EmbeddedFormPanel);
+        QWidget *view = created.View;
         view->setObjectName(name);
+        if (auto *embedded = qobject_cast<TEmbeddedView *>(view)) {
+            TViewHooks &h = created.Hooks;
+            if (!h.ExamName)
+                h.ExamName = [embedded] { return embedded->ExamName(); };
+            if (!h.BeforeShow)
+                h.BeforeShow = [embedded](bool hasExam) { embedded->BeforeShow(hasExam); };
+            if (!h.ClearView)
+                h.ClearView = [embedded] { embedded->ClearView(); };
+        }
         EmbeddedFormPanel->addWidget(view);
         FViews[name] = view;
+        FHooks[name] = created.Hooks;
     }
 }
 
@@ -434,12 +445,12 @@ void TfrmMain::RunViewAction(const TViewAction &entry)
 {
     QWidget *view = View(entry.ViewName);
     QString caption = entry.Action->text();
-    if (auto *embedded = qobject_cast<TEmbeddedView *>(view)) {
-        const QString exam = embedded->ExamName().trimmed();
-        embedded->BeforeShow(!exam.isEmpty());
-        if (!exam.isEmpty())
-            caption += QStringLiteral(" - ") + embedded->ExamName();
-    }
+    const TViewHooks &hooks = FHooks[entry.ViewName];
+    const QString exam = hooks.ExamName ? hooks.ExamName() : QString();
+    if (hooks.BeforeShow)
+        hooks.BeforeShow(!exam.trimmed().isEmpty());
+    if (!exam.trimmed().isEmpty())
+        caption += QStringLiteral(" - ") + exam;
     ShowView(caption, view, entry.ToolBar);
 }
 
@@ -470,9 +481,9 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         return;
     FClosed = true;
     QCoreApplication::processEvents();
-    for (const auto &[name, view] : FViews)
-        if (auto *embedded = qobject_cast<TEmbeddedView *>(view))
-            embedded->ClearView();
+    for (const auto &[name, hooks] : FHooks)
+        if (hooks.ClearView)
+            hooks.ClearView();
     FIconStreams.clear();
     TBusyGuard busy(nullptr);
     FDm.Shutdown(true);

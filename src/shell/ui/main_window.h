@@ -40,8 +40,18 @@ public:
         std::function<bool(const QString &, const QStringList &)> StartProgram;    // detached, no shell
         std::function<QString(const QString &)> FindProgram;                       // "" when not installed
     };
-    // Creates a view by its name ("frmBaseStats" ...); nullptr: a placeholder with its caption.
-    using TViewFactory = std::function<QWidget *(const QString &name, QWidget *parent)>;
+    // What the window calls on a view; a TEmbeddedView answers through its virtuals.
+    struct TViewHooks {
+        std::function<QString()> ExamName;          // a non-blank name goes into the caption
+        std::function<void(bool hasExam)> BeforeShow;
+        std::function<void()> ClearView;            // the window closes
+    };
+    struct TCreatedView {
+        QWidget *View = nullptr;
+        TViewHooks Hooks;
+    };
+    // Creates a view by its name ("frmBaseStats" ...); no view: a placeholder with its caption.
+    using TViewFactory = std::function<TCreatedView(const QString &name, QWidget *parent)>;
 
     explicit TfrmMain(TdmMain &dm, QWidget *parent = nullptr);
     ~TfrmMain() override;
@@ -113,6 +123,7 @@ private:
     QMenu *FMnuCompute = nullptr;
     std::vector<QIcon> FIconStreams;
     std::map<QString, QWidget *> FViews;
+    std::map<QString, TViewHooks> FHooks;
     std::vector<TViewAction> FViewActions;
     std::map<QString, QAction *> FActions;
 

@@ -55,11 +55,11 @@ protected:
         env.Prompt = &prompt;
         env.AppFolder = folder;
         ASSERT_TRUE(window->Create(env));
-        window->CreateViews([this](const QString &name, QWidget *parent) -> QWidget * {
-            if (name != QLatin1String("frmReport"))
-                return nullptr;
-            report = new TExamView(name, parent);
-            return report;
+        window->CreateViews([this](const QString &name, QWidget *parent) {
+            TfrmMain::TCreatedView created;
+            if (name == QLatin1String("frmReport"))
+                created.View = report = new TExamView(name, parent);
+            return created;
         });
         window->show();
         QCoreApplication::processEvents();
