@@ -276,14 +276,37 @@ void TfrmGeneralStats::SetActionHandler(const QString &actionName, std::function
     QAction *action = Action(actionName);
     if (!action)
         return;
+    const bool connected = FHandlers.count(actionName) > 0;
     FHandlers[actionName] = std::move(handler);
-    connect(action, &QAction::triggered, this, [this, actionName] {
-        const auto it = FHandlers.find(actionName);
-        if (it != FHandlers.end() && it->second)
-            it->second();
-    });
+    if (!connected) {
+        connect(action, &QAction::triggered, this, [this, actionName] {
+            const auto it = FHandlers.find(actionName);
+            if (it != FHandlers.end() && it->second)
+                it->second();
+        });
+    }
     if (actionName == QStringLiteral("ac_AdminTest"))
         action->setEnabled(true);
+}
+
+void TfrmGeneralStats::UseComputeMenu(QMenu *menu)
+{
+    if (!menu || menu == FComputeMenu)
+        return;
+    if (auto *all = menu->findChild<QAction *>(QStringLiteral("mnuComputeAll")))
+        connect(all, &QAction::triggered, this, &TfrmGeneralStats::ComputeAll);
+    if (auto *select = menu->findChild<QAction *>(QStringLiteral("mnuComputeSelect")))
+        connect(select, &QAction::triggered, this, &TfrmGeneralStats::ComputeSelected);
+    Action(QStringLiteral("ac_Compute"))->setMenu(menu);
+    FComputeMenu = menu;
+}
+
+void TfrmGeneralStats::UseExportMenu(QMenu *menu)
+{
+    if (!menu)
+        return;
+    Action(QStringLiteral("ac_ExportAll"))->setMenu(menu);
+    FExportMenu = menu;
 }
 
 void TfrmGeneralStats::SetStudentReport(TStudentReport report)

@@ -60,6 +60,10 @@ public:
     // What an action opens that other parts of the program provide (the reports, the archive,
     // the export). Until one is set its action stays disabled.
     void SetActionHandler(const QString &actionName, std::function<void()> handler);
+    // Takes the main window's compute menu ("mnuComputeAll", "mnuComputeSelect") and export
+    // menu for the drop-down buttons in place of the view's own.
+    void UseComputeMenu(QMenu *menu);
+    void UseExportMenu(QMenu *menu);
     // The student report, given the row read back from the shown score table.
     using TStudentReport = std::function<void(const TStudentRow &row, const TGeneralStats &entry)>;
     void SetStudentReport(TStudentReport report);

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPlainTextEdit>
@@ -416,6 +417,30 @@ TEST_F(GeneralStatsView, EngineFixtureTabsPieAndSearch)
     const QModelIndex hit = view->Grid()->currentIndex();
     EXPECT_EQ(view->ResultSheet(2)->DisplayText(0, hit.row()), "2026012");
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\r\n2026012\t2班\t刘超娟\t男\t96\t117\t44\t257"));
+}
+
+TEST_F(GeneralStatsView, MainWindowsComputeMenuAndLaterReports)
+{
+    QMenu menu;
+    menu.addAction("全部统计")->setObjectName("mnuComputeAll");
+    menu.addAction("选择统计")->setObjectName("mnuComputeSelect");
+    view->UseComputeMenu(&menu);
+    EXPECT_EQ(view->Action("ac_Compute")->menu(), &menu);
+
+    int opened = 0;
+    view->SetActionHandler("ac_SubjectStats", [&] { ++opened; });
+    view->SetActionHandler("ac_SubjectStats", [&] { opened += 10; });   // replaces, runs once
+    EXPECT_FALSE(view->Action("ac_SubjectStats")->isEnabled());
+    EXPECT_FALSE(view->Action("ac_MultiClass")->isEnabled());
+
+    TypeSheet();
+    menu.findChild<QAction *>("mnuComputeAll")->trigger();
+    ASSERT_TRUE(view->Exam());
+    EXPECT_EQ(ComputeMode, 0);
+    EXPECT_TRUE(view->Action("ac_SubjectStats")->isEnabled());
+    EXPECT_FALSE(view->Action("ac_MultiClass")->isEnabled());   // nobody provides it yet
+    view->Action("ac_SubjectStats")->trigger();
+    EXPECT_EQ(opened, 10);
 }
 
 TEST(SelectStatsDialog, RefusesToCloseUntilTheChoiceIsComplete)
