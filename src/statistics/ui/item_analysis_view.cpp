@@ -247,6 +247,8 @@ void TfrmBaseStats::Edit()
             const QSignalBlocker block(m_dataTabs);
             m_dataTabs->addTab("数据源");
             m_dataTabs->setVisible(true);
+        } else {
+            m_dataTabs->setVisible(false);   // no tab left to show
         }
         return;
     }

@@ -191,6 +191,30 @@ TEST_F(ItemAnalysisView, EditOnTheResultTabOpensAPrintCopy)
     EXPECT_TRUE(BaseStatsResult());
 }
 
+TEST_F(ItemAnalysisView, ComputeRestoresTheNameAndTitleColumnWidths)
+{
+    const struct {
+        int items;
+        int titleWidth;   // expected after the computation
+    } cases[] = {{3, 50}, {26, 28}};   // more than 25 columns also restore the title column
+    for (const auto &c : cases) {
+        typing = [&](TSheet &sheet) {
+            for (int j = 1; j <= c.items; ++j) {
+                sheet.SetText(j, 0, QString("%1~1").arg(j));
+                sheet.SetText(j, 1, "1");
+                sheet.SetText(j, 2, "0");
+            }
+            sheet.SetColWidth(0, 20);
+            sheet.SetColWidth(-1, 50);
+        };
+        Act("ac_Edit")->trigger();
+        Act("ac_Compute")->trigger();
+        EXPECT_EQ(view.Sheet().ColWidth(0), 38) << c.items;
+        EXPECT_EQ(view.Sheet().ColWidth(-1), c.titleWidth) << c.items;
+        Act("ac_Clear")->trigger();
+    }
+}
+
 TEST_F(ItemAnalysisView, ClearEmptiesEverything)
 {
     EditWith(kFourStudents);
