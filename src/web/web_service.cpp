@@ -2,6 +2,7 @@
 
 #include "foundation/text_cipher.h"
 #include "foundation/text_routines.h"
+#include "web/page_html.h"
 
 #include <QDate>
 #include <QDir>
@@ -86,15 +87,7 @@ QString HtmlEscape(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
-        case u'>': out += QStringLiteral("&gt;"); break;
-        case u'"': out += QStringLiteral("&quot;"); break;
-        default: out += c;
-        }
-    }
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -223,38 +216,9 @@ QString TWebService::ContentPage(const QString &title, const QString &subTitle, 
                         {title, subTitle, content});
 }
 
-namespace {
-// Shown by the pages whose builders come later.
-const QString kPendingNotice =
-    QStringLiteral("<table><tr><td style=\"color:gray;\"><img src=\"info.gif\" align=\"absmiddle\"> 此页面暂未开放。</td></tr></table>");
-const QString kLogo = QStringLiteral("<img src=\"Logo.gif\">");
-} // namespace
-
-QString TWebService::HomePage() const
-{
-    return ContentPage(kProduct, kLogo,
-                       QStringLiteral("<table>\r\n<tr><td style=\"color:red;\"><img src=\"info.gif\" align=\"absmiddle\"> "
-                                      "暂无统计数据。</td></tr>\r\n</table>\r\n"));
-}
-
 QString TWebService::HelpPage() const
 {
     return FillTemplate(helpTemplate_, {QStringLiteral("#内容#")}, {ReadResourceText(QStringLiteral(":/web/help.html"))});
-}
-
-QString TWebService::GetTablePage(int, int, int, int) const
-{
-    return ContentPage(kProduct, kLogo, kPendingNotice);
-}
-
-QString TWebService::RawDataPage(int) const
-{
-    return ContentPage(QStringLiteral("数据源 - ") + kProduct, kLogo, kPendingNotice);
-}
-
-QString TWebService::TestListFragment(const QString &, int, int) const
-{
-    return kPendingNotice;
 }
 
 } // namespace fw

@@ -9,6 +9,9 @@
 
 namespace fw {
 
+class TExam;
+class TSqliteDataBase;
+
 // Where the page templates come from (name -> content). The program reads Misc.db's WebPage rows.
 class ITemplateSource {
 public:
@@ -69,12 +72,22 @@ public:
     const QString &ContentTemplate() const { return contentTemplate_; }
     const QString &AboutPage() const { return aboutPage_; }
 
-    // Pages. Each runs on a connection thread and builds its text in locals.
+    // The test database the saved-test pages read (through its guarded connection); it outlives
+    // the service. Without one those pages show no tests.
+    void SetTestData(TSqliteDataBase *db) { testData_ = db; }
+    TSqliteDataBase *TestData() const { return testData_; }
+
+    // Pages. Each runs on a connection thread and builds its text in locals; the current exam is
+    // taken once, so a page shows the exam it started with.
     virtual QString HomePage() const;
     virtual QString HelpPage() const;
     virtual QString GetTablePage(int testId, int tableIndex, int classIndex, int subjectIndex) const;
     virtual QString RawDataPage(int testId) const;
     virtual QString TestListFragment(const QString &keyword, int pageIndex, int pageSize) const;
+    // The links to an exam's statistics tables, classes eight to a row.
+    static QString ExamTableLinks(const TExam &exam);
+    // Page buttons and a page list calling the script function with a page number.
+    static QString Pager(int current, int count, const QString &function);
     // The content frame filled with a title, a subtitle and the content.
     QString ContentPage(const QString &title, const QString &subTitle, const QString &content) const;
 
@@ -82,6 +95,7 @@ private:
     void ComputeFolders();
 
     ITemplateSource *source_;
+    TSqliteDataBase *testData_ = nullptr;
     QString appFolder_;
     QString templateName_;
     QString webRoot_;

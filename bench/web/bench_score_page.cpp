@@ -1,0 +1,155 @@
+// Score-table pages of a 3,000-student exam of 30 classes and six subjects: building the page text
+// and the whole dispatch (with GBK encoding). With "--serve <port> <data folder>" it serves the
+// pages instead while a second thread keeps computing and publishing the exam anew, for wrk.
+#include "../../tests/web/page_html_fixture.h"
+#include "web/http_server.h"
+#include "web/web_service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int kStudents = 3000;
+constexpr int kClasses = 30;
+
+// A score sheet of 100 students a class, one exam name per variant.
+std::vector<QStringList> BigSheet(int variant)
+{
+    std::mt19937 random(20260420u + unsigned(variant));
+    std::normal_distribution<double> score(0.65, 0.18);
+    const double full[] = {150, 150, 150, 100, 100, 100};
+    std::vector<QStringList> sheet = {{QStringLiteral("高三第%1次模拟考试").arg(variant + 1)},
+                                      QStringLiteral("学号,班级,姓名,性别,语文~150,数学~150,英语~150,物理~100,化学~100,生物~100")
+                                          .split(u',')};
+    for (int i = 0; i < kStudents; ++i) {
+        QStringList row = {QString::number(2026000 + i), QStringLiteral("%1班").arg(i % kClasses + 1),
+                           QStringLiteral("学生%1").arg(i), i % 2 ? QStringLiteral("男") : QStringLiteral("女")};
+        for (double f : full) {
+            const double s = std::clamp(std::round(score(random) * f * 2) / 2, 0.0, f);
+            row << (i % 97 == 5 ? QString() : QString::number(s));
+        }
+        sheet.push_back(row);
+    }
+    return sheet;
+}
+
+struct TSetup {
+    QTemporaryDir dir;
+    fw::TFolderTemplateSource source{QStringLiteral(FW_SOURCE_DIR "/resources/web/pages")};
+    std::unique_ptr<fw::TWebService> pages;
+    std::unique_ptr<fw::THttpServerQuillendor> server;
+    explicit TSetup(const QString &folder)
+    {
+        pages = std::make_unique<fw::TWebService>(folder + u'/', QStringLiteral("Default"), &source);
+        pages->SetTemplate();
+        pages->Reload();
+        server = std::make_unique<fw::THttpServerQuillendor>(false, pages.get(), nullptr);
+        fw::SetCurrentExam(fwtest::ComputedExam(BigSheet(0)));
+    }
+};
+
+TSetup &Setup()
+{
+    static QTemporaryDir dir;
+    static TSetup setup(dir.path());
+    return setup;
+}
+
+void BM_ScoreTablePage(benchmark::State &state)
+{
+    const int classIndex = int(state.range(0));
+    const fw::TWebService &pages = *Setup().pages;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString page = pages.GetTablePage(0, 2, classIndex, 0);
+        size = page.size();
+        benchmark::DoNotOptimize(page.constData());
+    }
+    state.counters["chars"] = double(size);
+}
+
+void BM_DataSourcePage(benchmark::State &state)
+{
+    const fw::TWebService &pages = *Setup().pages;
+    for (auto _ : state) {
+        const QString page = pages.GetTablePage(0, 1, 0, 0);
+        benchmark::DoNotOptimize(page.constData());
+    }
+}
+
+// The request as the server handles it: dispatch, header fill and GBK encoding.
+void BM_ScoreTableDispatch(benchmark::State &state)
+{
+    fw::TWebRequest request;
+    request.Method = QStringLiteral("GET");
+    request.Document = QStringLiteral("/gettable.htm");
+    request.Params.AddEncoded("TableIndex=2&ClassIndex=" + std::to_string(state.range(0)));
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        fw::TWebReply reply;
+        Setup().server->CommandGet(request, reply);
+        bytes = reply.Body.size();
+        benchmark::DoNotOptimize(reply.Body.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// Serves until interrupted while the exam is computed and published again and again.
+int Serve(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s --serve <port> <data folder>\n", argv[0]);
+        return 2;
+    }
+    QDir().mkpath(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/Web/Template/Default"));
+    TSetup setup(QString::fromLocal8Bit(argv[3]));
+    if (!setup.server->Start(QString::fromLocal8Bit(argv[2]).toInt(), 60)) {
+        std::fprintf(stderr, "cannot start\n");
+        return 1;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> published{0};
+    std::thread recompute([&] {
+        const std::vector<QStringList> sheets[] = {BigSheet(0), BigSheet(1)};
+        for (int i = 1; !stop; ++i) {
+            fw::SetCurrentExam(fwtest::ComputedExam(sheets[i % 2]));
+            ++published;
+        }
+    });
+    std::printf("listening on %d\n", setup.server->Port());
+    std::fflush(stdout);
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    const int rc = app.exec();
+    stop = true;
+    recompute.join();
+    setup.server->Stop();
+    std::printf("exams published: %d\n", published.load());
+    return rc;
+}
+
+} // namespace
+
+BENCHMARK(BM_ScoreTablePage)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSourcePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreTableDispatch)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--serve")
+        return Serve(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
