@@ -31,8 +31,13 @@ endfunction()
 
 # fw_tests(DEPS ...): one GoogleTest executable per *_test.cpp in this folder; every test case is a CTest test.
 # Helpers shared by the tests of a folder go in *_fixture.cpp / *.h beside them (SUPPORT sources).
-set(FW_TEST_ENV "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;FW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+# The test entry point (tests/test_main.cpp) pins TZ=Asia/Shanghai, LC_ALL=C.UTF-8 and
+# QT_QPA_PLATFORM=offscreen (unless set) before any test runs.
 function(fw_tests)
+  if(NOT TARGET fw_test_main)
+    add_library(fw_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+    target_link_libraries(fw_test_main PUBLIC GTest::gtest)
+  endif()
   cmake_parse_arguments(A "" "" "DEPS;SUPPORT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -40,12 +45,12 @@ function(fw_tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe test_${folder}_${base})
     add_executable(${exe} ${src} ${A_SUPPORT})
-    target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${exe} PRIVATE ${A_DEPS} fw_test_main GTest::gtest GTest::gmock Threads::Threads)
     target_compile_definitions(${exe} PRIVATE FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                               FW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     fw_warnings(${exe})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${FW_TEST_ENV}" TIMEOUT 300)
+                         PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
 
