@@ -1,6 +1,7 @@
 // Score-table pages of a 3,000-student exam of 30 classes and six subjects: building the page text
 // and the whole dispatch (with GBK encoding). With "--serve <port> <data folder>" it serves the
-// pages instead while a second thread keeps computing and publishing the exam anew, for wrk.
+// pages instead while a second thread keeps computing and publishing the exam anew, for wrk; a
+// score sheet given as a CSV file ("--serve <port> <data folder> <sheet.csv>") replaces the big exam.
 #include "../../tests/web/page_html_fixture.h"
 #include "web/http_server.h"
 #include "web/web_service.h"
@@ -108,11 +109,14 @@ int Serve(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s --serve <port> <data folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --serve <port> <data folder> [sheet.csv]\n", argv[0]);
         return 2;
     }
     QDir().mkpath(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/Web/Template/Default"));
     TSetup setup(QString::fromLocal8Bit(argv[3]));
+    std::vector<QStringList> sheets[] = {BigSheet(0), BigSheet(1)};
+    if (argc > 4)
+        sheets[0] = sheets[1] = fw::sample::ReadCsv(QString::fromLocal8Bit(argv[4]));
     if (!setup.server->Start(QString::fromLocal8Bit(argv[2]).toInt(), 60)) {
         std::fprintf(stderr, "cannot start\n");
         return 1;
@@ -120,7 +124,6 @@ int Serve(int argc, char **argv)
     std::atomic<bool> stop{false};
     std::atomic<int> published{0};
     std::thread recompute([&] {
-        const std::vector<QStringList> sheets[] = {BigSheet(0), BigSheet(1)};
         for (int i = 1; !stop; ++i) {
             fw::SetCurrentExam(fwtest::ComputedExam(sheets[i % 2]));
             ++published;

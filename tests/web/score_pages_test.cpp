@@ -265,17 +265,22 @@ TEST_F(ScorePagesTest, SheetTextsAreEscapedInEveryPage)
     EXPECT_EQ(Parts(pages[3]).SubTitle, QStringLiteral("&lt;i&gt;2班&lt;/i&gt;成绩统计表"));
 }
 
-TEST_F(ScorePagesTest, EveryPageParsesAsHtml)
+TEST_F(ScorePagesTest, EveryServedPageParsesAsHtml)
 {
-    TShippedPages shipped;
+    TServedPages served;
+    ASSERT_GT(served.Port, 0);
     std::vector<QStringList> sheet = FixtureSheet();
     sheet[2][2] = QStringLiteral("<script>alert(1)</script>");
     const auto check = [&](const char *what) {
-        for (const QString &page : {shipped.Pages.HomePage(), shipped.Pages.GetTablePage(0, 1, 0, 0),
-                                    shipped.Pages.GetTablePage(0, 2, -1, 0), shipped.Pages.GetTablePage(0, 2, 1, 0),
-                                    shipped.Pages.GetTablePage(0, 2, 9, 0), shipped.Pages.HelpPage()}) {
-            ASSERT_FALSE(page.isEmpty()) << what;
-            EXPECT_EQ(HtmlProblems(page).toStdString(), "") << what;
+        for (const char *target : {"/", "/help.htm", "/about.htm", "/testlist.htm", "/gettable.htm",
+                                   "/gettable.htm?TableIndex=1", "/gettable.htm?TableIndex=2&ClassIndex=-1",
+                                   "/gettable.htm?TableIndex=2&ClassIndex=1", "/gettable.htm?TableIndex=2&ClassIndex=9",
+                                   "/Get_TestList", "/missing%3Cb%3E.htm"}) {
+            SCOPED_TRACE(std::string(what) + " " + target);
+            const TReply reply = Request(served.Port, target);
+            EXPECT_EQ(reply.Status, QByteArray(target).startsWith("/missing") ? 404 : 200);
+            ASSERT_FALSE(reply.Body.isEmpty());
+            EXPECT_EQ(HtmlProblems(FromGB18030(reply.Body)).toStdString(), "");
         }
     };
     check("no exam");
