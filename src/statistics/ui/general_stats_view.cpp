@@ -204,7 +204,6 @@ void TfrmGeneralStats::BuildToolBar()
 
     txtSearch = new QLineEdit(FToolBar);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
-    txtSearch->setPlaceholderText(QStringLiteral("姓名或学号"));
     txtSearch->setFixedWidth(120);
     connect(txtSearch, &QLineEdit::textChanged, this, &TfrmGeneralStats::txtSearchChange);
     FToolBar->addWidget(txtSearch);
