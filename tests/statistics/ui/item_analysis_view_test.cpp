@@ -22,8 +22,6 @@ void EnsureApplication()
 {
     if (QApplication::instance())
         return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "item_analysis_view_test";
     static char *argv[] = {name, nullptr};
