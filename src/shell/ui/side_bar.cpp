@@ -1,6 +1,7 @@
 #include "shell/ui/side_bar.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -35,14 +36,14 @@ TXPBarGroup::TXPBarGroup(const QString &name, const QString &caption, QWidget *p
     SetExpanded(false);
 }
 
-QToolButton *TXPBarGroup::AddEntry(QAction *action, const QString &text)
+QPushButton *TXPBarGroup::AddEntry(QAction *action, const QString &text)
 {
-    auto *button = new QToolButton(FBody);
+    auto *button = new QPushButton(FBody);
     button->setObjectName(QStringLiteral("bar_") + action->objectName());
     button->setProperty("barEntry", true);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setAutoRaise(true);
     auto sync = [button, action, text] {
         button->setText(text.isEmpty() ? action->text() : text);
         button->setIcon(action->icon());
@@ -52,7 +53,7 @@ QToolButton *TXPBarGroup::AddEntry(QAction *action, const QString &text)
     };
     sync();
     connect(action, &QAction::changed, button, sync);
-    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
     FBodyLayout->addWidget(button);
     return button;
 }

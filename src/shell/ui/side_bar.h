@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 class QAction;
+class QPushButton;
 class QVBoxLayout;
 
 namespace fw {
@@ -16,7 +17,7 @@ public:
     TXPBarGroup(const QString &name, const QString &caption, QWidget *parent = nullptr);
 
     // An entry that runs the action; text empty: the action's caption.
-    QToolButton *AddEntry(QAction *action, const QString &text = QString());
+    QPushButton *AddEntry(QAction *action, const QString &text = QString());
     bool Expanded() const { return FExpanded; }
     void SetExpanded(bool expanded);
     QToolButton *Header() const { return FHeader; }

@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, SideBarEntriesEmbedTheirViewsAndTheToolBarShowsOnlyWithGe
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
-        auto *entry = window->findChild<QToolButton *>(QStringLiteral("bar_") + QString::fromUtf8(c.action));
+        auto *entry = window->findChild<QAbstractButton *>(QStringLiteral("bar_") + QString::fromUtf8(c.action));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->text(), QString::fromUtf8(c.entryText));
         entry->click();
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, SideBarEntriesEmbedTheirViewsAndTheToolBarShowsOnlyWithGe
     Trigger("ac_GeneralStats");
     EXPECT_TRUE(toolBar->isVisible());
 
-    auto *hidden = window->findChild<QToolButton *>(QStringLiteral("bar_ac_TestSample"));
+    auto *hidden = window->findChild<QAbstractButton *>(QStringLiteral("bar_ac_TestSample"));
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->isEnabled());
     EXPECT_FALSE(window->Action(QStringLiteral("ac_TestSample"))->isVisible());
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, SideBarEntriesEmbedTheirViewsAndTheToolBarShowsOnlyWithGe
 
 TEST_F(MainWindowTest, ExamNameGoesIntoTheCaptionAsPlainText)
 {
-    auto *entry = window->findChild<QToolButton *>(QStringLiteral("bar_ac_UnitTestReport"));
+    auto *entry = window->findChild<QAbstractButton *>(QStringLiteral("bar_ac_UnitTestReport"));
     entry->click();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Fenwick成绩统计 v8.0 - 单元测验分析报告"));
     EXPECT_FALSE(report->LastHasExam);
