@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "shell/database_setup.h"
 #include "storage/misc_db.h"
+#include "storage/test_data_db.h"
 #include "web/browser_script.h"
 #include "web/http_server.h"
 #include "web/misc_template_source.h"
@@ -35,6 +36,7 @@ public:
         , FPages(context.AppFolder, context.TemplateName, &FSource)
         , FServer(true, &FPages, &FInput)
     {
+        FPages.SetTestData(TestDataDB);
         if (context.ConnectionsChanged)
             QObject::connect(&FServer, &THttpSeverBase::ConnectionCountChanged, &FGuiContext, context.ConnectionsChanged);
     }
