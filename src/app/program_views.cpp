@@ -4,6 +4,7 @@
 #include "statistics/score_scheme.h"
 #include "statistics/score_sheet_check.h"
 #include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/item_analysis_view.h"
 #include "shell/ui/progress_dialog.h"
 
 namespace fw {
@@ -28,6 +29,8 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             created.View = view;
             created.Hooks.ExamName = [view] { return view->ExamName(); };
             created.Hooks.ClearView = [view] { view->ClearView(); };
+        } else if (name == QLatin1String("frmBaseStats")) {
+            created.View = new TfrmBaseStats(window.Prompt(), parent);
         }
         return created;
     };
