@@ -203,7 +203,7 @@ void TfrmAdminTest::BuildLayout()
     lstTest->setHeaderLabels({QStringLiteral(" 序号"), QStringLiteral(" 届"), QStringLiteral(" 年级"),
                               QStringLiteral(" 班级"), QStringLiteral(" 学科"), QStringLiteral(" 名称"),
                               QStringLiteral(" 日期")});
-    const int widths[] = {60, 60, 60, 60, 80, 0, 70};
+    const int widths[] = {60, 60, 60, 60, 80, 0, 90};   // 90: a whole "yyyy-MM-dd" in the CJK font
     for (int c = 0; c < 7; ++c) {
         if (widths[c] > 0)
             lstTest->setColumnWidth(c, widths[c]);
