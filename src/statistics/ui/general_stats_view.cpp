@@ -456,6 +456,23 @@ void TfrmGeneralStats::ac_ClearExecute()
     RefreshGrid();
 }
 
+void TfrmGeneralStats::TestLoaded()
+{
+    emit CaptionChanged(kViewCaption);
+    SetGridEditable(true);
+    ScrollHome();
+    tcInfo->show();
+    SetResultPanelHeight(0);
+    Action(QStringLiteral("ac_Compute"))->setEnabled(true);
+    Action(QStringLiteral("ac_Clear"))->setEnabled(true);
+    SetReportActionsEnabled(false);
+    {
+        const QSignalBlocker block(txtSearch);
+        txtSearch->clear();
+    }
+    RefreshGrid();
+}
+
 void TfrmGeneralStats::ac_EditExecute()
 {
     if (tcInfo->count() > 0 && tcInfo->currentIndex() >= 1) {

@@ -90,6 +90,8 @@ public:
     void ac_EditExecute();
     void ac_ComputeExecute();
     void ac_ClearExecute();
+    // A saved test was loaded into the data sheet: the view is ready to compute it.
+    void TestLoaded();
     // The compute menu: every class, or the classes the user selects.
     void ComputeAll();
     void ComputeSelected();
