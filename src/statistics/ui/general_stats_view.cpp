@@ -461,16 +461,19 @@ void TfrmGeneralStats::TestLoaded()
     emit CaptionChanged(kViewCaption);
     SetGridEditable(true);
     ScrollHome();
+    ShowDataReady();
+    RefreshGrid();
+}
+
+void TfrmGeneralStats::ShowDataReady()
+{
     tcInfo->show();
     SetResultPanelHeight(0);
     Action(QStringLiteral("ac_Compute"))->setEnabled(true);
     Action(QStringLiteral("ac_Clear"))->setEnabled(true);
     SetReportActionsEnabled(false);
-    {
-        const QSignalBlocker block(txtSearch);
-        txtSearch->clear();
-    }
-    RefreshGrid();
+    const QSignalBlocker block(txtSearch);
+    txtSearch->clear();
 }
 
 void TfrmGeneralStats::ac_EditExecute()
@@ -505,13 +508,7 @@ void TfrmGeneralStats::ac_EditExecute()
         FSheet.Merge({0, 0, FSheet.ColCount() - 1, 0});
         PendingExamId = 0;
         PendingExamDate = QDateTime::currentDateTime();
-        tcInfo->show();
-        SetResultPanelHeight(0);
-        Action(QStringLiteral("ac_Compute"))->setEnabled(true);
-        Action(QStringLiteral("ac_Clear"))->setEnabled(true);
-        SetReportActionsEnabled(false);
-        const QSignalBlocker block(txtSearch);
-        txtSearch->clear();
+        ShowDataReady();
     }
     RefreshGrid();
 }

@@ -117,6 +117,8 @@ private:
     void BuildResultPanel();
     QAction *NewAction(const char *name, const QString &caption);
     void SetReportActionsEnabled(bool enabled);
+    // The data sheet holds a score sheet: compute and clear on, reports off, search emptied.
+    void ShowDataReady();
     void ShowSheet(TSheet *sheet);
     void RefreshGrid();
     void EndEdit();
