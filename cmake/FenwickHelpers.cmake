@@ -45,6 +45,7 @@ function(fw_tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe test_${folder}_${base})
     add_executable(${exe} ${src} ${A_SUPPORT})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${A_DEPS} fw_test_main GTest::gtest GTest::gmock Threads::Threads)
     target_compile_definitions(${exe} PRIVATE FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                               FW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")

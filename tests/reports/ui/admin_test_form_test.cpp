@@ -1,3 +1,4 @@
+#include "gui_test_app.h"
 #include "../reports_fixture.h"
 #include "reports/ui/admin_test_form.h"
 #include "reports/ui/save_test_form.h"
@@ -17,18 +18,7 @@ using namespace fw::test;
 
 namespace {
 
-// One offscreen application for the whole run.
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "admin_test_form_test";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using fw::test::EnsureApplication;
 
 class AdminTestFormTest : public ReportsTest {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the editor tests: one QApplication and scripted dialogs.
 
+#include "gui_test_app.h"
 #include "sheet/ui/editor_dialogs.h"
 
 #include <QStringList>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace fw::test {
-
-void EnsureApplication();
 
 // Answers the editor's questions from fields set by the test, and records what was asked.
 class TScriptedDialogs final : public TEditorDialogs {

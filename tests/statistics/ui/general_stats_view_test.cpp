@@ -1,6 +1,7 @@
 // The general statistics view offscreen: the sheet typed in through the editor, the compute run
 // with the class selection dialog, the tabs, the summary, the chart, the members and the search.
 
+#include "gui_test_app.h"
 #include "sheet/csv_file.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/general_stats_summary.h"
@@ -34,17 +35,7 @@
 namespace fw {
 namespace {
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "general_stats_view_test";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using fw::test::EnsureApplication;
 
 using fw::test_support::TRecordingPrompt;
 

@@ -1,3 +1,4 @@
+#include "gui_test_app.h"
 #include "statistics/item_sheet.h"
 #include "statistics/ui/item_analysis_view.h"
 #include "statistics/ui/item_chart_window.h"
@@ -18,15 +19,7 @@
 namespace fw {
 namespace {
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "item_analysis_view_test";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using fw::test::EnsureApplication;
 
 class TRecordingPrompt final : public IPrompt {
 public:

@@ -1,18 +1,18 @@
-#include "editor_fixture.h"
+#pragma once
+// One offscreen QApplication for a whole GUI test run (the test entry point selects offscreen).
 
 #include <QApplication>
 
 namespace fw::test {
 
-void EnsureApplication()
+inline void EnsureApplication()
 {
     if (QApplication::instance())
         return;
-    // GUI tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "editor_test";
+    static char name[] = "fenwick_test";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
