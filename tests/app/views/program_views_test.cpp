@@ -1,0 +1,44 @@
+// The program's views inside the main window: the archive opens from the general statistics view.
+
+#include "app/program_views.h"
+#include "gui_test_app.h"
+#include "shell/data_module.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace fw;
+
+TEST(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
+{
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    TdmMain dm;
+    TfrmMain window(dm);
+    TShellEnvironment env;
+    env.AppFolder = dir.path();
+    ASSERT_TRUE(window.Create(env));
+    InitStatistics();
+    window.CreateViews(ProgramViews(window));
+
+    QWidget *view = window.View(QStringLiteral("frmGeneralStats"));
+    ASSERT_NE(view, nullptr);
+    auto *admin = view->findChild<QAction *>(QStringLiteral("ac_AdminTest"));
+    ASSERT_NE(admin, nullptr);
+    ASSERT_TRUE(admin->isEnabled());
+
+    QString opened;
+    QTimer::singleShot(200, [&opened] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = box->objectName();
+            box->reject();
+        }
+    });
+    admin->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmAdminTest"));
+    dm.Shutdown(true);
+}
