@@ -13,6 +13,8 @@ namespace {
 
 constexpr TColor kResultHeaderFill = 0xF1E4E4;
 
+} // namespace
+
 bool ParseItemTitle(const QString &text, TItemTitle &item)
 {
     const QString title = text.trimmed();
@@ -41,8 +43,6 @@ bool CellScore(const TCell &cell, double &value)
     const QString text = cell.DisplayText().trimmed();
     return IsNumeric(text) && ParseFloat(text, value);
 }
-
-} // namespace
 
 bool ParseItemSheet(TSheet &sheet, TItemSheetData &data, QString &message)
 {

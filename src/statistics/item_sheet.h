@@ -19,6 +19,12 @@ struct TItemTitle {
     int Points = 0;
 };
 
+// An item title "name~points": the text before the first "~" not empty, the points a whole
+// number above 0.
+bool ParseItemTitle(const QString &text, TItemTitle &item);
+// A score cell's value: a number cell's number, else its trimmed text when it is numeric.
+bool CellScore(const TCell &cell, double &value);
+
 struct TItemSheetData {
     std::vector<TItemTitle> Items;
     TItemMatrix Matrix;   // as TBaseStats::Scores expects it

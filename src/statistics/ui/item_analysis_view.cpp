@@ -2,6 +2,7 @@
 
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/item_sheet.h"
 #include "statistics/ui/item_chart_window.h"
@@ -142,16 +143,8 @@ void TfrmBaseStats::EnableEditing(bool enabled)
 void TfrmBaseStats::ShowSheet(TSheet *sheet)
 {
     m_shown = sheet;
-    TSheetModel *oldModel = m_model;
-    QAbstractItemDelegate *oldDelegate = m_delegate;
-    m_model = new TSheetModel(sheet, this);
-    m_delegate = new TSheetDelegate(sheet, this);
-    m_grid->setModel(m_model);
-    m_grid->setItemDelegate(m_delegate);
-    delete oldModel;
-    delete oldDelegate;
+    m_model = ShowSheetInGrid(m_grid, sheet);
     SetGridEditable(m_gridEditable);
-    ApplySheetLayout(m_grid, *m_shown);
 }
 
 void TfrmBaseStats::SetGridEditable(bool editable)

@@ -71,7 +71,6 @@ private:
     TSheet m_sheet1;
     TSheet *m_shown = nullptr;
     TSheetModel *m_model = nullptr;
-    QAbstractItemDelegate *m_delegate = nullptr;
     bool m_gridEditable = false;
     int m_panelHeight = 160;
 

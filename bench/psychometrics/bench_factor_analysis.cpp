@@ -1,0 +1,79 @@
+// Factor analysis of a large test: the whole run, the eight result sheets, and the Jacobi step alone.
+
+#include "psychometrics/factor_sheets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace fw;
+
+namespace {
+
+// n examinees x p items loading on k clusters, integer scores 0..10.
+TMatrx2 Scores(int n, int p, int k)
+{
+    std::mt19937 random(20261215);
+    std::normal_distribution<double> normal;
+    TMatrx2 m(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(p)));
+    std::vector<double> factors(static_cast<std::size_t>(k));
+    for (int i = 0; i < n; ++i) {
+        for (double &f : factors)
+            f = normal(random);
+        for (int j = 0; j < p; ++j) {
+            const double v = 5 + 2 * (0.7 * factors[std::size_t(j % k)] + 0.7 * normal(random));
+            m[std::size_t(i)][std::size_t(j)] = std::clamp(std::round(v), 0.0, 10.0);
+        }
+    }
+    return m;
+}
+
+class TFive final : public IFactorCountChooser {
+public:
+    QString ChooseFactorCount(const TFactorAnalysis &) override { return "5"; }
+};
+
+void BM_Execute(benchmark::State &state)
+{
+    const TMatrx2 data = Scores(5000, 100, 5);
+    for (auto _ : state) {
+        TFactorAnalysis fa(data);
+        TFive chooser;
+        benchmark::DoNotOptimize(fa.Execute(chooser));
+    }
+}
+BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond);
+
+void BM_ResultSheets(benchmark::State &state)
+{
+    const TMatrx2 data = Scores(5000, 100, 5);
+    TFactorAnalysis fa(data);
+    TFive chooser;
+    fa.Execute(chooser);
+    TSheet dataSheet;
+    dataSheet.SetColCount(101);
+    dataSheet.SetRowCount(5001);
+    for (auto _ : state)
+        for (int k = 0; k < fsCount; ++k) {
+            TSheet sheet;
+            BuildFactorSheet(sheet, k, fa, dataSheet);
+            benchmark::DoNotOptimize(sheet.RowCount());
+        }
+}
+BENCHMARK(BM_ResultSheets)->Unit(benchmark::kMillisecond);
+
+void BM_Jacobi(benchmark::State &state)
+{
+    const int p = int(state.range(0));
+    const TMatrx2 data = Scores(2 * p + 50, p, 5);
+    TFactorAnalysis fa(data);
+    fa.Standardize();
+    fa.ComputeCorrelation();
+    for (auto _ : state)
+        fa.JacobiEigen();
+}
+BENCHMARK(BM_Jacobi)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace

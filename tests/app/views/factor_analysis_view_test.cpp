@@ -1,0 +1,191 @@
+// The factor analysis view inside the program's main window: its states, the modal factor-count
+// dialog, the result tabs, and the messages of data it cannot analyse.
+
+#include "app/program_views.h"
+#include "gui_test_app.h"
+#include "psychometrics/ui/factor_analysis_view.h"
+#include "foundation/number_format.h"
+#include "shell/data_module.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace fw;
+
+namespace {
+
+// Every text a dialog shows.
+QString DialogText(QWidget *dialog)
+{
+    QString text;
+    for (auto *label : dialog->findChildren<QLabel *>())
+        text += label->text() + "\n";
+    for (auto *edit : dialog->findChildren<QPlainTextEdit *>())
+        text += edit->toPlainText() + "\n";
+    for (auto *edit : dialog->findChildren<QTextEdit *>())
+        text += edit->toPlainText() + "\n";
+    return text;
+}
+
+// Runs f on the next modal dialog the program shows (polling until it appears).
+void OnNextModal(std::function<void(QDialog *)> f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(dialog);
+        }
+    });
+    timer->start();
+}
+
+void Fill(TSheet &sheet, const std::vector<std::vector<double>> &scores)
+{
+    sheet.SetText(0, 0, "考号");
+    const int items = int(scores[0].size());
+    for (int c = 1; c <= items; ++c)
+        sheet.SetText(c, 0, FormatFloat("0", c) + "~10");
+    for (int r = 0; r < int(scores.size()); ++r) {
+        sheet.SetText(0, r + 1, "s" + FormatFloat("0", r + 1));
+        for (int c = 0; c < items; ++c)
+            sheet.SetNumber(c + 1, r + 1, scores[r][c]);
+    }
+}
+
+const std::vector<std::vector<double>> kScores = {
+    {5, 6, 2, 3}, {7, 8, 3, 2}, {3, 4, 6, 7}, {8, 7, 5, 5}, {2, 3, 8, 9}, {6, 5, 4, 6}, {9, 9, 1, 2}, {4, 5, 7, 6}};
+
+struct TApplicationFirst {
+    TApplicationFirst() { test::EnsureApplication(); }
+};
+
+struct TProgram : TApplicationFirst {
+    QTemporaryDir dir;
+    TdmMain dm;
+    TfrmMain window{dm};
+    TfrmFactorAnalysis *view = nullptr;
+    TProgram()
+    {
+        TShellEnvironment env;
+        env.AppFolder = dir.path();
+        EXPECT_TRUE(window.Create(env));
+        InitStatistics();
+        window.CreateViews(ProgramViews(window));
+        window.show();
+        view = qobject_cast<TfrmFactorAnalysis *>(window.View(QStringLiteral("frmFactorAnalysis")));
+        window.Action(QStringLiteral("ac_FactorAnalysis"))->trigger();
+    }
+    ~TProgram() { dm.Shutdown(true); }
+    QAction *Action(const char *name) const { return view->Action(QLatin1String(name)); }
+};
+
+} // namespace
+
+TEST(FactorAnalysisView, EditComputeWithTheFactorCountDialogEditAgainAndClear)
+{
+    TProgram program;
+    TfrmFactorAnalysis *view = program.view;
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(program.Action("ac_Compute")->isEnabled());
+    EXPECT_FALSE(program.Action("ac_Clear")->isEnabled());
+    EXPECT_FALSE(view->findChild<QWidget *>("tcInfo")->isVisible());
+
+    view->SetSheetEditor([](TSheet &sheet) { Fill(sheet, kScores); });
+    program.Action("ac_Edit")->trigger();
+    EXPECT_TRUE(program.Action("ac_Compute")->isEnabled());
+    EXPECT_TRUE(program.Action("ac_Clear")->isEnabled());
+    EXPECT_TRUE(view->findChild<QWidget *>("tcInfo")->isVisible());
+    EXPECT_EQ(view->Tabs()->count(), 0);
+
+    QString preselected, afterChange, title;
+    bool modal = false;
+    OnNextModal([&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        modal = dialog->isModal();
+        auto *count = dialog->findChild<QLabel *>("lblM");
+        auto *list = dialog->findChild<QComboBox *>("cbxLH1");
+        preselected = count->text();
+        emit list->activated(1);
+        afterChange = count->text();
+        dialog->findChild<QPushButton *>("btnOK")->click();
+    });
+    program.Action("ac_Compute")->trigger();
+    EXPECT_EQ(title, "选择主成分数");
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(preselected, "1");
+    EXPECT_EQ(afterChange, "2");
+
+    ASSERT_EQ(view->Tabs()->count(), 9);
+    EXPECT_EQ(view->Tabs()->tabText(5), "正交旋转矩阵");
+    EXPECT_EQ(view->Tabs()->currentIndex(), 6);
+    EXPECT_EQ(view->ShownSheet(), &view->ResultSheet(fsOfs));
+    EXPECT_EQ(view->ResultSheet(fsOfs).ColCount(), 3);   // labels and two factors
+    EXPECT_FALSE(program.Action("ac_Compute")->isEnabled());
+    EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
+    EXPECT_TRUE(view->Grid()->isEnabled());
+    ASSERT_NE(view->CurrentFactorAnalysis(), nullptr);
+    EXPECT_EQ(view->CurrentFactorAnalysis()->FactorCount, 2);
+
+    program.Action("ac_Edit")->trigger();
+    EXPECT_EQ(view->Tabs()->count(), 0);
+    EXPECT_EQ(view->ResultSheet(fsOfs).ColCount(), 0);
+    EXPECT_TRUE(program.Action("ac_Compute")->isEnabled());
+
+    program.Action("ac_Clear")->trigger();
+    EXPECT_FALSE(program.Action("ac_Compute")->isEnabled());
+    EXPECT_FALSE(program.Action("ac_Clear")->isEnabled());
+    EXPECT_FALSE(view->findChild<QWidget *>("tcInfo")->isVisible());
+    EXPECT_EQ(view->Sheet().ColCount(), 0);
+}
+
+TEST(FactorAnalysisView, DataItCannotAnalyseGivesAWarningAndLeavesTheViewUsable)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<std::vector<double>> Scores;
+        QString Message;
+    };
+    const std::vector<TCase> cases = {
+        {"constant item", {{1, 5}, {2, 5}, {3, 5}, {4, 5}}, "“2~10”一题所有考生得分相同，无法进行因素分析"},
+        {"identical items", {{1, 1}, {2, 2}, {3, 3}, {5, 5}}, "相关系数矩阵不可逆"},
+        {"fewer examinees than items", {{1, 2, 3}, {2, 1, 4}}, "考生人数不多于题目数"},
+        {"score above the points", {{1, 2}, {11, 3}, {4, 5}}, "B3:数据不合法"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgram program;
+        TfrmFactorAnalysis *view = program.view;
+        view->SetSheetEditor([&](TSheet &sheet) { Fill(sheet, c.Scores); });
+        program.Action("ac_Edit")->trigger();
+        QString shown, name;
+        OnNextModal([&](QDialog *dialog) {
+            name = dialog->objectName();
+            shown = DialogText(dialog);
+            dialog->reject();
+        });
+        program.Action("ac_Compute")->trigger();
+        EXPECT_EQ(name, "msgDialogBox");
+        EXPECT_TRUE(shown.contains(c.Message)) << shown.toStdString();
+        EXPECT_EQ(view->Tabs()->count(), 0);
+        EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
+        EXPECT_TRUE(view->Grid()->isEnabled());
+        EXPECT_TRUE(program.Action("ac_Edit")->isEnabled());
+    }
+}
