@@ -11,6 +11,8 @@
 #include "sheet/ui/table_editor.h"
 #ifdef FW_HAVE_PSYCHOMETRICS
 #include "psychometrics/ui/factor_analysis_view.h"
+#include "psychometrics/ui/gen_sample_view.h"
+#include "psychometrics/ui/test_sample_view.h"
 #endif
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
@@ -85,6 +87,10 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
 #ifdef FW_HAVE_PSYCHOMETRICS
         else if (name == QLatin1String("frmFactorAnalysis")) {
             created.View = new TfrmFactorAnalysis(window.Prompt(), parent);
+        } else if (name == QLatin1String("frmGenSample")) {
+            created.View = new TfrmGenSample(window.Prompt(), parent);
+        } else if (name == QLatin1String("frmTestSample")) {
+            created.View = new TfrmTestSample(window.Prompt(), parent);
         }
 #endif
         return created;

@@ -18,7 +18,9 @@ constexpr int kResultColWidth = 55;
 const char *const kTitles[fsCount] = {"标准化数据", "相关系数矩阵", "特征值", "贡献及累积率",
                                       "正交旋转", "正交因子得分表", "斜交因子矩阵", "斜交因子得分表"};
 
-void Heading(TSheet &sheet, int col, int row, const QString &text, int span = 1)
+} // namespace
+
+void HeadingCell(TSheet &sheet, int col, int row, const QString &text, int span)
 {
     sheet.SetText(col, row, text);
     const TCellRange range{col, row, col + span - 1, row};
@@ -27,6 +29,13 @@ void Heading(TSheet &sheet, int col, int row, const QString &text, int span = 1)
     sheet.SetFill(range, kHeadingFill);
     sheet.SetFontColor(range, clNone);
     sheet.SetBorders(range, TBorderSet::All, {TLineStyle::Thin, kHeadingBorder});
+}
+
+namespace {
+
+void Heading(TSheet &sheet, int col, int row, const QString &text, int span = 1)
+{
+    HeadingCell(sheet, col, row, text, span);
 }
 
 void Value(TSheet &sheet, int col, int row, double value, const char *mask = "0.####")

@@ -10,6 +10,10 @@
 
 namespace fw {
 
+// A heading cell of the psychometric sheets: silver border, the heading fill, the window-text font;
+// merged over span columns.
+void HeadingCell(TSheet &sheet, int col, int row, const QString &text, int span = 1);
+
 // Checks the item-score sheet (row 0: "name~points" item titles from column 1; column 0: the
 // examinees' labels). Every bad score cell is listed (one line each, ending in "\r") and turned
 // red; red cells of an earlier check get their normal colour back first. On success matrix holds

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include "text_sheet.h"
+
 #include <gtest/gtest.h>
 
 using namespace fw;
@@ -15,14 +17,7 @@ namespace {
 // A sheet of item titles in row 0 and one examinee a row from row 1; "" leaves a cell empty.
 TSheet ItemSheet(const std::vector<std::vector<QString>> &rows)
 {
-    TSheet sheet;
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < int(rows[r].size()); ++c)
-            if (!rows[r][c].isEmpty())
-                sheet.SetText(c, r, rows[r][c]);
-    sheet.SetRowCount(int(rows.size()));
-    sheet.SetColCount(rows.empty() ? 0 : int(rows[0].size()));
-    return sheet;
+    return test::SheetOfTexts(rows);
 }
 
 class TOneFactor final : public IFactorCountChooser {

@@ -1,6 +1,7 @@
 #include "psychometrics/ui/factor_analysis_view.h"
 
 #include "foundation/number_format.h"
+#include "psychometrics/ui/view_kit.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
@@ -23,13 +24,6 @@ namespace fw {
 namespace {
 
 constexpr int kTitleColWidth = 28;
-
-QAction *MakeAction(QWidget *owner, const char *name, const QString &caption)
-{
-    auto *action = new QAction(caption, owner);
-    action->setObjectName(QLatin1String(name));
-    return action;
-}
 
 const char *const kTabs[] = {"数据源", "标准化数据", "相关系数矩阵", "特征值", "贡献及累积率",
                              "正交旋转矩阵", "正交因子得分表", "斜交因子矩阵", "斜交因子得分表"};
@@ -150,32 +144,18 @@ TfrmFactorAnalysis::TfrmFactorAnalysis(IPrompt &prompt, QWidget *parent) : QWidg
     for (int k = 0; k < fsCount; ++k)
         ResetFactorSheet(m_results[std::size_t(k)], k, m_sheet);
 
-    m_acCompute = MakeAction(this, "ac_Compute", "开始统计");
-    m_acEdit = MakeAction(this, "ac_Edit", "数据编辑");
-    m_acClear = MakeAction(this, "ac_Clear", "清除表格");
-    m_acCompute->setEnabled(false);
-    m_acClear->setEnabled(false);
+    m_acCompute = MakeViewAction(this, "ac_Compute", "开始统计", false);
+    m_acEdit = MakeViewAction(this, "ac_Edit", "数据编辑");
+    m_acClear = MakeViewAction(this, "ac_Clear", "清除表格", false);
     connect(m_acCompute, &QAction::triggered, this, &TfrmFactorAnalysis::ac_ComputeExecute);
     connect(m_acEdit, &QAction::triggered, this, &TfrmFactorAnalysis::ac_EditExecute);
     connect(m_acClear, &QAction::triggered, this, &TfrmFactorAnalysis::ac_ClearExecute);
 
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName("ToolBar");
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolBar->addAction(m_acCompute);
-    m_toolBar->addAction(m_acEdit);
-    m_toolBar->addAction(m_acClear);
-    const char *buttons[] = {"B1", "B2", "B3"};
-    QAction *actions[] = {m_acCompute, m_acEdit, m_acClear};
-    for (int i = 0; i < 3; ++i)
-        if (QWidget *button = m_toolBar->widgetForAction(actions[i]))
-            button->setObjectName(QLatin1String(buttons[i]));
+    m_toolBar = MakeViewToolBar(this, {{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acClear, "B3"}});
 
     m_info = new QWidget(this);
     m_info->setObjectName("tcInfo");
-    m_grid = new QTableView(m_info);
-    m_grid->setObjectName("Grid");
-    m_grid->setStyleSheet("QTableView { gridline-color: #c0c0c0; }");
+    m_grid = MakeViewGrid(m_info);
     m_tabs = new QTabBar(m_info);
     m_tabs->setObjectName("tcInfoTabs");
     m_tabs->setShape(QTabBar::RoundedSouth);
@@ -221,12 +201,7 @@ void TfrmFactorAnalysis::SetGridEditable(bool editable)
 
 void TfrmFactorAnalysis::SetBusy(bool enabled)
 {
-    // Moving the current cell commits and closes an open cell editor.
-    const QModelIndex current = m_grid->currentIndex();
-    m_grid->setCurrentIndex({});
-    m_grid->setCurrentIndex(current);
-    m_grid->setEnabled(enabled);
-    m_toolBar->setEnabled(enabled);
+    SetViewEnabled(m_grid, m_toolBar, enabled);
 }
 
 void TfrmFactorAnalysis::ClearResultSheets()

@@ -1,59 +1,21 @@
 // The factor analysis view inside the program's main window: its states, the modal factor-count
 // dialog, the result tabs, and the messages of data it cannot analyse.
 
-#include "app/program_views.h"
-#include "gui_test_app.h"
-#include "psychometrics/ui/factor_analysis_view.h"
 #include "foundation/number_format.h"
-#include "shell/data_module.h"
+#include "psychometrics/ui/factor_analysis_view.h"
+#include "views_fixture.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTextEdit>
-#include <QTimer>
-#include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace fw;
 
 namespace {
 
-// Every text a dialog shows.
-QString DialogText(QWidget *dialog)
-{
-    QString text;
-    for (auto *label : dialog->findChildren<QLabel *>())
-        text += label->text() + "\n";
-    for (auto *edit : dialog->findChildren<QPlainTextEdit *>())
-        text += edit->toPlainText() + "\n";
-    for (auto *edit : dialog->findChildren<QTextEdit *>())
-        text += edit->toPlainText() + "\n";
-    return text;
-}
-
-// Runs f on the next modal dialog the program shows (polling until it appears).
-void OnNextModal(std::function<void(QDialog *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(dialog);
-        }
-    });
-    timer->start();
-}
+using test::DialogText;
+using test::OnNextModal;
 
 void Fill(TSheet &sheet, const std::vector<std::vector<double>> &scores)
 {
@@ -71,27 +33,8 @@ void Fill(TSheet &sheet, const std::vector<std::vector<double>> &scores)
 const std::vector<std::vector<double>> kScores = {
     {5, 6, 2, 3}, {7, 8, 3, 2}, {3, 4, 6, 7}, {8, 7, 5, 5}, {2, 3, 8, 9}, {6, 5, 4, 6}, {9, 9, 1, 2}, {4, 5, 7, 6}};
 
-struct TApplicationFirst {
-    TApplicationFirst() { test::EnsureApplication(); }
-};
-
-struct TProgram : TApplicationFirst {
-    QTemporaryDir dir;
-    TdmMain dm;
-    TfrmMain window{dm};
-    TfrmFactorAnalysis *view = nullptr;
-    TProgram()
-    {
-        TShellEnvironment env;
-        env.AppFolder = dir.path();
-        EXPECT_TRUE(window.Create(env));
-        InitStatistics();
-        window.CreateViews(ProgramViews(window));
-        window.show();
-        view = qobject_cast<TfrmFactorAnalysis *>(window.View(QStringLiteral("frmFactorAnalysis")));
-        window.Action(QStringLiteral("ac_FactorAnalysis"))->trigger();
-    }
-    ~TProgram() { dm.Shutdown(true); }
+struct TProgram : test::TProgram {
+    TfrmFactorAnalysis *view = Open<TfrmFactorAnalysis>("frmFactorAnalysis", "ac_FactorAnalysis");
     QAction *Action(const char *name) const { return view->Action(QLatin1String(name)); }
 };
 

@@ -1,0 +1,191 @@
+// The sample generator and the two-sample check inside the program's main window: their states,
+// the sample of the built-in template, and the messages of bad input.
+
+#include "psychometrics/ui/factor_analysis_view.h"
+#include "psychometrics/ui/gen_sample_view.h"
+#include "psychometrics/ui/test_sample_view.h"
+#include "views_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace fw;
+using test::DialogText;
+using test::OnNextModal;
+
+namespace {
+
+bool Enabled(QWidget *view, const char *action)
+{
+    return view->findChild<QAction *>(QLatin1String(action))->isEnabled();
+}
+
+void Trigger(QWidget *view, const char *action)
+{
+    view->findChild<QAction *>(QLatin1String(action))->trigger();
+}
+
+} // namespace
+
+TEST(GenSampleView, TemplateRunClearAndTheSampleInTheFactorAnalysis)
+{
+    test::TProgram program;
+    auto *view = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->Grid()->isVisible());
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_FALSE(Enabled(view, "ac_Clear"));
+    // B1, B2, B4, B3 from the left.
+    QList<int> lefts;
+    for (const char *b : {"B1", "B2", "B4", "B3"})
+        lefts << view->findChild<QToolButton *>(QLatin1String(b))->x();
+    EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+
+    Trigger(view, "ac_Sample");
+    EXPECT_TRUE(view->Grid()->isVisible());
+    EXPECT_TRUE(view->ResultPanel()->isVisible());
+    EXPECT_GT(view->ResultPanel()->height(), 0);
+    EXPECT_TRUE(Enabled(view, "ac_Compute"));
+    EXPECT_EQ(view->Sheet().ColCount(), 25);
+    EXPECT_EQ(view->findChild<QLabel *>("lblTopic2")->text(), "0.7");
+    view->findChild<QSlider *>("tbTopic2")->setValue(35);
+    EXPECT_EQ(view->findChild<QLabel *>("lblTopic2")->text(), "0.35");
+    view->findChild<QLineEdit *>("txtCount")->setText("60");
+    view->findChild<QLineEdit *>("txtStuID")->setText("G");
+
+    Trigger(view, "ac_Compute");
+    EXPECT_EQ(view->Sheet().RowCount(), 61);
+    EXPECT_EQ(view->Sheet().ColCount(), 26);
+    EXPECT_EQ(view->Sheet().DisplayText(0, 1), "G1");
+    EXPECT_EQ(view->Sheet().DisplayText(25, 0), "25~14");
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_FALSE(view->ResultPanel()->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
+    EXPECT_DOUBLE_EQ(view->SampleSettings().Difficulty[2], 0.35);
+
+    // The sample pasted into the factor analysis passes its check and computes.
+    const TSheet sample = view->Sheet();
+    auto *fa = program.Open<TfrmFactorAnalysis>("frmFactorAnalysis", "ac_FactorAnalysis");
+    fa->SetSheetEditor([&](TSheet &sheet) { sheet = sample; });
+    Trigger(fa, "ac_Edit");
+    QString dialog;
+    OnNextModal([&](QDialog *d) {
+        dialog = d->objectName();
+        d->accept();
+    });
+    Trigger(fa, "ac_Compute");
+    EXPECT_EQ(dialog, "frmChoiceAcc");
+
+    Trigger(view, "ac_Clear");
+    EXPECT_FALSE(view->Grid()->isVisible());
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_EQ(view->Sheet().ColCount(), 0);
+    EXPECT_EQ(view->findChild<QLineEdit *>("txtCount")->text(), "500");
+    EXPECT_EQ(view->findChild<QLabel *>("lblTopic2")->text(), "0.7");
+}
+
+TEST(GenSampleView, BadTemplatesAreExplained)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<std::vector<QString>> Rows;
+        QString Count;
+        bool OnEdit;   // refused when the editor returns, else when generating
+        QString Message;
+    };
+    const std::vector<TCase> cases = {
+        {"a word in a cell", {{"1", "2"}, {"3", "x"}, {"1", "3"}}, "500", true, "B2:数据不合法"},
+        {"four rows", {{"1", "2"}, {"3", "9"}, {"1", "3"}, {"1", "1"}}, "500", true, "样本模板应为3行"},
+        {"kind 4", {{"1", "2"}, {"3", "9"}, {"4", "3"}}, "500", false, "A3:题目类型有误"},
+        {"no count", {{"1", "2"}, {"3", "9"}, {"1", "3"}}, "0", false, "请输入生成样本数"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TProgram program;
+        auto *view = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
+        view->SetSheetEditor([&](TSheet &sheet) {
+            for (int r = 0; r < int(c.Rows.size()); ++r)
+                for (int col = 0; col < int(c.Rows[r].size()); ++col)
+                    sheet.SetText(col, r, c.Rows[r][col]);
+        });
+        QString shown;
+        OnNextModal([&](QDialog *d) {
+            shown = DialogText(d);
+            d->reject();
+        });
+        Trigger(view, "ac_Edit");
+        if (!c.OnEdit) {
+            EXPECT_TRUE(Enabled(view, "ac_Compute"));
+            view->findChild<QLineEdit *>("txtCount")->setText(c.Count);
+            Trigger(view, "ac_Compute");
+        }
+        EXPECT_TRUE(shown.contains(c.Message)) << shown.toStdString();
+        EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
+    }
+}
+
+TEST(TestSampleView, EditWelchRunRefusalAndClear)
+{
+    test::TProgram program;
+    auto *view = qobject_cast<TfrmTestSample *>(program.window.View("frmTestSample"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(program.window.Action("ac_TestSample")->isVisible());
+    program.window.ShowView(view->windowTitle(), view, false);
+    EXPECT_FALSE(view->Grid()->isVisible());
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_EQ(view->findChild<QComboBox *>("chkFP")->currentText(), "0.05");
+
+    const std::vector<double> a = {66, 76, 72, 69, 78, 70, 75, 68};
+    const std::vector<double> b = {60, 85, 75, 66, 90, 72, 58, 80, 77, 64, 88, 70};
+    view->SetSheetEditor([&](TSheet &sheet) {
+        for (int r = 0; r < int(a.size()); ++r)
+            sheet.SetNumber(0, r, a[r]);
+        for (int r = 0; r < int(b.size()); ++r)
+            sheet.SetNumber(1, r, b[r]);
+    });
+    Trigger(view, "ac_Edit");
+    EXPECT_TRUE(view->Grid()->isVisible());
+    EXPECT_TRUE(view->ResultPanel()->isVisible());
+    EXPECT_FALSE(view->findChild<QLabel *>("txtTV")->isVisible());
+    EXPECT_TRUE(view->findChild<QComboBox *>("chkFP")->isVisible());
+
+    Trigger(view, "ac_Compute");
+    // Welch's test at the F level 0.05 (R: t.test(a, b) gives t = -0.5836, df = 15.450, p = 0.568).
+    EXPECT_EQ(view->findChild<QLabel *>("txtTV")->text(), "-0.5836");
+    EXPECT_EQ(view->findChild<QLabel *>("txtDF")->text(), "15.45");
+    EXPECT_EQ(view->findChild<QLabel *>("txtTP")->text(), "0.568");
+    EXPECT_TRUE(view->findChild<QLabel *>("txtTV")->isVisible());
+    EXPECT_FALSE(view->findChild<QComboBox *>("chkFP")->isVisible());
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_TRUE(view->Sheet().ReadOnly());
+
+    // Constant samples: an information box, the F level choice back, the view usable.
+    view->SetSheetEditor([](TSheet &sheet) {
+        sheet.Clear();
+        for (int r = 0; r < 3; ++r) {
+            sheet.SetNumber(0, r, 5);
+            sheet.SetNumber(1, r, 5);
+        }
+        sheet.SetNumber(1, 3, 5);
+    });
+    Trigger(view, "ac_Edit");
+    QString shown;
+    OnNextModal([&](QDialog *d) {
+        shown = DialogText(d);
+        d->reject();
+    });
+    Trigger(view, "ac_Compute");
+    EXPECT_TRUE(shown.contains("样本数据没有变化")) << shown.toStdString();
+    EXPECT_TRUE(view->findChild<QComboBox *>("chkFP")->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
+    EXPECT_TRUE(view->Grid()->isEnabled());
+
+    Trigger(view, "ac_Clear");
+    EXPECT_FALSE(view->Grid()->isVisible());
+    EXPECT_FALSE(view->ResultPanel()->isVisible());
+    EXPECT_FALSE(Enabled(view, "ac_Clear"));
+}
