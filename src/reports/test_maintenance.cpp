@@ -3,43 +3,10 @@
 #include "foundation/log.h"
 #include "foundation/prompt.h"
 
-#include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fw {
 namespace {
-
-constexpr qint64 kBlockSize = 64 * 1024;
-constexpr int kProgressMaximum = 2048;
-const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
-
-void SyncFolder(const QString &path)
-{
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-// rename(2): replaces the destination in one step.
-bool ReplaceFile(const QString &from, const QString &to)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
-    SyncFolder(to);
-    return true;
-}
-
-void RemoveSideFiles(const QString &path)
-{
-    for (const char *suffix : kSideFiles)
-        QFile::remove(path + QLatin1String(suffix));
-}
 
 // Holds the per-database lock, then the connection, for one maintenance action.
 class TExclusive {
@@ -104,74 +71,6 @@ private:
 
 } // namespace
 
-void CopyDatabaseFile(const QString &source, const QString &destination, const TCopyOptions &options)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw ECopyFailed(QStringLiteral("无法读取文件 \"%1\"：%2").arg(source, in.errorString()));
-    const QString temp = destination + QLatin1String(".part");
-    QFile::remove(temp);
-    QFile out(temp);
-    auto fail = [&](const QString &what) {
-        const QString message = QStringLiteral("%1 \"%2\"：%3").arg(what, destination, out.errorString());
-        out.close();
-        QFile::remove(temp);
-        throw ECopyFailed(message);
-    };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QStringLiteral("无法创建文件"));
-    if (options.Progress)
-        options.Progress->Start(QString(), kProgressMaximum);
-    int position = 0;
-    QByteArray block(kBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = in.read(block.data(), kBlockSize);
-        if (read < 0) {
-            out.close();
-            QFile::remove(temp);
-            throw ECopyFailed(QStringLiteral("读取文件 \"%1\" 出错：%2").arg(source, in.errorString()));
-        }
-        if (read == 0)
-            break;
-        const qint64 written = options.Write ? options.Write(out, block.constData(), read) : out.write(block.constData(), read);
-        if (written != read)
-            fail(QStringLiteral("写入文件不完整"));
-        if (options.Progress) {
-            position = position >= kProgressMaximum ? 1 : position + 1;
-            options.Progress->SetPosition(position);
-        }
-    }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        fail(QStringLiteral("写入文件出错"));
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
-        QFile::remove(temp);
-        throw ECopyFailed(QStringLiteral("关闭文件 \"%1\" 出错：%2").arg(destination, out.errorString()));
-    }
-    if (QFileInfo(temp).size() != in.size()) {
-        QFile::remove(temp);
-        throw ECopyFailed(QStringLiteral("文件 \"%1\" 复制不完整").arg(destination));
-    }
-    if (!ReplaceFile(temp, destination)) {
-        QFile::remove(temp);
-        throw ECopyFailed(QStringLiteral("无法替换文件 \"%1\"").arg(destination));
-    }
-}
-
-bool IsPlainDatabaseFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
-}
-
-bool SamePath(const QString &a, const QString &b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
-        return true;
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
 TTestDataMaintenance::TTestDataMaintenance(TDBTestData &db, const QStringList &databaseFiles, IPrompt &prompt,
                                            IProgress &progress)
     : FDB(db), FDatabaseFiles(databaseFiles), FPrompt(prompt), FProgress(progress)
@@ -180,12 +79,23 @@ TTestDataMaintenance::TTestDataMaintenance(TDBTestData &db, const QStringList &d
 
 QString TTestDataMaintenance::AutomaticBackupFile() const
 {
-    return QFileInfo(FDB.FileName()).absolutePath() + QStringLiteral("/TestData.bak");
+    return AutomaticBackupFileName(FDB.FileName());
 }
 
 void TTestDataMaintenance::Copy(const QString &source, const QString &destination)
 {
     CopyDatabaseFile(source, destination, {&FProgress, FWrite});
+}
+
+void TTestDataMaintenance::BackUpLive(qint64 liveTests)
+{
+    const QString backup = AutomaticBackupFile();
+    if (liveTests == 0 && CountTests(backup, FDB.Password()) > 0) {
+        WriteToLog(QStringLiteral("数据库中没有测验，保留原有的备份 \"%1\"").arg(backup));
+        return;
+    }
+    FileStep("backup live");
+    Copy(FDB.FileName(), backup);
 }
 
 void TTestDataMaintenance::ReopenLogged()
@@ -213,10 +123,11 @@ bool TTestDataMaintenance::Clear()
     }
     bool copied = false;
     try {
+        const qint64 tests = FDB.GetInt64(QStringLiteral("Select Count(*) From Test"));
         TWalOff walOff(db);
         db.Close();
         try {
-            Copy(FDB.FileName(), AutomaticBackupFile());
+            BackUpLive(tests);
             copied = !IsPlainDatabaseFile(AutomaticBackupFile());
         } catch (const std::exception &e) {
             WriteToLog(QString::fromUtf8(e.what()));
@@ -228,6 +139,7 @@ bool TTestDataMaintenance::Clear()
         copied = false;
     }
     FProgress.Finish();
+    FileStep("clear tables");
     return copied && db.Connected() && FDB.ClearTables();
 }
 
@@ -243,7 +155,14 @@ TBackupResult TTestDataMaintenance::Backup(const QString &fileName)
         WriteToLog(QStringLiteral("数据库没有密钥，不能备份"));
         return TBackupResult::Failed;
     }
-    if (!FDB.Backup(fileName))
+    bool done = false;
+    {
+        TPendingFile pending(FDB.FileName(), PartFileName(fileName));
+        FileStep("backup");
+        done = FDB.Backup(fileName);
+        FileStep("backed up");
+    }
+    if (!done)
         return TBackupResult::Failed;
     if (IsPlainDatabaseFile(fileName)) {   // never leave an unencrypted copy behind
         QFile::remove(fileName);
@@ -260,8 +179,8 @@ TRestoreResult TTestDataMaintenance::Restore(const QString &fileName)
         result.Outcome = TRestoreOutcome::Ignored;
         return result;
     }
-    const QString staging = live + QStringLiteral(".restore");
-    const QString previous = live + QStringLiteral(".previous");
+    const QString staging = StagingFileName(live);
+    const QString previous = PreviousFileName(live);
     try {
         // The chosen file is copied first; only the copy is checked and put in place.
         Copy(fileName, staging);
@@ -284,25 +203,30 @@ TRestoreResult TTestDataMaintenance::Restore(const QString &fileName)
     bool swapped = false;
     bool wal = false;
     try {
+        const qint64 tests = FDB.GetInt64(QStringLiteral("Select Count(*) From Test"));
         wal = db.GetJournalMode() == QLatin1String("wal");
         if (wal)
             db.SetWALMode(false);
         db.Close();
         RemoveSideFiles(live);
         if (!SamePath(fileName, AutomaticBackupFile()))
-            Copy(live, AutomaticBackupFile());
-        QFile::remove(previous);
-        if (!ReplaceFile(live, previous)) {
-            result.Outcome = TRestoreOutcome::Locked;
-        } else if (!ReplaceFile(staging, live)) {
-            ReplaceFile(previous, live);
+            BackUpLive(tests);
+        // The old file stays under a second name until the new one is in place and opens: there
+        // is a whole live file at every moment.
+        FileStep("keep previous");
+        KeepFileAs(live, previous, {&FProgress, FWrite});
+        FileStep("swap");
+        if (!ReplaceFile(staging, live)) {
+            RemoveFileSynced(previous);
             result.Outcome = TRestoreOutcome::Locked;
         } else {
             swapped = true;
+            FileStep("open");
             db.Open();
             result.Version = db.GetString(
                 QStringLiteral("Select MainVersion||'.'||SubVersion From DBVersion Where Name='TestData'"));
-            QFile::remove(previous);
+            FileStep("drop previous");
+            RemoveFileSynced(previous);
             result.Outcome = TRestoreOutcome::Done;
         }
     } catch (const std::exception &e) {
@@ -317,6 +241,8 @@ TRestoreResult TTestDataMaintenance::Restore(const QString &fileName)
             }
             RemoveSideFiles(live);
             ReplaceFile(previous, live);
+        } else {
+            RemoveFileSynced(previous);
         }
     }
     QFile::remove(staging);

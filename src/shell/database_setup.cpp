@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
+#include "storage/database_files.h"
 #include "storage/misc_db.h"
 #include "storage/test_data_db.h"
 #include "storage/test_point_db.h"
@@ -45,6 +46,8 @@ int VersionCheckExitCode(TVersionCheck result)
 TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
                                          const QString &defaultUserPassword, IPrompt &prompt, IProgress &progress)
 {
+    // What a kill during a restore, clear or backup left behind, before the file is looked at.
+    RecoverTestDatabase(files.TestData, key);
     struct TStep {
         const QString &File;
         std::function<void()> Open;
@@ -66,7 +69,9 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
                 step.Open();
             } catch (const std::exception &e) {
                 if (existing) {
-                    prompt.Error(QStringLiteral("非法数据库 \"%1\" ").arg(QFileInfo(step.File).absoluteFilePath()));
+                    const QString reason = QString::fromUtf8(e.what());
+                    WriteToLog(InvalidDatabaseText(step.File) + reason);
+                    prompt.Error(InvalidDatabaseText(step.File) + QLatin1Char('\n') + reason);
                 } else {
                     const QString message = QString::fromUtf8(e.what());
                     WriteToLog(message);

@@ -50,6 +50,11 @@ T Logged(T fallback, F &&query)
 
 } // namespace
 
+QString InvalidDatabaseText(const QString &fileName)
+{
+    return QStringLiteral("非法数据库 \"%1\" ").arg(QFileInfo(fileName).absoluteFilePath());
+}
+
 TSqliteDataBase::TSqliteDataBase(const QString &fileName, const QString &password, const QString &lockName,
                                  int busyTimeout)
     : FDB(fileName, password, busyTimeout), FFileName(fileName), FPassword(password)

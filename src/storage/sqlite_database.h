@@ -16,6 +16,9 @@ namespace fw {
 
 class IPrompt;
 
+// "非法数据库 \"<full path>\" ": the start of the message for a database file that cannot be used.
+QString InvalidDatabaseText(const QString &fileName);
+
 class TSqliteDataBase {
 public:
     // Opens (or creates empty) the file with the key; a plain file is encrypted in place.
@@ -29,6 +32,8 @@ public:
     TSQLite3DB &DB() { return FDB; }
     QString FileName() const { return FFileName; }
     QString LockName() const { return FLockName; }
+    // The key the file is opened with (for checking copies of it).
+    QString Password() const { return FPassword; }
 
     // One statement (only the first of the text runs) in its own transaction.
     bool ExecSQL(const QString &sql, const TSqlParams &params = {}, bool useLock = false);

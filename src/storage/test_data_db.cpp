@@ -2,16 +2,14 @@
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
+#include "storage/database_files.h"
 #include "storage/user_password.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 namespace fw {
 namespace {
-
-const char *const kSideFiles[] = {"-journal", "-wal", "-shm"};
 
 const QString kVersionQuery =
     QStringLiteral("select MainVersion||'.'||SubVersion from DBVersion where Name='TestData'");
@@ -27,7 +25,7 @@ bool MoveDatabaseFiles(const QString &from, const QString &to)
 {
     if (!QFile::rename(from, to))
         return false;
-    for (const char *suffix : kSideFiles)
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
         if (QFileInfo::exists(from + QLatin1String(suffix)))
             QFile::rename(from + QLatin1String(suffix), to + QLatin1String(suffix));
     return true;
@@ -135,13 +133,14 @@ TVersionCheck TDBTestData::CheckVersion(IPrompt &prompt, IProgress &progress)
     try {
         version = DB().GetString(kVersionQuery);
     } catch (const ESQLite3 &e) {
-        WriteToLog(e.Message());
         // A missing table or column is a database of another version; anything else (busy,
         // I/O, a damaged file) is an error, not a reason to throw the file away.
         if (e.ErrorCode() != 1) {
-            prompt.Error(e.Message());
+            WriteToLog(InvalidDatabaseText(FileName()) + e.Message());
+            prompt.Error(InvalidDatabaseText(FileName()) + QLatin1Char('\n') + e.Message());
             return TVersionCheck::Failed;
         }
+        WriteToLog(e.Message());
     }
     if (version == QLatin1String("7.0"))
         return TVersionCheck::Current;
@@ -189,59 +188,84 @@ TVersionCheck TDBTestData::Regenerate(IPrompt &prompt, IProgress &progress)
 {
     if (!AskWarning(prompt, QStringLiteral("数据库需要重新生成，是否继续？")))
         return TVersionCheck::Declined;
-    const QString folder = QFileInfo(FileName()).absolutePath();
-    const QString backup = folder + QStringLiteral("/TestData.bak");
-    progress.Start(QString(), 3);
-
-    // An earlier backup is kept under a time-stamped name.
-    if (QFileInfo::exists(backup)) {
-        const QString kept = folder + QStringLiteral("/TestData-%1.bak")
-                                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
-        if (!MoveDatabaseFiles(backup, kept)) {
-            progress.Finish();
-            prompt.Warning(QStringLiteral("数据库文件被锁定，请尝试系统重启后再更新。"));
-            return TVersionCheck::Locked;
-        }
-    }
-    progress.Step();
-
-    bool wal = false;
-    try {
-        auto guard = DB().Guard();
-        wal = DB().GetJournalMode() == QLatin1String("wal");
-        if (wal)
-            DB().SetWALMode(false);
-        DB().Close();
-    } catch (const std::exception &e) {
-        WriteToLog(QString::fromUtf8(e.what()));
-    }
-    if (DB().Connected() || !MoveDatabaseFiles(FileName(), backup) || QFileInfo::exists(FileName())) {
+    const QString live = FileName();
+    const QString backup = AutomaticBackupFileName(live);
+    const QString staging = StagingFileName(live);
+    auto locked = [&] {
         progress.Finish();
         prompt.Warning(QStringLiteral("数据库文件被锁定，请尝试系统重启后再更新。"));
         return TVersionCheck::Locked;
-    }
+    };
+    progress.Start(QString(), 3);
+
+    // An earlier backup is kept under a dated name.
+    if (QFileInfo::exists(backup) && !MoveDatabaseFiles(backup, DatedBackupFileName(live)))
+        return locked();
     progress.Step();
 
+    TSQLite3DB &db = DB();
+    bool wal = false;
+    try {
+        auto guard = db.Guard();
+        wal = db.GetJournalMode() == QLatin1String("wal");
+        if (wal)
+            db.SetWALMode(false);
+        db.Close();
+    } catch (const std::exception &e) {
+        WriteToLog(QString::fromUtf8(e.what()));
+    }
+    if (db.Connected())
+        return locked();
+
+    // The new file is built beside the old one and replaces it in one rename, after the old one
+    // got its second name "TestData.bak": a kill leaves one or the other as the live file.
     bool built = false;
     try {
-        DB().Open();
+        RemoveDatabaseFiles(staging);
+        db.SetDatabaseName(staging);
+        db.Open();
         built = CreateDatabase();
         if (built && wal)
-            DB().SetWALMode(true);
+            db.SetWALMode(true);
+        db.Close();
     } catch (const std::exception &e) {
         WriteToLog(QString::fromUtf8(e.what()));
         built = false;
     }
+    try {
+        db.Close();
+    } catch (const std::exception &e) {
+        WriteToLog(QString::fromUtf8(e.what()));
+    }
+    db.SetDatabaseName(live);
+    progress.Step();
+    if (built) {
+        try {
+            FileStep("keep old");
+            KeepFileAs(live, backup);
+        } catch (const std::exception &e) {
+            WriteToLog(QString::fromUtf8(e.what()));
+            RemoveDatabaseFiles(staging);
+            return locked();
+        }
+        FileStep("swap");
+        if (!ReplaceFile(staging, live)) {
+            RemoveDatabaseFiles(staging);
+            return locked();
+        }
+        try {
+            db.Open();
+        } catch (const std::exception &e) {
+            WriteToLog(QString::fromUtf8(e.what()));
+            built = false;
+        }
+    } else {
+        RemoveDatabaseFiles(staging);
+    }
     progress.Step();
     progress.Finish();
     if (!built) {
-        try {
-            DB().Close();
-        } catch (const std::exception &e) {
-            WriteToLog(QString::fromUtf8(e.what()));
-        }
-        RemoveDatabaseFiles(FileName());   // the next start builds it again
-        prompt.Error(CreateFailed(FileName()).Message());
+        prompt.Error(CreateFailed(live).Message());
         return TVersionCheck::Failed;
     }
     prompt.Information(QStringLiteral("数据库重新生成成功，请重新启动程序。"));

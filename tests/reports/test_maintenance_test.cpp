@@ -189,6 +189,29 @@ TEST_F(TestMaintenanceTest, ClearBacksUpFirstAndDoesNotClearWhenTheBackupFails)
     EXPECT_TRUE(Tools->Compact());
 }
 
+TEST_F(TestMaintenanceTest, AnEmptyArchiveNeverReplacesABackupThatHoldsTests)
+{
+    const QString saved = Path("saved.bak");
+    ASSERT_EQ(Tools->Backup(saved), TBackupResult::Done);
+    ASSERT_TRUE(Tools->Clear());
+    const QByteArray kept = Sha256(Tools->AutomaticBackupFile());
+    ASSERT_EQ(TestNames(*Connect(Tools->AutomaticBackupFile())), (QStringList{"期中", "期末"}));
+
+    // Clearing the empty archive, then restoring over it: the backup stays as it was.
+    ASSERT_TRUE(Tools->Clear());
+    EXPECT_EQ(Sha256(Tools->AutomaticBackupFile()), kept);
+    ASSERT_EQ(Tools->Restore(saved).Outcome, TRestoreOutcome::Done);
+    EXPECT_EQ(TestNames(TestData->DB()), (QStringList{"期中", "期末"}));
+    EXPECT_EQ(Sha256(Tools->AutomaticBackupFile()), kept);
+    EXPECT_TRUE(LogLines().join('\n').contains(QStringLiteral("保留"))) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(' ').toStdString();
+
+    // An archive with tests still replaces it.
+    SaveNamed(QStringLiteral("后来"));
+    ASSERT_EQ(Tools->Restore(saved).Outcome, TRestoreOutcome::Done);
+    EXPECT_EQ(TestNames(*Connect(Tools->AutomaticBackupFile())), (QStringList{"期中", "期末", "后来"}));
+}
+
 TEST_F(TestMaintenanceTest, ReadersOnOtherThreadsWaitThroughARestore)
 {
     const QString bak = Path("saved.bak");

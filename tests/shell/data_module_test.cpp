@@ -142,10 +142,77 @@ TEST_F(DataModuleTest, GarbageTestPointDatabaseEndsTheStartAndTouchesNothingElse
     EXPECT_NE(dm.ExitCode(), 0);
     ASSERT_EQ(prompt.Shown.size(), 1u);
     EXPECT_EQ(prompt.Shown[0].Kind, TMsgKind::Error);
-    EXPECT_EQ(prompt.Shown[0].Text, QStringLiteral("非法数据库 \"%1\" ").arg(Db("TestPoint.db")));
+    EXPECT_TRUE(prompt.Shown[0].Text.startsWith(QStringLiteral("非法数据库 \"%1\" \n").arg(Db("TestPoint.db"))))
+        << prompt.Shown[0].Text.toStdString();
     EXPECT_EQ(dm.WebServer(), nullptr);
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(Sha256(files[i]), before[i]) << files[i].toStdString();
+}
+
+TEST_F(DataModuleTest, ADamagedTestDatabaseIsNamedWithItsReasonInTheBoxAndTheLog)
+{
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral("Insert Into RawData(TestID,RowData) Select 1, hex(randomblob(20000))")));
+        dm.Shutdown(true);
+    }
+    const QByteArray whole = ReadAll(Db("TestData.db"));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"not a database", QByteArray(4096, 'x'), "file is encrypted or is not a database"},
+        {"cut short", whole.left(1024), "malformed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Db("TestData.db"), c.bytes);
+        WriteFile(Db("TestData.db.restore"), "left by a restore");   // never removed beside a damaged file
+        const QString files[] = {Db("Misc.db"), Db("TestPoint.db"), Db("TestData.db"), Db("TestData.db.restore"), Config()};
+        std::vector<QByteArray> before;
+        for (const QString &f : files)
+            before.push_back(Sha256(f));
+        prompt.Shown.clear();
+
+        TdmMain dm;
+        EXPECT_FALSE(Start(dm));
+        EXPECT_TRUE(dm.Halted());
+        ASSERT_EQ(prompt.Shown.size(), 1u);
+        EXPECT_EQ(prompt.Shown[0].Kind, TMsgKind::Error);
+        const QString text = prompt.Shown[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("非法数据库 \"%1\" \n").arg(Db("TestData.db")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+        QString log;
+        for (const QString &f : QDir(folder + QStringLiteral("Log")).entryList(QDir::Files))
+            log += QString::fromUtf8(ReadAll(folder + QStringLiteral("Log/") + f));
+        EXPECT_TRUE(log.contains(Db("TestData.db")) && log.contains(QLatin1String(c.reason))) << log.toStdString();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(Sha256(files[i]), before[i]) << files[i].toStdString();
+    }
+}
+
+TEST_F(DataModuleTest, AStartWithOnlyTheKeptCopyOfTheTestDatabaseGetsItsTestsBack)
+{
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral(
+            "Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,Subjects,SubjectCount,"
+            "TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
+            "values('期中考试',2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)")));
+        dm.Shutdown(true);
+    }
+    ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.previous")));
+
+    TdmMain dm;
+    ASSERT_TRUE(Start(dm));
+    EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+    EXPECT_EQ(TestDataDB->GetString(QStringLiteral("Select Name From Test")), QStringLiteral("期中考试"));
+    EXPECT_FALSE(QFileInfo::exists(Db("TestData.db.previous")));
+    const QString log = QString::fromUtf8(ReadAll(LogFile->DayFileName(QDate::currentDate())));
+    EXPECT_TRUE(log.contains(QStringLiteral("缺失")) && log.contains(Db("TestData.db.previous"))) << log.toStdString();
 }
 
 TEST_F(DataModuleTest, ActiveServerStartsTheServiceOrEndsTheStartWhenThePortIsTaken)

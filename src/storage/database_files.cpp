@@ -1,0 +1,408 @@
+#include "storage/database_files.h"
+
+#include "foundation/log.h"
+#include "foundation/prompt.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fw {
+namespace {
+
+constexpr qint64 kBlockSize = 64 * 1024;
+constexpr int kProgressMaximum = 2048;
+const char *const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+std::atomic<TFileStepHook> gStepHook{nullptr};
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// An open handle on a database file, closed when it goes out of scope.
+class TRawHandle {
+public:
+    TRawHandle(const QString &path, int flags)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &FHandle, flags, nullptr) != SQLITE_OK) {
+            FError = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QStringLiteral("out of memory");
+            sqlite3_close(FHandle);
+            FHandle = nullptr;
+        }
+    }
+    ~TRawHandle() { sqlite3_close(FHandle); }
+    TRawHandle(const TRawHandle &) = delete;
+    TRawHandle &operator=(const TRawHandle &) = delete;
+
+    bool Ok() const { return FHandle != nullptr; }
+    QString Error() const { return FError; }
+
+    bool Key(const QString &key)
+    {
+        const QByteArray bytes = key.toUtf8();
+        if (bytes.isEmpty() || sqlite3_key(FHandle, bytes.constData(), int(bytes.size())) == SQLITE_OK)
+            return true;
+        FError = QString::fromUtf8(sqlite3_errmsg(FHandle));
+        return false;
+    }
+    // The first column of the first row, or false with the error kept.
+    bool First(const char *sql, QString &value)
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(FHandle, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        else
+            FError = QStringLiteral("SQLite3 Error %1 - %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(FHandle)));
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW;
+    }
+
+private:
+    sqlite3 *FHandle = nullptr;
+    QString FError;
+};
+
+// The key that opens the file: none for a plain file.
+QString KeyFor(const QString &path, const QString &key)
+{
+    return IsPlainDatabaseFile(path) ? QString() : key;
+}
+
+bool SameContent(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(kBlockSize), y = fb.read(kBlockSize);
+        if (x.isEmpty() || x != y)
+            return false;
+    }
+    return true;
+}
+
+bool SameInode(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(Native(a).constData(), &sa) == 0 && ::stat(Native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsColdJournal(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray first = f.read(1);
+    return first.isEmpty() || first[0] == '\0';
+}
+
+// The temporary files named by a complete record (each line ends in a line feed).
+QStringList ReadRecord(const QString &record)
+{
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    QStringList paths;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char('\n')); end >= 0; end = text.indexOf(QLatin1Char('\n'), start)) {
+        const QString path = text.mid(start, end - start);
+        if (path.endsWith(QLatin1String(".part")) && QFileInfo(path).isAbsolute())
+            paths << path;
+        start = end + 1;
+    }
+    return paths;
+}
+
+} // namespace
+
+void CopyDatabaseFile(const QString &source, const QString &destination, const TCopyOptions &options)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ECopyFailed(QStringLiteral("无法读取文件 \"%1\"：%2").arg(source, in.errorString()));
+    const QString temp = PartFileName(destination);
+    QFile::remove(temp);
+    QFile out(temp);
+    auto fail = [&](const QString &what) {
+        const QString message = QStringLiteral("%1 \"%2\"：%3").arg(what, destination, out.errorString());
+        out.close();
+        QFile::remove(temp);
+        throw ECopyFailed(message);
+    };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("无法创建文件"));
+    if (options.Progress)
+        options.Progress->Start(QString(), kProgressMaximum);
+    int position = 0;
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(block.data(), kBlockSize);
+        if (read < 0) {
+            out.close();
+            QFile::remove(temp);
+            throw ECopyFailed(QStringLiteral("读取文件 \"%1\" 出错：%2").arg(source, in.errorString()));
+        }
+        if (read == 0)
+            break;
+        const qint64 written = options.Write ? options.Write(out, block.constData(), read) : out.write(block.constData(), read);
+        if (written != read)
+            fail(QStringLiteral("写入文件不完整"));
+        if (options.Progress) {
+            position = position >= kProgressMaximum ? 1 : position + 1;
+            options.Progress->SetPosition(position);
+        }
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        fail(QStringLiteral("写入文件出错"));
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        QFile::remove(temp);
+        throw ECopyFailed(QStringLiteral("关闭文件 \"%1\" 出错：%2").arg(destination, out.errorString()));
+    }
+    if (QFileInfo(temp).size() != in.size()) {
+        QFile::remove(temp);
+        throw ECopyFailed(QStringLiteral("文件 \"%1\" 复制不完整").arg(destination));
+    }
+    if (!ReplaceFile(temp, destination)) {
+        QFile::remove(temp);
+        throw ECopyFailed(QStringLiteral("无法替换文件 \"%1\"").arg(destination));
+    }
+}
+
+bool IsPlainDatabaseFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+bool SamePath(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath()))
+        return true;
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+void SyncFolder(const QString &path)
+{
+    const int dir = ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool ReplaceFile(const QString &from, const QString &to)
+{
+    if (std::rename(Native(from).constData(), Native(to).constData()) != 0)
+        return false;
+    SyncFolder(to);
+    return true;
+}
+
+bool RemoveFileSynced(const QString &path)
+{
+    if (::unlink(Native(path).constData()) != 0)
+        return errno == ENOENT;
+    SyncFolder(path);
+    return true;
+}
+
+void RemoveSideFiles(const QString &path)
+{
+    for (const char *suffix : kSideSuffixes)
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void KeepFileAs(const QString &file, const QString &keep, const TCopyOptions &options)
+{
+    if (::unlink(Native(keep).constData()) != 0 && errno != ENOENT)
+        throw ECopyFailed(QStringLiteral("无法删除文件 \"%1\"：%2").arg(keep, ErrnoText()));
+    if (::link(Native(file).constData(), Native(keep).constData()) == 0) {
+        SyncFolder(keep);
+        return;
+    }
+    CopyDatabaseFile(file, keep, options);
+}
+
+QString PartFileName(const QString &path)
+{
+    return path + QStringLiteral(".part");
+}
+
+QString PreviousFileName(const QString &live)
+{
+    return live + QStringLiteral(".previous");
+}
+
+QString StagingFileName(const QString &live)
+{
+    return live + QStringLiteral(".restore");
+}
+
+QString PendingFileName(const QString &live)
+{
+    return live + QStringLiteral(".pending");
+}
+
+QString AutomaticBackupFileName(const QString &live)
+{
+    return QFileInfo(live).absolutePath() + QStringLiteral("/TestData.bak");
+}
+
+QString DatedBackupFileName(const QString &live)
+{
+    return QFileInfo(live).absolutePath() +
+           QStringLiteral("/TestData-%1.bak")
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")));
+}
+
+bool IsWholeDatabase(const QString &path, const QString &key, QString *reason)
+{
+    // Read-write, so that SQLite can roll back a hot journal as the program's own open would.
+    TRawHandle db(path, SQLITE_OPEN_READWRITE);
+    QString check;
+    const bool ok = db.Ok() && db.Key(KeyFor(path, key)) && db.First("PRAGMA quick_check;", check) &&
+                    check == QLatin1String("ok");
+    if (!ok && reason)
+        *reason = db.Ok() && check.size() ? check : db.Error();
+    return ok;
+}
+
+qint64 CountTests(const QString &path, const QString &key)
+{
+    if (!QFileInfo(path).isFile())
+        return -1;
+    TRawHandle db(path, SQLITE_OPEN_READONLY);
+    QString count;
+    if (!db.Ok() || !db.Key(KeyFor(path, key)) || !db.First("Select Count(*) From Test;", count))
+        return -1;
+    return count.toLongLong();
+}
+
+TPendingFile::TPendingFile(const QString &live, const QString &temporary) : FRecord(PendingFileName(live))
+{
+    QFile f(FRecord);
+    const QByteArray line = QFileInfo(temporary).absoluteFilePath().toUtf8() + '\n';
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
+        ::fsync(f.handle()) != 0) {
+        WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, f.errorString()));
+        f.close();
+        QFile::remove(FRecord);
+        FRecord.clear();
+        return;
+    }
+    f.close();
+    SyncFolder(FRecord);
+}
+
+TPendingFile::~TPendingFile()
+{
+    if (!FRecord.isEmpty())
+        RemoveFileSynced(FRecord);
+}
+
+void SetFileStepHook(TFileStepHook hook)
+{
+    gStepHook = hook;
+}
+
+void FileStep(const char *step)
+{
+    if (const TFileStepHook hook = gStepHook.load())
+        hook(step);
+}
+
+QStringList RecoverTestDatabase(const QString &live, const QString &key)
+{
+    QStringList done;
+    auto note = [&done](const QString &line) {
+        WriteToLog(line);
+        done << line;
+    };
+    const QString previous = PreviousFileName(live);
+    const QString backup = AutomaticBackupFileName(live);
+
+    if (!QFileInfo::exists(live) && QFileInfo(previous).isFile()) {
+        RemoveSideFiles(live);   // nothing of a missing file can apply to the kept one
+        if (ReplaceFile(previous, live))
+            note(QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复").arg(live, previous));
+        else
+            note(QStringLiteral("数据库文件 \"%1\" 缺失，无法由 \"%2\" 恢复：%3").arg(live, previous, ErrnoText()));
+    }
+
+    // A journal whose first byte is zero is not hot: SQLite ignores it and leaves it behind.
+    const QString journal = live + QStringLiteral("-journal");
+    const bool journalLeft = QFileInfo::exists(journal);
+    const QString record = PendingFileName(live);
+    QStringList temporary{PartFileName(previous), StagingFileName(live), PartFileName(StagingFileName(live)),
+                          live + QStringLiteral(".encrypting"), PartFileName(backup)};
+    temporary << ReadRecord(record);
+    QStringList present;
+    for (const QString &path : std::as_const(temporary)) {
+        if (QFileInfo::exists(path))
+            present << path;
+        for (const char *suffix : kSideSuffixes)
+            if (QFileInfo::exists(path + QLatin1String(suffix)))
+                present << path + QLatin1String(suffix);
+    }
+    const bool kept = QFileInfo(previous).isFile();
+    if (present.isEmpty() && !kept && !journalLeft) {
+        if (QFileInfo::exists(record))
+            RemoveFileSynced(record);
+        return done;
+    }
+
+    QString reason;
+    if (!QFileInfo::exists(live) || !IsWholeDatabase(live, key, &reason)) {
+        note(QStringLiteral("数据库文件 \"%1\" 不完整（%2），其旁的文件保持不变").arg(live, reason));
+        return done;
+    }
+    // The check above rolled back a hot journal; what is left of one now is cold.
+    if (journalLeft && IsColdJournal(journal))
+        present << journal;
+    for (const QString &path : std::as_const(present))
+        if (QFile::remove(path))
+            note(QStringLiteral("已删除未完成的操作留下的文件 \"%1\"").arg(path));
+    RemoveFileSynced(record);
+    SyncFolder(live);
+
+    if (kept) {
+        // Before the swap the kept name is a second link to the live file; after it, the old
+        // database went to the automatic backup as well, unless it held no test.
+        if (SameInode(previous, live) || SameContent(previous, live) || SameContent(previous, backup) ||
+            CountTests(previous, key) == 0) {
+            if (RemoveFileSynced(previous))
+                note(QStringLiteral("已删除未完成的操作留下的文件 \"%1\"").arg(previous));
+        } else {
+            const QString dated = DatedBackupFileName(live);
+            if (ReplaceFile(previous, dated))
+                note(QStringLiteral("数据库文件 \"%1\" 已保存为 \"%2\"").arg(previous, dated));
+        }
+    }
+    return done;
+}
+
+} // namespace fw

@@ -1,0 +1,179 @@
+#include "storage/database_files.h"
+#include "storage/test_data_db.h"
+#include "storage_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace fw;
+using namespace fw::test;
+
+namespace {
+
+class RecoveryTest : public StorageTest {
+protected:
+    QString Live() const { return Path(QStringLiteral("Data/Database/TestData.db")); }
+    QString Backup() const { return Path(QStringLiteral("Data/Database/TestData.bak")); }
+
+    // A database file holding tests of these names.
+    void MakeDatabase(const QString &path, const QStringList &tests)
+    {
+        auto db = TDBTestData::OpenOrCreate(path, kTestKey);
+        for (const QString &name : tests)
+            ASSERT_TRUE(db->ExecSQL(QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,"
+                                                   "StudentCount,SubjectID,Subjects,SubjectCount,TotalScore,LowRatio,"
+                                                   "PassRatio,ExcellentRatio,TestDate) "
+                                                   "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
+                                    {name}));
+    }
+    QStringList Names(const QString &path)
+    {
+        QStringList names;
+        auto t = Connect(path)->GetTable(QStringLiteral("Select Name From Test Order By TestID"));
+        for (t->MoveFirst(); !t->Eof(); t->Next())
+            names << t->FieldAsString(0);
+        return names;
+    }
+    QStringList Files() const
+    {
+        return QDir(Path(QStringLiteral("Data/Database"))).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(RecoveryTest, AMissingLiveFileGetsItsKeptCopyBack)
+{
+    MakeDatabase(Live(), {QStringLiteral("期中")});
+    ASSERT_TRUE(QFile::rename(Live(), PreviousFileName(Live())));
+    WriteFile(StagingFileName(Live()), "half a restore");
+
+    const QStringList done = RecoverTestDatabase(Live(), kTestKey);
+    EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("期中")});
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("TestData.db")});
+    ASSERT_EQ(done.size(), 2) << done.join('\n').toStdString();
+    EXPECT_TRUE(done[0].contains(QStringLiteral("缺失")) && done[0].contains(PreviousFileName(Live())));
+    EXPECT_TRUE(LogLines().join('\n').contains(done[0]));
+}
+
+TEST_F(RecoveryTest, WhatUnfinishedActionsLeftIsRemovedOnlyBesideAWholeLiveFile)
+{
+    MakeDatabase(Live(), {QStringLiteral("期中"), QStringLiteral("期末")});
+    QDir().mkpath(Path(QStringLiteral("out")));
+    const QString userPart = Path(QStringLiteral("out/mine.bak.part"));
+    const QStringList strays{StagingFileName(Live()), PartFileName(StagingFileName(Live())),
+                             PartFileName(Backup()), StagingFileName(Live()) + "-journal", userPart,
+                             userPart + "-journal"};
+    auto leaveStrays = [&] {
+        for (const QString &f : strays)
+            WriteFile(f, "left");
+        ASSERT_EQ(::link(QFile::encodeName(Live()).constData(), QFile::encodeName(PreviousFileName(Live())).constData()), 0);
+        WriteFile(PendingFileName(Live()), QFileInfo(userPart).absoluteFilePath().toUtf8() + '\n');
+    };
+    leaveStrays();
+    const QByteArray live = Sha256(Live());
+
+    // A damaged live file: every file stays as it is.
+    const QByteArray whole = Bytes(Live());
+    WriteFile(Live() + ".tmp", whole.left(whole.size() / 3));
+    ASSERT_EQ(::unlink(QFile::encodeName(PreviousFileName(Live())).constData()), 0);
+    ASSERT_TRUE(QFile::rename(Live(), PreviousFileName(Live())));   // the whole one is the kept copy now
+    ASSERT_TRUE(QFile::rename(Live() + ".tmp", Live()));
+    const QStringList before = Files();
+    RecoverTestDatabase(Live(), kTestKey);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Sha256(PreviousFileName(Live())), live);
+    for (const QString &f : strays)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(LogLines().join('\n').contains(QStringLiteral("不完整"))) << LogLines().join('\n').toStdString();
+
+    // A whole one: all of it goes, and the live file is untouched.
+    ASSERT_TRUE(QFile::remove(Live()));
+    ASSERT_TRUE(QFile::rename(PreviousFileName(Live()), Live()));
+    leaveStrays();
+    RecoverTestDatabase(Live(), kTestKey);
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("TestData.db")});
+    for (const QString &f : strays)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_EQ(Sha256(Live()), live);
+
+    // Nothing to do: nothing is written.
+    const int lines = int(LogLines().size());
+    EXPECT_TRUE(RecoverTestDatabase(Live(), kTestKey).isEmpty());
+    EXPECT_EQ(int(LogLines().size()), lines);
+}
+
+TEST_F(RecoveryTest, AKeptCopyIsDroppedOnlyWhenItsTestsAreElsewhere)
+{
+    MakeDatabase(Live(), {QStringLiteral("新")});
+    struct Case {
+        const char *name;
+        QStringList previous;
+        bool backupHoldsIt;
+        bool dropped;
+    } cases[] = {
+        {"also the automatic backup", {QStringLiteral("旧")}, true, true},
+        {"no test in it", {}, false, true},
+        {"found nowhere else", {QStringLiteral("旧")}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Backup());
+        for (const QString &f : QDir(Path(QStringLiteral("Data/Database"))).entryList({QStringLiteral("TestData-*.bak")}))
+            QFile::remove(Path(QStringLiteral("Data/Database/")) + f);
+        MakeDatabase(Path(QStringLiteral("kept.db")), c.previous);
+        ASSERT_TRUE(QFile::rename(Path(QStringLiteral("kept.db")), PreviousFileName(Live())));
+        const QByteArray kept = Sha256(PreviousFileName(Live()));
+        if (c.backupHoldsIt) {
+            ASSERT_TRUE(QFile::copy(PreviousFileName(Live()), Backup()));
+        }
+
+        RecoverTestDatabase(Live(), kTestKey);
+        EXPECT_FALSE(QFileInfo::exists(PreviousFileName(Live())));
+        const QStringList dated = QDir(Path(QStringLiteral("Data/Database"))).entryList({QStringLiteral("TestData-*.bak")});
+        if (c.dropped) {
+            EXPECT_TRUE(dated.isEmpty());
+        } else {
+            ASSERT_EQ(dated.size(), 1);
+            EXPECT_EQ(Sha256(Path(QStringLiteral("Data/Database/")) + dated[0]), kept);
+        }
+        EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("新")});
+    }
+}
+
+TEST_F(RecoveryTest, AnUnfinishedRecordRemovesNothingElse)
+{
+    MakeDatabase(Live(), {});
+    const QString other = Path(QStringLiteral("mine.bak.part"));
+    WriteFile(other, "the user's");
+    WriteFile(PendingFileName(Live()), QFileInfo(other).absoluteFilePath().toUtf8());   // cut before its line feed
+    RecoverTestDatabase(Live(), kTestKey);
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
+}
+
+TEST_F(RecoveryTest, WholeAndCountedFiles)
+{
+    MakeDatabase(Live(), {QStringLiteral("一"), QStringLiteral("二")});
+    EXPECT_TRUE(IsWholeDatabase(Live(), kTestKey));
+    EXPECT_EQ(CountTests(Live(), kTestKey), 2);
+    QString reason;
+    EXPECT_FALSE(IsWholeDatabase(Live(), QStringLiteral("wrong key"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(CountTests(Live(), QStringLiteral("wrong key")), -1);
+    EXPECT_EQ(CountTests(Path(QStringLiteral("none.db")), kTestKey), -1);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("none.db"))));
+}
+
+TEST_F(RecoveryTest, KeepFileAsGivesASecondNameToTheSameFile)
+{
+    WriteFile(Path(QStringLiteral("a")), "one");
+    WriteFile(Path(QStringLiteral("b")), "stale");
+    KeepFileAs(Path(QStringLiteral("a")), Path(QStringLiteral("b")));
+    EXPECT_EQ(Bytes(Path(QStringLiteral("b"))), QByteArray("one"));
+    ASSERT_TRUE(ReplaceFile(Path(QStringLiteral("b")), Path(QStringLiteral("c"))));
+    EXPECT_EQ(Bytes(Path(QStringLiteral("c"))), QByteArray("one"));
+    EXPECT_EQ(Bytes(Path(QStringLiteral("a"))), QByteArray("one"));
+}
+
+} // namespace
