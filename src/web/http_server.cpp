@@ -55,6 +55,7 @@ constexpr int kWriteMs = 10000;        // a reply must be taken within this time
 constexpr int kDrainMs = 1000;         // after an error reply, the rest of the request is read and dropped
 constexpr size_t kDrainBytes = 1 << 20;
 constexpr size_t kReadChunk = 8192;
+constexpr size_t kMaxBuffered = 64 * 1024;   // read ahead while a request runs (pipelined requests)
 const char kServerName[] = "Brantwell Quillendor Server";
 
 using TParser = http::request_parser<http::string_body>;
@@ -228,6 +229,7 @@ public:
         if (state_ == EState::Closed)
             return;
         state_ = EState::Closed;
+        gone_ = true;
         ++timerGeneration_;
         ErrorCode ec;
         timer_.cancel();
@@ -247,14 +249,19 @@ private:
         });
     }
 
+    // One read at a time; it also runs while a request is handled, to see a client that leaves.
     void ReadMore()
     {
+        if (readPending_)
+            return;
+        readPending_ = true;
         socket_.async_read_some(buffer_.prepare(kReadChunk),
                                 [self = shared_from_this()](const ErrorCode &ec, size_t n) { self->OnRead(ec, n); });
     }
 
     void OnRead(const ErrorCode &ec, size_t n)
     {
+        readPending_ = false;
         if (state_ == EState::Closed)
             return;
         if (ec) {
@@ -262,11 +269,30 @@ private:
             return;
         }
         buffer_.commit(n);
-        if (state_ == EState::Idle) {
+        switch (state_) {
+        case EState::Idle:
             state_ = EState::Reading;
             Arm(impl_.limits.HeaderMs);
+            [[fallthrough]];
+        case EState::Reading:
+            Parse();
+            break;
+        case EState::Handling:
+        case EState::Writing:
+            if (buffer_.size() < kMaxBuffered)
+                ReadMore();
+            break;
+        case EState::Draining:
+            drained_ += n;
+            buffer_.clear();
+            if (drained_ > kDrainBytes)
+                Close();
+            else
+                ReadMore();
+            break;
+        case EState::Closed:
+            break;
         }
-        Parse();
     }
 
     void Parse()
@@ -321,11 +347,14 @@ private:
         const int left = kKeepAliveRequests - served_;
         const bool keepAlive = request->keep_alive() && left > 0;
         asio::post(*impl_.pool, [self = shared_from_this(), request, keepAlive, left]() mutable {
+            if (self->gone_)
+                return;   // the client left while the request waited
             std::string bytes = self->impl_.Handle(*request, keepAlive, left);
             asio::post(*self->impl_.io, [self, bytes = std::move(bytes), keepAlive]() mutable {
                 self->Write(std::move(bytes), keepAlive, false);
             });
         });
+        ReadMore();
     }
 
     // An error reply for a request that could not be read; the connection closes after it.
@@ -364,21 +393,7 @@ private:
         socket_.shutdown(tcp::socket::shutdown_send, ec);
         buffer_.clear();
         Arm(kDrainMs);
-        DrainMore();
-    }
-    void DrainMore()
-    {
-        socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this()](const ErrorCode &ec, size_t n) {
-            if (self->state_ == EState::Closed)
-                return;
-            self->drained_ += n;
-            if (ec || self->drained_ > kDrainBytes) {
-                self->Close();
-                return;
-            }
-            self->buffer_.clear();
-            self->DrainMore();
-        });
+        ReadMore();
     }
 
     Impl &impl_;
@@ -393,6 +408,8 @@ private:
     unsigned timerGeneration_ = 0;
     int served_ = 0;
     bool continueSent_ = false;
+    bool readPending_ = false;
+    std::atomic<bool> gone_{false};   // read by the handler threads
     size_t drained_ = 0;
     TConnections::iterator place_;
 };

@@ -30,10 +30,12 @@ public:
     using TWebService::TWebService;
     mutable std::atomic<int> Running{0};
     mutable std::atomic<int> MaxRunning{0};
+    mutable std::atomic<int> Calls{0};
     int DelayMs = 0;
 
     QString HomePage() const override
     {
+        ++Calls;
         const int now = ++Running;
         int seen = MaxRunning;
         while (now > seen && !MaxRunning.compare_exchange_weak(seen, now)) {
@@ -393,6 +395,32 @@ TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
     EXPECT_EQ(pages_->MaxRunning, 20);
     EXPECT_EQ(last_, 0);
     EXPECT_EQ(ConnectionCount, 0);
+}
+
+TEST_F(HttpServerTest, RequestsOfClientsThatLeftAreNotRun)
+{
+    pages_->DelayMs = 500;
+    const int port = StartOnFreePort();
+    auto send = [port] {
+        const int s = Connect(port);
+        SendAll(s, "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        return s;
+    };
+    std::vector<int> waiting;
+    for (int i = 0; i < 20; ++i)
+        waiting.push_back(send());
+    for (int i = 0; i < 200 && pages_->Running < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(pages_->Running, 20);
+    // Every handler is busy: these requests wait, and their clients give up.
+    for (int i = 0; i < 20; ++i)
+        ::close(send());
+    for (const int s : waiting) {
+        EXPECT_EQ(ParseReply(ReadToEnd(s)).Status, 200);
+        ::close(s);
+    }
+    EXPECT_EQ(Request(port, "/help.htm").Status, 200);
+    EXPECT_EQ(pages_->Calls, 20);
 }
 
 TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
