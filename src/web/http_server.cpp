@@ -10,22 +10,34 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <httplib.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <climits>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
-#include <mutex>
+#include <future>
+#include <list>
+#include <map>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace fw {
 
@@ -33,198 +45,437 @@ std::atomic<int> ConnectionCount{0};
 
 namespace {
 
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-constexpr int kWriteTimeoutMs = 5000;
-constexpr int kPollSliceMs = 50;
+using ErrorCode = boost::system::error_code;
+
+constexpr int kWriteMs = 10000;        // a reply must be taken within this time
+constexpr int kDrainMs = 1000;         // after an error reply, the rest of the request is read and dropped
+constexpr size_t kDrainBytes = 1 << 20;
+constexpr size_t kReadChunk = 8192;
+constexpr size_t kMaxBuffered = 64 * 1024;   // read ahead while a request runs (pipelined requests)
 const char kServerName[] = "Brantwell Quillendor Server";
 
-// Waits for events on a socket; false on time-out or error.
-bool WaitFor(int sock, short events, int timeoutMs)
+using TParser = http::request_parser<http::string_body>;
+using TRequest = http::request<http::string_body>;
+
+// The machine's own address: no per-address limit.
+bool IsOwnMachine(const asio::ip::address &a)
 {
-    pollfd p{sock, events, 0};
-    for (;;) {
-        const int r = ::poll(&p, 1, timeoutMs);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r > 0;
-    }
+    if (a.is_v4())
+        return a.to_v4() == asio::ip::address_v4::loopback();
+    const asio::ip::address_v6 v6 = a.to_v6();
+    if (v6.is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, v6) == asio::ip::address_v4::loopback();
+    return v6.is_loopback();
 }
 
-void AddressOf(const sockaddr_storage &a, std::string &ip, int &port)
+// The whole reply as it goes on the wire.
+std::string ReplyBytes(int status, const QByteArray &contentType, const QByteArray &disposition,
+                       const QByteArray &body, bool head, bool keepAlive, bool http10, int requestsLeft,
+                       int idleMs, const char *extraHeader = nullptr)
 {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET) {
-        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&a);
-        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        port = ntohs(v4->sin_port);
-    } else if (a.ss_family == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&a);
-        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        port = ntohs(v6->sin6_port);
+    std::string out;
+    out.reserve(size_t(body.size()) + 320);
+    out += "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    const auto reason = http::obsolete_reason(http::int_to_status(unsigned(status)));
+    out.append(reason.data(), reason.size());
+    out += "\r\nServer: ";
+    out += kServerName;
+    out += "\r\n";
+    if (!contentType.isEmpty()) {
+        out += "Content-Type: ";
+        out.append(contentType.constData(), size_t(contentType.size()));
+        out += "\r\n";
+    } else if (!body.isEmpty()) {
+        out += "Content-Type: text/html; charset=GB2312\r\n";
     }
-    ip = text;
+    if (!disposition.isEmpty()) {
+        out += "Content-Disposition: ";
+        out.append(disposition.constData(), size_t(disposition.size()));
+        out += "\r\n";
+    }
+    if (extraHeader) {
+        out += extraHeader;
+        out += "\r\n";
+    }
+    out += "Content-Length: ";
+    out += std::to_string(body.size());
+    out += "\r\n";
+    if (keepAlive) {
+        if (http10)
+            out += "Connection: keep-alive\r\n";
+        out += "Keep-Alive: timeout=" + std::to_string(std::max(1, idleMs / 1000))
+               + ", max=" + std::to_string(requestsLeft) + "\r\n";
+    } else {
+        out += "Connection: close\r\n";
+    }
+    out += "\r\n";
+    if (!head)
+        out.append(body.constData(), size_t(body.size()));
+    return out;
 }
-
-// One connection's socket with a read buffer; reads give up at the deadline of the current request.
-class TSocketStream final : public httplib::Stream {
-public:
-    explicit TSocketStream(int sock) : sock_(sock) {}
-
-    void StartRequest(int seconds) { deadline_ = Clock::now() + std::chrono::seconds(seconds); }
-    bool HasBuffered() const { return off_ < size_; }
-
-    bool is_readable() const override { return HasBuffered() || WaitFor(sock_, POLLIN, RemainingMs()); }
-    bool is_writable() const override { return WaitFor(sock_, POLLOUT, kWriteTimeoutMs); }
-
-    ssize_t read(char *ptr, size_t size) override
-    {
-        if (!HasBuffered()) {
-            if (!WaitFor(sock_, POLLIN, RemainingMs()))
-                return -1;
-            ssize_t n;
-            do
-                n = ::recv(sock_, buf_, sizeof buf_, 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0)
-                return n;
-            off_ = 0;
-            size_ = size_t(n);
-        }
-        const size_t k = std::min(size, size_ - off_);
-        std::memcpy(ptr, buf_ + off_, k);
-        off_ += k;
-        return ssize_t(k);
-    }
-
-    ssize_t write(const char *ptr, size_t size) override
-    {
-        if (!is_writable())
-            return -1;
-        ssize_t n;
-        do
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    void get_remote_ip_and_port(std::string &ip, int &port) const override
-    {
-        sockaddr_storage a{};
-        socklen_t len = sizeof a;
-        if (::getpeername(sock_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            AddressOf(a, ip, port);
-    }
-    void get_local_ip_and_port(std::string &ip, int &port) const override
-    {
-        sockaddr_storage a{};
-        socklen_t len = sizeof a;
-        if (::getsockname(sock_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            AddressOf(a, ip, port);
-    }
-    socket_t socket() const override { return sock_; }
-
-private:
-    int RemainingMs() const
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-        return left > 0 ? int(left) : 0;
-    }
-
-    int sock_;
-    Clock::time_point deadline_ = Clock::now();
-    char buf_[4096];
-    size_t off_ = 0;
-    size_t size_ = 0;
-};
 
 } // namespace
 
-// The connection list, the pool server and its listening thread.
+// The network thread with its connections, and the handler pool.
 struct THttpSeverBase::Impl {
-    class TPoolServer final : public httplib::Server {
-    public:
-        explicit TPoolServer(Impl &owner) : owner_(owner) {}
-        int ListeningSocket() const { return svr_sock_; }
-
-    private:
-        bool process_and_close_socket(socket_t sock) override
-        {
-            bool ret = false;
-            if (owner_.Enter(sock)) {
-                // Headers and body go out in separate writes: no waiting for the peer's ACK.
-                const int yes = 1;
-                ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                TSocketStream stream(sock);
-                int left = kKeepAliveRequests;
-                int waitSeconds = kRequestSeconds;
-                while (left > 0 && owner_.WaitForRequest(stream, waitSeconds)) {
-                    stream.StartRequest(kRequestSeconds);
-                    bool closed = false;
-                    ret = process_request(stream, left == 1, closed, nullptr);
-                    if (!ret || closed)
-                        break;
-                    --left;
-                    waitSeconds = kKeepAliveSeconds;
-                }
-                owner_.Leave(sock);
-            }
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
-            return ret;
-        }
-
-        Impl &owner_;
-    };
+    class TConnection;
+    using TConnections = std::list<std::shared_ptr<TConnection>>;
 
     explicit Impl(THttpSeverBase &o) : owner(o) {}
 
-    // Registers a connection unless the server is stopping.
-    bool Enter(int sock)
+    // Runs one complete request on a handler thread; the reply's bytes.
+    std::string Handle(const TRequest &req, bool keepAlive, int requestsLeft)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (stopping)
-            return false;
-        sockets.push_back(sock);
-        Report(int(sockets.size()));
-        return true;
+        TWebRequest request;
+        const std::string_view method = req.method_string();
+        request.Method = QString::fromLatin1(method.data(), qsizetype(method.size()));
+        const std::string_view target = req.target();
+        const size_t q = target.find('?');
+        request.Document = DecodeRequestPath(target.substr(0, q));
+        if (q != std::string_view::npos)
+            request.Params.AddEncoded(target.substr(q + 1));
+        if (req.method() == http::verb::post) {
+            const std::string_view type = req[http::field::content_type];
+            if (type.size() >= 33 && boost::beast::iequals(type.substr(0, 33), "application/x-www-form-urlencoded"))
+                request.Params.AddEncoded(req.body());
+        }
+        TWebReply reply;
+        try {
+            owner.CommandGet(request, reply);
+        } catch (const std::exception &e) {
+            owner.ServerException(QString::fromLocal8Bit(e.what()));
+            reply = TWebReply();
+            reply.Status = 500;
+        } catch (...) {
+            owner.ServerException(QStringLiteral("unknown exception"));
+            reply = TWebReply();
+            reply.Status = 500;
+        }
+        return ReplyBytes(reply.Status, reply.ContentType, reply.ContentDisposition, reply.Body,
+                          req.method() == http::verb::head, keepAlive, req.version() == 10, requestsLeft, limits.IdleMs);
     }
-    void Leave(int sock)
+
+    void Accept();
+    void Admit(tcp::socket socket);
+    bool CloseOldestIdle(const asio::ip::address *of);
+    void Forget(TConnections::iterator it, const asio::ip::address &peer);
+    void Report()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        std::erase(sockets, sock);
-        Report(int(sockets.size()));
-    }
-    // Under the lock, so counts arrive in order.
-    void Report(int count)
-    {
+        const int count = int(connections.size());
         ConnectionCount = count;
         if (owner.reportConnections_)
             emit owner.ConnectionCountChanged(count);
     }
-    // Waits up to the time-out for the next request; false when none comes or the server stops.
-    bool WaitForRequest(const TSocketStream &stream, int seconds)
-    {
-        if (stream.HasBuffered())
-            return true;
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (!stopping) {
-            if (WaitFor(stream.socket(), POLLIN, kPollSliceMs))
-                return true;
-            if (Clock::now() >= end)
-                return false;
-        }
-        return false;
-    }
 
     THttpSeverBase &owner;
-    std::unique_ptr<TPoolServer> server;
-    std::thread listener;
-    std::mutex lock;
-    std::vector<int> sockets;
-    std::atomic<bool> stopping{false};
+    TConnectionLimits nextLimits;
+    TConnectionLimits limits;
+    std::unique_ptr<asio::io_context> io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::unique_ptr<asio::thread_pool> pool;
+    std::thread network;
+    std::atomic<bool> running{false};
+    // Network thread only:
+    TConnections connections;
+    std::map<asio::ip::address, int> perAddress;
     QString host;
     int port = 0;
 };
+
+// One client connection; every member is used on the network thread only.
+class THttpSeverBase::Impl::TConnection final : public std::enable_shared_from_this<TConnection> {
+public:
+    enum class EState { Idle, Reading, Handling, Writing, Draining, Closed };
+
+    TConnection(Impl &impl, tcp::socket socket, asio::ip::address peer)
+        : impl_(impl), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer))
+    {
+    }
+
+    const asio::ip::address &Peer() const { return peer_; }
+    bool IsIdle() const { return state_ == EState::Idle; }
+    Clock::time_point IdleSince() const { return idleSince_; }
+    void SetPlace(TConnections::iterator it) { place_ = it; }
+
+    // Waits for the next request (or parses the one already buffered).
+    void StartRequest()
+    {
+        parser_.emplace();
+        parser_->header_limit(kMaxHeaderBytes);
+        parser_->body_limit(kMaxBodyBytes);
+        continueSent_ = false;
+        if (buffer_.size() > 0) {
+            state_ = EState::Reading;
+            Arm(impl_.limits.HeaderMs);
+            Parse();
+            return;
+        }
+        state_ = EState::Idle;
+        idleSince_ = Clock::now();
+        Arm(impl_.limits.IdleMs);
+        ReadMore();
+    }
+
+    void Close()
+    {
+        if (state_ == EState::Closed)
+            return;
+        state_ = EState::Closed;
+        gone_ = true;
+        ++timerGeneration_;
+        ErrorCode ec;
+        timer_.cancel();
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+        impl_.Forget(place_, peer_);
+    }
+
+private:
+    void Arm(int ms)
+    {
+        const unsigned generation = ++timerGeneration_;
+        timer_.expires_after(std::chrono::milliseconds(ms));
+        timer_.async_wait([self = shared_from_this(), generation](const ErrorCode &ec) {
+            if (!ec && generation == self->timerGeneration_)
+                self->Close();
+        });
+    }
+
+    // One read at a time; it also runs while a request is handled, to see a client that leaves.
+    void ReadMore()
+    {
+        if (readPending_)
+            return;
+        readPending_ = true;
+        socket_.async_read_some(buffer_.prepare(kReadChunk),
+                                [self = shared_from_this()](const ErrorCode &ec, size_t n) { self->OnRead(ec, n); });
+    }
+
+    void OnRead(const ErrorCode &ec, size_t n)
+    {
+        readPending_ = false;
+        if (state_ == EState::Closed)
+            return;
+        if (ec) {
+            Close();
+            return;
+        }
+        buffer_.commit(n);
+        switch (state_) {
+        case EState::Idle:
+            state_ = EState::Reading;
+            Arm(impl_.limits.HeaderMs);
+            [[fallthrough]];
+        case EState::Reading:
+            Parse();
+            break;
+        case EState::Handling:
+        case EState::Writing:
+            if (buffer_.size() < kMaxBuffered)
+                ReadMore();
+            break;
+        case EState::Draining:
+            drained_ += n;
+            buffer_.clear();
+            if (drained_ > kDrainBytes)
+                Close();
+            else
+                ReadMore();
+            break;
+        case EState::Closed:
+            break;
+        }
+    }
+
+    void Parse()
+    {
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            ErrorCode ec;
+            const size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more)
+                break;
+            if (ec) {
+                Fail(ec == http::error::body_limit ? 413 : ec == http::error::header_limit ? 431 : 400);
+                return;
+            }
+            if (used == 0)
+                break;
+        }
+        if (parser_->is_done()) {
+            Dispatch();
+            return;
+        }
+        if (parser_->is_header_done() && !continueSent_
+            && boost::beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+            continueSent_ = true;
+            out_ = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(out_), [self = shared_from_this()](const ErrorCode &ec, size_t) {
+                if (self->state_ == EState::Closed)
+                    return;
+                if (ec)
+                    self->Close();
+                else
+                    self->ReadMore();
+            });
+            return;
+        }
+        ReadMore();
+    }
+
+    void Dispatch()
+    {
+        state_ = EState::Handling;
+        ++timerGeneration_;
+        timer_.cancel();
+        auto request = std::make_shared<TRequest>(parser_->release());
+        parser_.reset();
+        const http::verb verb = request->method();
+        if (verb != http::verb::get && verb != http::verb::head && verb != http::verb::post) {
+            Write(ReplyBytes(405, {}, {}, {}, false, false, false, 0, 0, "Allow: GET, HEAD, POST"), false, true);
+            return;
+        }
+        ++served_;
+        const int left = kKeepAliveRequests - served_;
+        const bool keepAlive = request->keep_alive() && left > 0;
+        asio::post(*impl_.pool, [self = shared_from_this(), request, keepAlive, left]() mutable {
+            if (self->gone_)
+                return;   // the client left while the request waited
+            std::string bytes = self->impl_.Handle(*request, keepAlive, left);
+            asio::post(*self->impl_.io, [self, bytes = std::move(bytes), keepAlive]() mutable {
+                self->Write(std::move(bytes), keepAlive, false);
+            });
+        });
+        ReadMore();
+    }
+
+    // An error reply for a request that could not be read; the connection closes after it.
+    void Fail(int status)
+    {
+        Write(ReplyBytes(status, {}, {}, {}, false, false, false, 0, 0), false, true);
+    }
+
+    void Write(std::string bytes, bool keepAlive, bool drain)
+    {
+        if (state_ == EState::Closed)
+            return;
+        state_ = EState::Writing;
+        out_ = std::move(bytes);
+        Arm(kWriteMs);
+        asio::async_write(socket_, asio::buffer(out_),
+                          [self = shared_from_this(), keepAlive, drain](const ErrorCode &ec, size_t) {
+                              if (self->state_ == EState::Closed)
+                                  return;
+                              if (ec)
+                                  self->Close();
+                              else if (keepAlive)
+                                  self->StartRequest();
+                              else if (drain)
+                                  self->Drain();
+                              else
+                                  self->Close();
+                          });
+    }
+
+    // Reads and drops what the client still sends, so the error reply is not lost to a reset.
+    void Drain()
+    {
+        state_ = EState::Draining;
+        ErrorCode ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        buffer_.clear();
+        Arm(kDrainMs);
+        ReadMore();
+    }
+
+    Impl &impl_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    asio::ip::address peer_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<TParser> parser_;
+    std::string out_;
+    EState state_ = EState::Idle;
+    Clock::time_point idleSince_ = Clock::now();
+    unsigned timerGeneration_ = 0;
+    int served_ = 0;
+    bool continueSent_ = false;
+    bool readPending_ = false;
+    std::atomic<bool> gone_{false};   // read by the handler threads
+    size_t drained_ = 0;
+    TConnections::iterator place_;
+};
+
+void THttpSeverBase::Impl::Accept()
+{
+    acceptor->async_accept([this](const ErrorCode &ec, tcp::socket socket) {
+        if (!acceptor || !acceptor->is_open())
+            return;
+        if (ec) {
+            // Out of descriptors or a transient failure: try again shortly instead of spinning.
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](const ErrorCode &e) {
+                if (!e && acceptor && acceptor->is_open())
+                    Accept();
+            });
+            return;
+        }
+        Admit(std::move(socket));
+        Accept();
+    });
+}
+
+void THttpSeverBase::Impl::Admit(tcp::socket socket)
+{
+    ErrorCode ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec)
+        return;
+    const asio::ip::address peer = remote.address();
+    if (!IsOwnMachine(peer)) {
+        const auto it = perAddress.find(peer);
+        if (it != perAddress.end() && it->second >= limits.MaxPerAddress && !CloseOldestIdle(&peer))
+            return;   // the socket closes as it goes
+    }
+    if (int(connections.size()) >= limits.MaxOpen && !CloseOldestIdle(nullptr))
+        return;
+    socket.set_option(tcp::no_delay(true), ec);
+    auto connection = std::make_shared<TConnection>(*this, std::move(socket), peer);
+    connections.push_back(connection);
+    connection->SetPlace(std::prev(connections.end()));
+    ++perAddress[peer];
+    Report();
+    connection->StartRequest();
+}
+
+bool THttpSeverBase::Impl::CloseOldestIdle(const asio::ip::address *of)
+{
+    TConnection *oldest = nullptr;
+    for (const auto &c : connections)
+        if (c->IsIdle() && (!of || c->Peer() == *of) && (!oldest || c->IdleSince() < oldest->IdleSince()))
+            oldest = c.get();
+    if (!oldest)
+        return false;
+    oldest->Close();
+    return true;
+}
+
+void THttpSeverBase::Impl::Forget(TConnections::iterator it, const asio::ip::address &peer)
+{
+    const auto count = perAddress.find(peer);
+    if (count != perAddress.end() && --count->second <= 0)
+        perAddress.erase(count);
+    connections.erase(it);   // may release the connection: nothing of it is used after this
+    Report();
+}
 
 THttpSeverBase::THttpSeverBase(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(*this)) {}
 
@@ -235,7 +486,7 @@ THttpSeverBase::~THttpSeverBase()
 
 bool THttpSeverBase::IsActive() const
 {
-    return d->server && d->server->is_running() && !d->stopping;
+    return d->running;
 }
 
 int THttpSeverBase::ListeningPort() const
@@ -248,6 +499,11 @@ QStringList THttpSeverBase::Bindings() const
     if (!IsActive())
         return {};
     return {d->host + u':' + QString::number(d->port)};
+}
+
+void THttpSeverBase::SetLimits(const TConnectionLimits &limits)
+{
+    d->nextLimits = limits;
 }
 
 bool THttpSeverBase::IsPortFree(const QString &address, int port)
@@ -281,103 +537,77 @@ bool THttpSeverBase::IsPortFree(const QString &address, int port)
 bool THttpSeverBase::Listen(const QString &address, int port)
 {
     StopListening();
-    d->stopping = false;
-    auto server = std::make_unique<Impl::TPoolServer>(*d);
-    server->new_task_queue = [] { return new httplib::ThreadPool(kMaxConnections); };
+    const QString host = address.isEmpty() ? QStringLiteral("0.0.0.0") : address;
+    auto io = std::make_unique<asio::io_context>(1);
+    ErrorCode ec;
+    const asio::ip::address bindAddress = asio::ip::make_address(host.toStdString(), ec);
+    tcp::acceptor acceptor(*io);
+    if (!ec)
+        acceptor.open(bindAddress.is_v4() ? tcp::v4() : tcp::v6(), ec);
     // SO_REUSEADDR only: a second server on the same port must find it taken.
-    server->set_socket_options([](socket_t s) {
-        const int yes = 1;
-        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // Every reply, the library's own error replies included, names the server.
-    server->set_default_headers({{"Server", kServerName}});
-    server->set_payload_max_length(kMaxBodyBytes);
-    server->set_keep_alive_max_count(kKeepAliveRequests);
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
-    server->set_read_timeout(kRequestSeconds);
-    server->set_write_timeout(kWriteTimeoutMs / 1000);
-    server->set_exception_handler([this](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
-        QString what = QStringLiteral("unknown exception");
-        try {
-            if (ep)
-                std::rethrow_exception(ep);
-        } catch (const std::exception &e) {
-            what = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-        }
-        ServerException(what);
-        res.status = 500;
-    });
-
-    auto handle = [this](const httplib::Request &req, httplib::Response &res) {
-        TWebRequest request;
-        request.Method = QString::fromLatin1(req.method.c_str());
-        const std::string_view target(req.target);
-        const size_t q = target.find('?');
-        request.Document = DecodeRequestPath(target.substr(0, q));
-        if (q != std::string_view::npos)
-            request.Params.AddEncoded(target.substr(q + 1));
-        if (req.method == "POST"
-            && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-            request.Params.AddEncoded(req.body);
-        TWebReply reply;
-        try {
-            CommandGet(request, reply);
-        } catch (const std::exception &e) {
-            ServerException(QString::fromLocal8Bit(e.what()));
-            reply = TWebReply();
-            reply.Status = 500;
-        }
-        res.status = reply.Status;
-        if (!reply.ContentType.isEmpty())
-            res.set_content(reply.Body.constData(), size_t(reply.Body.size()), reply.ContentType.constData());
-        if (!reply.ContentDisposition.isEmpty())
-            res.set_header("Content-Disposition", reply.ContentDisposition.constData());
-    };
-    server->set_pre_routing_handler([handle](const httplib::Request &req, httplib::Response &res) {
-        if (req.method != "GET" && req.method != "HEAD")
-            return httplib::Server::HandlerResponse::Unhandled;
-        handle(req, res);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    server->Post(R"([\s\S]*)", handle);
-
-    const std::string host = address.isEmpty() ? std::string("0.0.0.0") : address.toStdString();
-    if (!server->bind_to_port(host, port)) {
-        WriteToLog(QStringLiteral("HTTP server: cannot listen on %1:%2").arg(QString::fromStdString(host)).arg(port));
+    if (!ec)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(tcp::endpoint(bindAddress, quint16(port)), ec);
+    if (!ec)
+        acceptor.listen(kListenQueue, ec);
+    if (ec) {
+        WriteToLog(QStringLiteral("HTTP server: cannot listen on %1:%2: ").arg(host).arg(port)
+                   + QString::fromLocal8Bit(ec.message().c_str()));
         return false;
     }
-    const int sock = server->ListeningSocket();
-    ::listen(sock, kListenQueue);
-    sockaddr_storage bound{};
-    socklen_t len = sizeof bound;
-    std::string ip;
-    d->host = QString::fromStdString(host);
-    d->port = port;
-    if (::getsockname(sock, reinterpret_cast<sockaddr *>(&bound), &len) == 0)
-        AddressOf(bound, ip, d->port);
-    d->server = std::move(server);
-    d->listener = std::thread([s = d->server.get()] { s->listen_after_bind(); });
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (!d->server->is_running() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return d->server->is_running();
+    d->host = host;
+    d->port = acceptor.local_endpoint(ec).port();
+    d->limits = d->nextLimits;
+    d->io = std::move(io);
+    d->work.emplace(d->io->get_executor());
+    d->acceptor.emplace(std::move(acceptor));
+    d->acceptRetry.emplace(*d->io);
+    d->pool = std::make_unique<asio::thread_pool>(kHandlerThreads);
+    d->Accept();
+    d->running = true;
+    d->network = std::thread([io = d->io.get()] {
+        for (;;) {
+            try {
+                io->run();
+                return;
+            } catch (const std::exception &e) {
+                WriteToLog(QStringLiteral("HTTP server: ") + QString::fromLocal8Bit(e.what()));
+            }
+        }
+    });
+    return true;
 }
 
 void THttpSeverBase::StopListening()
 {
-    if (!d->server)
+    if (!d->io)
         return;
-    d->stopping = true;
-    d->server->stop();
-    {
-        std::lock_guard<std::mutex> guard(d->lock);
-        for (auto it = d->sockets.rbegin(); it != d->sockets.rend(); ++it)
-            ::shutdown(*it, SHUT_RDWR);
-    }
-    if (d->listener.joinable())
-        d->listener.join();
-    d->server.reset();
+    d->running = false;
+    // Closing runs on the network thread, which owns the connections; the last first.
+    std::promise<void> closed;
+    asio::post(*d->io, [this, &closed] {
+        ErrorCode ec;
+        d->acceptor->close(ec);
+        d->acceptRetry->cancel();
+        while (!d->connections.empty())
+            d->connections.back()->Close();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    d->work.reset();
+    d->io->stop();
+    d->network.join();
+    // Requests that are running finish; those still waiting are dropped.
+    d->pool->stop();
+    d->pool->join();
+    d->io->restart();
+    d->io->poll();
+    d->pool.reset();
+    d->acceptRetry.reset();
+    d->acceptor.reset();
+    d->io.reset();
+    d->perAddress.clear();
     d->port = 0;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The HTTP service: a listening server with a pool of 20 connection threads (more connections wait
-// their turn), and the program's server that starts, stops and dispatches requests by path.
+// The HTTP service: a listening server whose connections are read and written by one network thread
+// (no thread waits on a client), with a pool of 20 handler threads that run complete requests, and
+// the program's server that starts, stops and dispatches requests by path.
 //
 // Threads: Start and Stop run on the GUI thread. Requests run on the pool; CommandGet must only read
-// what does not change while the server listens. ConnectionCountChanged is emitted on a connection
+// what does not change while the server listens. ConnectionCountChanged is emitted on the network
 // thread: connect it with a receiver living on the GUI thread (the default, queued connection).
 
 #include "web/request_params.h"
@@ -41,18 +42,26 @@ struct TWebReply {
     QByteArray Body;
 };
 
-// The number of open (served) connections as last reported.
+// The number of open connections as last reported.
 extern std::atomic<int> ConnectionCount;
+
+// What one client may hold. Connections from the machine itself (127.0.0.1, ::1) have no
+// per-address limit.
+struct TConnectionLimits {
+    int MaxOpen = 500;          // open connections in all
+    int MaxPerAddress = 64;     // open connections of one client address
+    int HeaderMs = 10000;       // a request must arrive within this time of its first byte
+    int IdleMs = 2000;          // a connection without a request in progress is closed after this
+};
 
 class THttpSeverBase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxConnections = 20;
+    static constexpr int kHandlerThreads = 20;      // requests that run at once
     static constexpr int kListenQueue = 200;
     static constexpr int kMaxBodyBytes = 64 * 1024;
-    static constexpr int kKeepAliveSeconds = 2;     // idle time a kept-alive connection may hold a thread
+    static constexpr int kMaxHeaderBytes = 16 * 1024;
     static constexpr int kKeepAliveRequests = 100;
-    static constexpr int kRequestSeconds = 10;      // time allowed for reading one request
 
     explicit THttpSeverBase(QObject *parent = nullptr);
     ~THttpSeverBase() override;
@@ -64,6 +73,8 @@ public:
     int ListeningPort() const;
     // "address:port" of the listening socket; empty while stopped.
     QStringList Bindings() const;
+    // Takes effect at the next listen.
+    void SetLimits(const TConnectionLimits &limits);
 
 signals:
     void ConnectionCountChanged(int count);

@@ -1,5 +1,7 @@
 #include "scripted_prompt.h"
 
+#include "free_port.h"
+
 #include <QFile>
 
 #include <netinet/in.h>
@@ -10,15 +12,7 @@ namespace fw::test {
 
 int FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    return fwtest::FreePort();
 }
 
 QByteArray ReadAll(const QString &path)

@@ -8,10 +8,14 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -26,10 +30,12 @@ public:
     using TWebService::TWebService;
     mutable std::atomic<int> Running{0};
     mutable std::atomic<int> MaxRunning{0};
+    mutable std::atomic<int> Calls{0};
     int DelayMs = 0;
 
     QString HomePage() const override
     {
+        ++Calls;
         const int now = ++Running;
         int seen = MaxRunning;
         while (now > seen && !MaxRunning.compare_exchange_weak(seen, now)) {
@@ -76,6 +82,78 @@ int Occupy(int port)
     return s;
 }
 
+// True when the server has closed the connection within waitMs (nothing else arrives on these).
+bool ClosedByServer(int s, int waitMs)
+{
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0)
+        return false;
+    char buf[256];
+    return ::recv(s, buf, sizeof buf, MSG_DONTWAIT) == 0;
+}
+
+// Clients that hold connections without finishing a request: some send nothing, some half a
+// request line. Opened from the given address; each one the server closes is opened again.
+class TStallingClients {
+public:
+    TStallingClients(int port, const char *from, int silent, int halfLine) : port_(port), from_(from)
+    {
+        for (int i = 0; i < silent + halfLine; ++i)
+            sockets_.push_back(Open(i >= silent));
+        halfLine_ = halfLine;
+    }
+    ~TStallingClients()
+    {
+        StopReopening();
+        for (const int s : sockets_)
+            if (s >= 0)
+                ::close(s);
+    }
+    // Keeps reopening on a thread until StopReopening.
+    void KeepReopening()
+    {
+        keeper_ = std::thread([this] {
+            while (!stop_) {
+                std::vector<pollfd> polls;
+                for (const int s : sockets_)
+                    polls.push_back({s, POLLIN, 0});
+                ::poll(polls.data(), polls.size(), 20);
+                for (size_t i = 0; i < polls.size(); ++i)
+                    if (polls[i].revents) {
+                        ::close(sockets_[i]);
+                        sockets_[i] = Open(i >= sockets_.size() - size_t(halfLine_));
+                        ++reopened_;
+                    }
+            }
+        });
+    }
+    void StopReopening()
+    {
+        stop_ = true;
+        if (keeper_.joinable())
+            keeper_.join();
+    }
+    const std::vector<int> &Sockets() const { return sockets_; }
+    int Reopened() const { return reopened_; }
+
+private:
+    int Open(bool halfLine) const
+    {
+        const int s = Connect(port_, from_);
+        if (s >= 0 && halfLine)
+            SendAll(s, "GET /hel");
+        return s;
+    }
+
+    int port_;
+    const char *from_;
+    int halfLine_ = 0;
+    std::vector<int> sockets_;
+    std::thread keeper_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+};
+
 class HttpServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,6 +174,11 @@ protected:
     }
     void TearDown() override { server_->Stop(); }
 
+    void WaitForCount(int n)
+    {
+        for (int i = 0; i < 500 && last_ != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     int StartOnFreePort()
     {
         const int port = FreePort();
@@ -285,7 +368,7 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
     ::close(holder);
 }
 
-TEST_F(HttpServerTest, AtMostTwentyConnectionsAreServedAtOnce)
+TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
 {
     pages_->DelayMs = 150;
     const int port = StartOnFreePort();
@@ -308,10 +391,36 @@ TEST_F(HttpServerTest, AtMostTwentyConnectionsAreServedAtOnce)
         t.join();
     for (int i = 0; i < kClients; ++i)
         EXPECT_EQ(status[size_t(i)], 200) << "client " << i;
-    EXPECT_EQ(maxCount_, 20);
-    EXPECT_LE(pages_->MaxRunning, 20);
+    EXPECT_EQ(maxCount_, kClients);   // every connection is open at once, only the requests wait
+    EXPECT_EQ(pages_->MaxRunning, 20);
     EXPECT_EQ(last_, 0);
     EXPECT_EQ(ConnectionCount, 0);
+}
+
+TEST_F(HttpServerTest, RequestsOfClientsThatLeftAreNotRun)
+{
+    pages_->DelayMs = 500;
+    const int port = StartOnFreePort();
+    auto send = [port] {
+        const int s = Connect(port);
+        SendAll(s, "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        return s;
+    };
+    std::vector<int> waiting;
+    for (int i = 0; i < 20; ++i)
+        waiting.push_back(send());
+    for (int i = 0; i < 200 && pages_->Running < 20; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(pages_->Running, 20);
+    // Every handler is busy: these requests wait, and their clients give up.
+    for (int i = 0; i < 20; ++i)
+        ::close(send());
+    for (const int s : waiting) {
+        EXPECT_EQ(ParseReply(ReadToEnd(s)).Status, 200);
+        ::close(s);
+    }
+    EXPECT_EQ(Request(port, "/help.htm").Status, 200);
+    EXPECT_EQ(pages_->Calls, 20);
 }
 
 TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
@@ -350,3 +459,214 @@ TEST_F(HttpServerTest, PhoneAppPathsAreNotBuiltYet)
 }
 
 } // namespace
+
+TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
+{
+    const int port = StartOnFreePort();
+    // Two clients on the network: one opens 40 connections and sends nothing, one sends half a request line on 40.
+    TStallingClients silent(port, "127.0.0.2", 40, 0);
+    TStallingClients halfLine(port, "127.0.0.3", 0, 40);
+    WaitForCount(80);
+    ASSERT_EQ(last_, 80);
+
+    const TReply page = Request(port, "/help.htm");
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_TRUE(Text(page).contains(QStringLiteral("常见问题")));
+    // Answered while every stalled connection is still open: well within the 2 s idle limit.
+    for (const TStallingClients *clients : {&silent, &halfLine})
+        for (const int s : clients->Sockets())
+            EXPECT_FALSE(ClosedByServer(s, 0));
+}
+
+TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
+{
+    TConnectionLimits limits;
+    limits.IdleMs = 300;
+    limits.HeaderMs = 800;
+    server_->SetLimits(limits);
+    const int port = StartOnFreePort();
+
+    const int silent = Connect(port);
+    const int kept = Connect(port);
+    SendAll(kept, "GET /help.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(ReadOneReply(kept).Status, 200);
+    EXPECT_FALSE(ClosedByServer(kept, 0));   // kept alive after the reply
+    // Sends a byte of its header every 100 ms: the header's time runs from its first byte.
+    const int trickle = Connect(port);
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        const std::string header = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+        for (size_t i = 0; i < header.size() && !stop && SendAll(trickle, header.substr(i, 1)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    EXPECT_TRUE(ClosedByServer(silent, 5000));
+    EXPECT_TRUE(ClosedByServer(kept, 5000));
+    EXPECT_TRUE(ClosedByServer(trickle, 5000));
+    stop = true;
+    sender.join();
+    WaitForCount(0);
+    EXPECT_EQ(last_, 0);
+    for (const int s : {silent, kept, trickle})
+        ::close(s);
+    EXPECT_EQ(Request(port, "/").Status, 200);
+}
+
+TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
+{
+    TConnectionLimits limits;
+    limits.MaxOpen = 100;
+    server_->SetLimits(limits);
+    const int port = StartOnFreePort();
+
+    struct Case {
+        const char *name;
+        const char *from;
+        int limit;
+    } cases[] = {
+        {"one client address", "127.0.0.2", limits.MaxPerAddress},
+        {"all connections", nullptr, limits.MaxOpen},   // the machine itself has no per-address limit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A half-sent request, then idle connections, the first of them the oldest.
+        std::vector<int> open{Connect(port, c.from)};
+        SendAll(open[0], "GET / HTTP/1.1\r\n");
+        for (int i = 1; i < c.limit; ++i)
+            open.push_back(Connect(port, c.from));
+        WaitForCount(c.limit);
+        ASSERT_EQ(last_, c.limit);
+
+        const int newcomer = Connect(port, c.from);
+        EXPECT_TRUE(ClosedByServer(open[1], 5000));
+        EXPECT_FALSE(ClosedByServer(open[0], 0));
+        SendAll(newcomer, "GET /help.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(ReadOneReply(newcomer).Status, 200);
+
+        // Nothing idle to give up: a further connection is turned away.
+        for (size_t i = 2; i < open.size(); ++i)
+            SendAll(open[i], "GET ");
+        SendAll(newcomer, "GET ");
+        ::close(open[1]);
+        open[1] = Connect(port, c.from);
+        SendAll(open[1], "GET ");
+        WaitForCount(c.limit);
+        const int refused = Connect(port, c.from);
+        EXPECT_TRUE(ClosedByServer(refused, 5000));
+        EXPECT_FALSE(ClosedByServer(open[0], 0));
+
+        for (const int s : open)
+            ::close(s);
+        ::close(newcomer);
+        ::close(refused);
+        WaitForCount(0);
+        ASSERT_EQ(last_, 0);
+    }
+}
+
+TEST_F(HttpServerTest, KeepAliveAnswersPipelinedRequestsInOrder)
+{
+    const int port = StartOnFreePort();
+    const int s = Connect(port);
+    SendAll(s, "GET /help.htm HTTP/1.1\r\nHost: a\r\n\r\nHEAD /about.htm HTTP/1.1\r\nHost: a\r\n\r\n"
+               "GET /Get_TestList?Keyword=k HTTP/1.0\r\n\r\n");
+    const QByteArray all = ReadToEnd(s);
+    // The first reply's length, then the HEAD reply without a body, then the last reply.
+    const qsizetype firstEnd = all.indexOf("\r\n\r\n") + 4;
+    const TReply help = ParseReply(all.left(firstEnd));
+    const qsizetype second = firstEnd + help.Headers.value("content-length").toInt();
+    const qsizetype third = all.indexOf("\r\n\r\n", second) + 4;
+    EXPECT_EQ(help.Status, 200);
+    EXPECT_TRUE(FromGB18030(all.mid(firstEnd, second - firstEnd)).contains(QStringLiteral("常见问题")));
+    EXPECT_EQ(help.Headers.value("keep-alive"), "timeout=2, max=99");
+    const TReply head = ParseReply(all.mid(second, third - second));
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_GT(head.Headers.value("content-length").toInt(), 0);
+    const TReply last = ParseReply(all.mid(third));
+    EXPECT_EQ(Text(last), QStringLiteral("[k|1|30]"));
+    EXPECT_EQ(last.Headers.value("connection"), "close");
+    ::close(s);
+}
+
+TEST_F(HttpServerTest, ProtocolRepliesNameTheServer)
+{
+    const int port = StartOnFreePort();
+    struct Case {
+        std::string raw;
+        int status;
+    } cases[] = {
+        {"NONSENSE\r\n\r\n", 400},
+        {"PUT /help.htm HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 405},
+        {"GET / HTTP/1.1\r\nX-Big: " + std::string(20000, 'x') + "\r\n\r\n", 431},
+        {"POST /Get_TestList HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 70000\r\n\r\n", 413},
+        {"GET / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw.substr(0, 30));
+        const int s = Connect(port);
+        SendAll(s, c.raw);
+        const TReply r = ParseReply(ReadToEnd(s));
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(r.Headers.value("server"), "Brantwell Quillendor Server");
+        EXPECT_EQ(r.Headers.value("connection"), "close");
+        ::close(s);
+    }
+    // A client that waits for "100 Continue" before its body gets it, then the page.
+    const int s = Connect(port);
+    SendAll(s, "POST /Get_TestList HTTP/1.1\r\nHost: a\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+               "Expect: 100-continue\r\nContent-Length: 9\r\nConnection: close\r\n\r\n");
+    char buf[64] = {};
+    const ssize_t n = ::recv(s, buf, sizeof buf - 1, 0);
+    EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), "HTTP/1.1 100 Continue\r\n\r\n");
+    SendAll(s, "Keyword=x");
+    EXPECT_EQ(Text(ParseReply(ReadToEnd(s))), QStringLiteral("[x|1|30]"));
+    ::close(s);
+}
+
+TEST_F(HttpServerTest, LoadBesideStalledClientsFailsNoRequestAndStopIsImmediate)
+{
+    const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
+    if (wrk.isEmpty())
+        GTEST_SKIP() << "wrk is not installed";
+    const int port = StartOnFreePort();
+    TStallingClients silent(port, "127.0.0.2", 40, 0);
+    TStallingClients halfLine(port, "127.0.0.3", 0, 40);
+    WaitForCount(80);
+    silent.KeepReopening();
+    halfLine.KeepReopening();
+
+    QProcess load;
+    load.start(wrk, {QStringLiteral("-t2"), QStringLiteral("-c200"), QStringLiteral("-d3s"),
+                     QStringLiteral("http://127.0.0.1:%1/help.htm").arg(port)});
+    ASSERT_TRUE(load.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(load.readAllStandardOutput());
+    EXPECT_EQ(load.exitCode(), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Socket errors"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Non-2xx"))) << out.toStdString();
+    const QRegularExpressionMatch done = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(out);
+    ASSERT_TRUE(done.hasMatch()) << out.toStdString();
+    EXPECT_GT(done.captured(1).toInt(), 200);
+    EXPECT_GT(silent.Reopened(), 0);   // the silent ones were closed when idle, and came back
+
+    // 200 kept-alive browsers beside the stalled clients: Stop closes them all at once.
+    silent.StopReopening();
+    halfLine.StopReopening();
+    std::vector<int> browsers;
+    for (int i = 0; i < 200; ++i) {
+        browsers.push_back(Connect(port));
+        SendAll(browsers.back(), "GET /about.htm HTTP/1.1\r\nHost: a\r\n\r\n");
+    }
+    for (const int s : browsers)
+        ASSERT_EQ(ReadOneReply(s).Status, 200);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(server_->Stop());
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(last_, 0);
+    for (const int s : browsers) {
+        EXPECT_TRUE(ClosedByServer(s, 1000));
+        ::close(s);
+    }
+    for (const TStallingClients *clients : {&halfLine})
+        for (const int s : clients->Sockets())
+            EXPECT_TRUE(ClosedByServer(s, 1000));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the web tests: a free loopback port, a raw HTTP exchange, a temporary data folder.
 
+#include "../free_port.h"
 #include "web/web_service.h"
 
 #include <QByteArray>
@@ -18,24 +19,20 @@
 
 namespace fwtest {
 
-// A port that nothing listens on right now.
-inline int FreePort()
+// A connected socket to 127.0.0.1:port, or -1; from another loopback address when one is given
+// (a client on another machine, as the server sees it).
+inline int Connect(int port, const char *from = nullptr)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// A connected socket to 127.0.0.1:port, or -1.
-inline int Connect(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(s);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));

@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 static void InitShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace fw {
@@ -572,7 +574,9 @@ void TfrmMain::SelectTemplate(const QString &name)
 
 void TfrmMain::SetConnectionCount(int count)
 {
-    gauConnetcions->setValue(count);
+    // More open connections than the scale holds fill it; the text gives the number.
+    gauConnetcions->setValue(std::min(count, gauConnetcions->maximum()));
+    gauConnetcions->setFormat(QString::number(count));
 }
 
 } // namespace fw
