@@ -9,6 +9,7 @@
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
 #include "sheet/ui/table_editor.h"
+#include "foundation/ui/background_frame.h"
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
 #include "storage/test_data_db.h"
@@ -71,13 +72,16 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             created.View = view;
             created.Hooks.ExamName = [view] { return view->ExamName(); };
             created.Hooks.ClearView = [view] { view->ClearView(); };
+            view->Background()->SetPicture(window.Picture(1));
             view->UseComputeMenu(window.ComputeMenu());
             view->UseExportMenu(window.ExportAllMenu());
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif
         } else if (name == QLatin1String("frmBaseStats")) {
-            created.View = new TfrmBaseStats(window.Prompt(), parent);
+            auto *view = new TfrmBaseStats(window.Prompt(), parent);
+            view->Background()->SetPicture(window.Picture(1));
+            created.View = view;
         }
         return created;
     };
