@@ -9,6 +9,7 @@
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
 #include "sheet/ui/table_editor.h"
+#include "foundation/ui/background_frame.h"
 #ifdef FW_HAVE_PSYCHOMETRICS
 #include "psychometrics/ui/factor_analysis_view.h"
 #include "psychometrics/ui/gen_sample_view.h"
@@ -76,13 +77,16 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             created.View = view;
             created.Hooks.ExamName = [view] { return view->ExamName(); };
             created.Hooks.ClearView = [view] { view->ClearView(); };
+            view->Background()->SetPicture(window.Picture(1));
             view->UseComputeMenu(window.ComputeMenu());
             view->UseExportMenu(window.ExportAllMenu());
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif
         } else if (name == QLatin1String("frmBaseStats")) {
-            created.View = new TfrmBaseStats(window.Prompt(), parent);
+            auto *view = new TfrmBaseStats(window.Prompt(), parent);
+            view->Background()->SetPicture(window.Picture(1));
+            created.View = view;
         }
 #ifdef FW_HAVE_PSYCHOMETRICS
         else if (name == QLatin1String("frmFactorAnalysis")) {

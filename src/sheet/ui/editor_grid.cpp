@@ -1,5 +1,7 @@
 #include "sheet/ui/editor_grid.h"
 
+#include "sheet/ui/sheet_header.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@ namespace fw {
 TEditorGrid::TEditorGrid(QWidget *parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("Grid"));
+    UseSheetHeaders(this);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

@@ -16,18 +16,26 @@ namespace fw {
 
 TPrintSheet TXLSheetDesigner::PrintSheet() const
 {
+    // With its titles on every page the sheet prints through a model that has the title rows and
+    // columns as its first rows and columns; otherwise the data cells alone.
+    const bool titles = m_sheet->PrintTitles();
+    const int titleRows = titles ? m_sheet->TitleRows() : 0, titleCols = titles ? m_sheet->TitleCols() : 0;
     TPrintSheet p;
-    p.Model = m_model;
+    p.Model = titles ? m_printModel : m_model;
     p.Delegate = m_delegate->Inner();
-    p.ColumnWidths.resize(m_sheet->ColCount());
-    for (int c = 0; c < m_sheet->ColCount(); ++c)
-        p.ColumnWidths[c] = m_sheet->ColHidden(c) ? 0 : m_sheet->ColWidth(c);
-    p.RowHeights.resize(m_sheet->RowCount());
-    for (int r = 0; r < m_sheet->RowCount(); ++r)
-        p.RowHeights[r] = m_sheet->RowHidden(r) ? 0 : m_sheet->RowHeight(r);
-    for (const TCellRange &s : m_sheet->Spans())
-        if (s.Left >= 0 && s.Top >= 0)
-            p.Spans.append(QRect(s.Left, s.Top, s.Width(), s.Height()));
+    p.RepeatRows = titleRows;
+    p.RepeatColumns = titleCols;
+    p.ColumnWidths.resize(m_sheet->ColCount() + titleCols);
+    for (int c = -titleCols; c < m_sheet->ColCount(); ++c)
+        p.ColumnWidths[c + titleCols] = m_sheet->ColHidden(c) ? 0 : m_sheet->ColWidth(c);
+    p.RowHeights.resize(m_sheet->RowCount() + titleRows);
+    for (int r = -titleRows; r < m_sheet->RowCount(); ++r)
+        p.RowHeights[r + titleRows] = m_sheet->RowHidden(r) ? 0 : m_sheet->RowHeight(r);
+    for (const TCellRange &s : m_sheet->Spans()) {
+        const TCellRange k{qMax(s.Left, -titleCols), qMax(s.Top, -titleRows), s.Right, s.Bottom};
+        if (k.Right >= k.Left && k.Bottom >= k.Top && !k.IsSingle())
+            p.Spans.append(QRect(k.Left + titleCols, k.Top + titleRows, k.Width(), k.Height()));
+    }
     p.MarginLeft = m_sheet->Margin(sdLeft);
     p.MarginTop = m_sheet->Margin(sdTop);
     p.MarginRight = m_sheet->Margin(sdRight);
@@ -113,11 +121,14 @@ void TXLSheetDesigner::UpdatePageBreaks()
 {
     QVector<int> cols, rows;
     if (m_pageView) {
-        const TSheetPainter painter(PrintSheet());
+        // Pages count in the print model's lines: the repeated title lines come first.
+        const TPrintSheet print = PrintSheet();
+        const TSheetPainter painter(print);
         painter.ApplyMargins(m_printer.get());
         for (const TPrintPage &page : painter.Paginate(painter.PrintableArea(m_printer.get()))) {
-            if (page.FirstRow == 0 && page.FirstColumn > 0) cols.append(page.FirstColumn);
-            if (page.FirstColumn == 0 && page.FirstRow > 0) rows.append(page.FirstRow);
+            const int firstRow = page.FirstRow - print.RepeatRows, firstCol = page.FirstColumn - print.RepeatColumns;
+            if (firstRow == 0 && firstCol > 0) cols.append(firstCol);
+            if (firstCol == 0 && firstRow > 0) rows.append(firstRow);
         }
     }
     m_grid->SetPageBreaks(cols, rows);

@@ -59,7 +59,11 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
         const QString text = cell.HasValue() || !title ? SheetLines(cell) : SheetDefaultLabel(span.Left, span.Top);
         painter->setFont(SheetFont(cell.Font));
         painter->setPen(cell.Font.Color == clNone ? QColor(Qt::black) : ToQColor(cell.Font.Color));
-        const int align = cell.HasValue() || !title ? int(SheetAlignment(cell)) : int(Qt::AlignCenter);
+        // Title cells centre what they hold unless aligned otherwise.
+        const int align = !title ? int(SheetAlignment(cell))
+                          : !cell.HasValue() ? int(Qt::AlignCenter)
+                          : cell.HAlign == THAlign::General ? int((SheetAlignment(cell) & Qt::AlignVertical_Mask) | Qt::AlignHCenter)
+                                                            : int(SheetAlignment(cell));
         painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), align, text);
     }
     // Borders: left and top of the first cell, right of the top-right one, bottom of the bottom-left one.

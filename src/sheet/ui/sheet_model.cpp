@@ -3,6 +3,7 @@
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/editor_text.h"
+#include "sheet/ui/sheet_header.h"
 #include "sheet/ui/sheet_look.h"
 
 #include <QBrush>
@@ -163,6 +164,8 @@ void ApplySheetLayout(QTableView *view, const TSheet &sheet)
     const auto *model = qobject_cast<const TSheetModel *>(view->model());
     const bool cells = model && model->TitleMode() == TTitleMode::Cells;
     const int rowOffset = cells ? sheet.TitleRows() : 0, colOffset = cells ? sheet.TitleCols() : 0;
+    if (model && !cells)
+        UseSheetHeaders(view);
     QHeaderView *top = view->horizontalHeader();
     QHeaderView *left = view->verticalHeader();
     top->setVisible(!cells && sheet.TitleRows() > 0);
@@ -171,8 +174,8 @@ void ApplySheetLayout(QTableView *view, const TSheet &sheet)
     left->setDefaultSectionSize(sheet.DefaultRowHeight());
     top->setMinimumSectionSize(0);
     left->setMinimumSectionSize(0);
-    left->setFixedWidth(sheet.ColWidth(-1));
-    top->setFixedHeight(sheet.RowHeight(-1));
+    left->setFixedWidth(model && !cells ? TitleColsWidth(sheet) : sheet.ColWidth(-1));
+    top->setFixedHeight(model && !cells ? TitleRowsHeight(sheet) : sheet.RowHeight(-1));
     const int cols = view->model() ? view->model()->columnCount() : 0;
     const int rows = view->model() ? view->model()->rowCount() : 0;
     for (int c = 0; c < cols; ++c) {

@@ -4,9 +4,9 @@
 //
 // Two ways to show the title rows and columns:
 // - Headers (the default): model row r and column c are the data cell (c, r); the view's headers
-//   show title row -1 and title column -1 (or the default letters and numbers).
-// - Cells: the title rows and columns are the first model rows and columns, so a second title
-//   line (-2) and spans over title cells show too; the view's headers are hidden.
+//   show the title rows and columns (both lines each way, with their spans; see sheet_header.h).
+// - Cells: the title rows and columns are the first model rows and columns (editable like data
+//   cells, and printed with them); the view's headers are hidden.
 
 #include "sheet/sheet.h"
 
@@ -58,8 +58,9 @@ private:
 };
 
 // Gives a view the sheet's column widths, row heights, hidden rows and columns and spans. With a
-// TSheetModel in Headers mode (or another model) the headers take the title column's width and the
-// title row's height and hide when the sheet has no title line; in Cells mode they are hidden.
+// TSheetModel in Headers mode the view gets sheet headers (sheet_header.h) as deep as the sheet's
+// title rows and columns; with another model the headers take title column -1's width and title
+// row -1's height. Headers hide when the sheet has no title line; in Cells mode they are hidden.
 void ApplySheetLayout(QTableView *view, const TSheet &sheet);
 
 } // namespace fw

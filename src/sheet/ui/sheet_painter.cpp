@@ -17,11 +17,11 @@ TSheetPainter::TSheetPainter(TPrintSheet sheet) : m_sheet(std::move(sheet)) {}
 
 // Start indexes of the bands: sizes are packed greedily up to the limit; a single size larger than
 // the limit makes a band of its own. Zero sizes (hidden) join the current band.
-QVector<int> TSheetPainter::Bands(const QVector<int> &sizes, int limit)
+QVector<int> TSheetPainter::Bands(const QVector<int> &sizes, int from, int limit)
 {
     QVector<int> starts;
     qint64 used = 0;
-    for (int i = 0; i < sizes.size(); ++i) {
+    for (int i = qMax(0, from); i < sizes.size(); ++i) {
         const int s = qMax(0, sizes[i]);
         if (starts.isEmpty() || (used > 0 && used + s > limit)) {
             starts.append(i);
@@ -32,11 +32,28 @@ QVector<int> TSheetPainter::Bands(const QVector<int> &sizes, int limit)
     return starts;
 }
 
+namespace {
+
+int SumOf(const QVector<int> &sizes, int count)
+{
+    qint64 sum = 0;
+    for (int i = 0; i < qMin(count, int(sizes.size())); ++i)
+        sum += qMax(0, sizes[i]);
+    return int(qMin<qint64>(sum, 1 << 30));
+}
+
+} // namespace
+
 QList<TPrintPage> TSheetPainter::Paginate(QSize area) const
 {
     QList<TPrintPage> pages;
-    const QVector<int> cols = Bands(m_sheet.ColumnWidths, qMax(1, area.width()));
-    const QVector<int> rows = Bands(m_sheet.RowHeights, qMax(1, area.height()));
+    const int repeatRows = qBound(0, m_sheet.RepeatRows, int(m_sheet.RowHeights.size()));
+    const int repeatCols = qBound(0, m_sheet.RepeatColumns, int(m_sheet.ColumnWidths.size()));
+    // The repeated rows and columns take their room on every page; a band gets what is left.
+    const int width = qMax(1, area.width() - SumOf(m_sheet.ColumnWidths, repeatCols));
+    const int height = qMax(1, area.height() - SumOf(m_sheet.RowHeights, repeatRows));
+    const QVector<int> cols = Bands(m_sheet.ColumnWidths, repeatCols, width);
+    const QVector<int> rows = Bands(m_sheet.RowHeights, repeatRows, height);
     for (int c = 0; c < cols.size(); ++c) {
         const int endC = c + 1 < cols.size() ? cols[c + 1] : int(m_sheet.ColumnWidths.size());
         for (int r = 0; r < rows.size(); ++r) {
@@ -82,12 +99,33 @@ int TSheetPainter::Print(QPrinter *printer) const
 
 void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double scale) const
 {
-    const QAbstractItemModel *model = m_sheet.Model;
-    if (!model)
+    if (!m_sheet.Model)
         return;
+    const int repeatRows = qBound(0, m_sheet.RepeatRows, int(m_sheet.RowHeights.size()));
+    const int repeatCols = qBound(0, m_sheet.RepeatColumns, int(m_sheet.ColumnWidths.size()));
+    const int titleWidth = SumOf(m_sheet.ColumnWidths, repeatCols);
+    const int titleHeight = SumOf(m_sheet.RowHeights, repeatRows);
+    painter->save();
+    painter->scale(scale, scale);
+    if (repeatRows > 0 && repeatCols > 0)
+        PaintBlock(painter, 0, repeatRows, 0, repeatCols, {0, 0});
+    if (repeatRows > 0)
+        PaintBlock(painter, 0, repeatRows, page.FirstColumn, page.EndColumn, {titleWidth, 0});
+    if (repeatCols > 0)
+        PaintBlock(painter, page.FirstRow, page.EndRow, 0, repeatCols, {0, titleHeight});
+    PaintBlock(painter, page.FirstRow, page.EndRow, page.FirstColumn, page.EndColumn, {titleWidth, titleHeight});
+    painter->restore();
+}
+
+void TSheetPainter::PaintBlock(QPainter *painter, int firstRow, int endRow, int firstCol, int endCol,
+                               QPoint origin) const
+{
+    const QAbstractItemModel *model = m_sheet.Model;
     const QVector<int> &w = m_sheet.ColumnWidths;
     const QVector<int> &h = m_sheet.RowHeights;
-    // Offsets of the band's columns and rows on the page (and of the ones before it, for spans).
+    if (firstRow >= endRow || firstCol >= endCol)
+        return;
+    // Offsets of the block's columns and rows (and of the ones before it, for spans).
     auto offset = [](const QVector<int> &sizes, int first, int index) {
         qint64 o = 0;
         if (index >= first)
@@ -96,12 +134,12 @@ void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double 
             for (int i = index; i < first; ++i) o -= sizes[i];
         return int(o);
     };
-    const int bandWidth = offset(w, page.FirstColumn, page.EndColumn);
-    const int bandHeight = offset(h, page.FirstRow, page.EndRow);
+    const int blockWidth = offset(w, firstCol, endCol);
+    const int blockHeight = offset(h, firstRow, endRow);
 
     painter->save();
-    painter->scale(scale, scale);
-    painter->setClipRect(QRect(0, 0, bandWidth + 1, bandHeight + 1));
+    painter->translate(origin);
+    painter->setClipRect(QRect(0, 0, blockWidth + 1, blockHeight + 1));
 
     QStyleOptionViewItem base;
     base.state = QStyle::State_Enabled;
@@ -113,14 +151,14 @@ void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double 
     if (m_sheet.GridLines) {
         painter->setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 0));
         int x = 0;
-        for (int c = page.FirstColumn; c <= page.EndColumn; ++c) {
-            painter->drawLine(x, 0, x, bandHeight);
-            if (c < page.EndColumn) x += w[c];
+        for (int c = firstCol; c <= endCol; ++c) {
+            painter->drawLine(x, 0, x, blockHeight);
+            if (c < endCol) x += w[c];
         }
         int y = 0;
-        for (int r = page.FirstRow; r <= page.EndRow; ++r) {
-            painter->drawLine(0, y, bandWidth, y);
-            if (r < page.EndRow) y += h[r];
+        for (int r = firstRow; r <= endRow; ++r) {
+            painter->drawLine(0, y, blockWidth, y);
+            if (r < endRow) y += h[r];
         }
     }
 
@@ -131,26 +169,26 @@ void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double 
         if (width <= 0 || height <= 0)
             return;
         QStyleOptionViewItem option(base);
-        option.rect = QRect(offset(w, page.FirstColumn, left), offset(h, page.FirstRow, top), width, height);
+        option.rect = QRect(offset(w, firstCol, left), offset(h, firstRow, top), width, height);
         if (m_sheet.GridLines && (rows > 1 || cols > 1))
             painter->fillRect(option.rect.adjusted(1, 1, 0, 0), Qt::white);   // no grid lines inside a merge
         m_sheet.Delegate->paint(painter, option, model->index(top, left));
     };
 
-    // Merged ranges that reach into this page are painted whole (clipped), also when they begin on an
+    // Merged ranges that reach into this block are painted whole (clipped), also when they begin on an
     // earlier page; the cells they cover are skipped below.
-    const QRect band(page.FirstColumn, page.FirstRow, page.EndColumn - page.FirstColumn, page.EndRow - page.FirstRow);
+    const QRect block(firstCol, firstRow, endCol - firstCol, endRow - firstRow);
     QVector<QRect> spans;
     for (const QRect &s : m_sheet.Spans)
-        if (s.intersects(band))
+        if (s.intersects(block))
             spans.append(s);
     for (const QRect &s : spans)
         paintCell(s.y(), s.x(), s.height(), s.width());
 
-    for (int r = page.FirstRow; r < page.EndRow; ++r) {
+    for (int r = firstRow; r < endRow; ++r) {
         if (h[r] <= 0)
             continue;
-        for (int c = page.FirstColumn; c < page.EndColumn; ++c) {
+        for (int c = firstCol; c < endCol; ++c) {
             if (w[c] <= 0)
                 continue;
             bool covered = false;

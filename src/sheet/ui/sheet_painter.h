@@ -24,9 +24,14 @@ struct TPrintSheet {
     QVector<QRect> Spans;   // merged ranges: x = first column, y = first row, width columns, height rows
     double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
     bool GridLines = true;
+    // The first rows and columns of the model printed on every page: at the top and at the left of
+    // each page's band (the sheet's title rows and columns).
+    int RepeatRows = 0;
+    int RepeatColumns = 0;
 };
 
-// One page: a band of rows and a band of columns, both half-open ranges.
+// One page: a band of rows and a band of columns, both half-open ranges (after the repeated
+// rows and columns, which every page prints besides its band).
 struct TPrintPage {
     int FirstRow = 0, EndRow = 0;
     int FirstColumn = 0, EndColumn = 0;
@@ -41,14 +46,19 @@ public:
     QList<TPrintPage> Paginate(QSize area) const;
     // Paints every page on the printer (new page between them) and returns the page count.
     int Print(QPrinter *printer) const;
-    // Paints one page into the device's page rectangle, sheet pixels scaled to the device's resolution.
+    // Paints one page into the device's page rectangle, sheet pixels scaled to the device's
+    // resolution: the repeated rows and columns, then the page's band beside and below them.
     void PaintPage(QPainter *painter, const TPrintPage &page, double scale) const;
     // The printable area of a printer in screen pixels, after the sheet's margins.
     QSize PrintableArea(QPrinter *printer) const;
     void ApplyMargins(QPrinter *printer) const;
 
 private:
-    static QVector<int> Bands(const QVector<int> &sizes, int limit);
+    // Start indexes of the bands of sizes[from..]: packed up to the limit each.
+    static QVector<int> Bands(const QVector<int> &sizes, int from, int limit);
+    // Paints the cells of rows [firstRow, endRow) and columns [firstCol, endCol) with their top
+    // left corner at origin, clipped to that block.
+    void PaintBlock(QPainter *painter, int firstRow, int endRow, int firstCol, int endCol, QPoint origin) const;
     TPrintSheet m_sheet;
 };
 

@@ -3,6 +3,7 @@
 #include "sheet/ui/editor_grid.h"
 #include "sheet/ui/editor_menu_style.h"
 #include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_header.h"
 #include "sheet/ui/editor_text.h"
 
 #include <QAction>
@@ -161,6 +162,7 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
     setPalette(p);
 
     m_model = new TSheetModel(sheet, this);
+    m_printModel = new TSheetModel(sheet, this, TTitleMode::Cells);
     m_delegate = new TZoomDelegate(new TSheetDelegate(sheet, this), this);
     m_grid = new TEditorGrid;
     m_grid->setModel(m_model);
@@ -296,8 +298,8 @@ void TXLSheetDesigner::ApplySheetSizes()
         auto *v = m_grid->verticalHeader();
         h->setDefaultSectionSize(zoomed(m_sheet->DefaultColWidth()));
         v->setDefaultSectionSize(zoomed(m_sheet->DefaultRowHeight()));
-        v->setFixedWidth(zoomed(m_sheet->ColWidth(-1)));
-        h->setFixedHeight(zoomed(m_sheet->RowHeight(-1)));
+        v->setFixedWidth(zoomed(TitleColsWidth(*m_sheet)));
+        h->setFixedHeight(zoomed(TitleRowsHeight(*m_sheet)));
         for (int c = 0; c < m_sheet->ColCount(); ++c)
             m_grid->setColumnWidth(c, zoomed(m_sheet->ColWidth(c)));
         for (int r = 0; r < m_sheet->RowCount(); ++r)
@@ -319,6 +321,9 @@ void TXLSheetDesigner::SetZoom(int percent)
     f.setPointSizeF(f.pointSizeF() * m_zoom / 100.0);
     m_grid->horizontalHeader()->setFont(f);
     m_grid->verticalHeader()->setFont(f);
+    for (QHeaderView *header : {m_grid->horizontalHeader(), m_grid->verticalHeader()})
+        if (auto *sheetHeader = qobject_cast<TSheetHeader *>(header))
+            sheetHeader->SetZoom(m_zoom / 100.0);
     ApplySheetSizes();
     m_grid->viewport()->update();
     if (m_zoomBox) {

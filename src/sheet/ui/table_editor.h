@@ -195,6 +195,7 @@ private:
     std::shared_ptr<TEditorDialogs> m_dialogs;
     std::unique_ptr<TEditorMenuStyle> m_menuStyle;
     TSheetModel *m_model = nullptr;
+    TSheetModel *m_printModel = nullptr;   // the title rows and columns as cells, for printing them
     TZoomDelegate *m_delegate = nullptr;
     TEditorGrid *m_grid = nullptr;
     QStackedWidget *m_panels = nullptr;

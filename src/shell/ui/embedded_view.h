@@ -2,30 +2,14 @@
 // What every view embedded in the main window shares: the background frame and the hooks the main
 // window calls when it shows a view or closes.
 
+#include "foundation/ui/background_frame.h"
+
 #include <QIcon>
 #include <QWidget>
 
 class QLabel;
 
 namespace fw {
-
-// The background of a view: a pale gradient across the top half (BG), another below it (BG1), and the
-// view's 128 x 128 picture centred over both.
-class TfrmBackground : public QWidget {
-    Q_OBJECT
-public:
-    explicit TfrmBackground(QWidget *parent = nullptr);
-    void SetPicture(const QIcon &picture);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QWidget *BG;
-    QWidget *BG1;
-    QLabel *Image;
-    QLabel *ImageNone;
-};
 
 class TEmbeddedView : public QWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "statistics/ui/general_stats_view.h"
 
 #include "foundation/number_format.h"
+#include "foundation/ui/background_frame.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_model.h"
@@ -99,7 +100,12 @@ TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget
     };
     FBusy = [this](bool enabled) { window()->setEnabled(enabled); };
 
-    auto *layout = new QVBoxLayout(this);
+    // The controls lie over the background frame, which shows where no sheet does.
+    FBackground = new TfrmBackground(this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(FBackground);
+    auto *layout = new QVBoxLayout(FBackground);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     BuildToolBar();
@@ -127,6 +133,7 @@ TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget
     FSplitter->addWidget(FResultPanel);
     FSplitter->setCollapsible(0, false);
     layout->addWidget(FSplitter, 1);
+    layout->addStretch(0);
 
     ShowSheet(&FSheet);
     SetGridEditable(false);
@@ -372,12 +379,26 @@ void TfrmGeneralStats::ShowSheet(TSheet *sheet)
     delete oldDelegate;
     ApplySheetLayout(FGrid, *sheet);
     SetGridEditable(FGridEditable);
+    ShowGridArea();
 }
 
 void TfrmGeneralStats::RefreshGrid()
 {
     FModel->Reset();
     ApplySheetLayout(FGrid, *FShown);
+    ShowGridArea();
+}
+
+void TfrmGeneralStats::ShowGridArea()
+{
+    FSplitter->setVisible(!tcInfo->isHidden() || FShown->RowCount() > 0 || FShown->ColCount() > 0);
+}
+
+void TfrmGeneralStats::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *main = window(); main != this)
+        main->update();
 }
 
 void TfrmGeneralStats::EndEdit()

@@ -29,6 +29,7 @@ class QToolBar;
 
 namespace fw {
 
+class TfrmBackground;
 class TSheetDelegate;
 class TSheetModel;
 
@@ -82,6 +83,7 @@ public:
     const TSheet *ShownSheet() const { return FShown; }
 
     QAction *Action(const QString &name) const;
+    TfrmBackground *Background() const { return FBackground; }
     QTableView *Grid() const { return FGrid; }
     QTabBar *InfoTabs() const { return tcInfo; }
     QWidget *ResultPanel() const { return FResultPanel; }
@@ -111,6 +113,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A resized view has the main window repaint.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void BuildToolBar();
@@ -121,6 +125,8 @@ private:
     void ShowDataReady();
     void ShowSheet(TSheet *sheet);
     void RefreshGrid();
+    // The grid area shows once the tabs do or the shown sheet has cells; until then the background.
+    void ShowGridArea();
     void EndEdit();
     void SetGridEditable(bool editable);
     void ScrollHome();
@@ -152,6 +158,7 @@ private:
     int FResultPanelHeight = 275;
 
     std::map<QString, QAction *> FActions;
+    TfrmBackground *FBackground = nullptr;
     QToolBar *FToolBar = nullptr;
     QMenu *FComputeMenu = nullptr;
     QMenu *FExportMenu = nullptr;

@@ -1,5 +1,6 @@
 #include "statistics/ui/item_analysis_view.h"
 
+#include "foundation/ui/background_frame.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_grid.h"
@@ -100,13 +101,20 @@ TfrmBaseStats::TfrmBaseStats(IPrompt &prompt, QWidget *parent) : QWidget(parent)
     m_resultPanel->setFixedHeight(m_panelHeight);
     m_resultPanel->setVisible(false);
 
-    auto *layout = new QVBoxLayout(this);
+    // The controls lie over the background frame, which shows where no sheet does.
+    m_background = new TfrmBackground(this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_background);
+    auto *layout = new QVBoxLayout(m_background);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_grid, 1);
+    layout->addStretch(0);
     layout->addWidget(m_dataTabs);
     layout->addWidget(m_resultPanel);
+    m_dataTabs->installEventFilter(this);
 
     SetGridEditable(false);
     ShowSheet(&m_sheet);
@@ -115,6 +123,7 @@ TfrmBaseStats::TfrmBaseStats(IPrompt &prompt, QWidget *parent) : QWidget(parent)
 
 TfrmBaseStats::~TfrmBaseStats()
 {
+    m_dataTabs->removeEventFilter(this);
     SetBaseStatsResult(nullptr);
 }
 
@@ -145,6 +154,26 @@ void TfrmBaseStats::ShowSheet(TSheet *sheet)
     m_shown = sheet;
     m_model = ShowSheetInGrid(m_grid, sheet);
     SetGridEditable(m_gridEditable);
+    ShowGridArea();
+}
+
+void TfrmBaseStats::ShowGridArea()
+{
+    m_grid->setVisible(!m_dataTabs->isHidden() || m_shown->RowCount() > 0 || m_shown->ColCount() > 0);
+}
+
+bool TfrmBaseStats::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dataTabs && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        ShowGridArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmBaseStats::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *main = window(); main != this)
+        main->update();
 }
 
 void TfrmBaseStats::SetGridEditable(bool editable)

@@ -20,6 +20,7 @@ class QToolBar;
 
 namespace fw {
 
+class TfrmBackground;
 class TfrmBaseChart;
 
 class TfrmBaseStats : public QWidget {
@@ -54,11 +55,18 @@ public:
     void Clear();
     void ShowCurves();
 
+    TfrmBackground *Background() const { return m_background; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A resized view has the main window repaint.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ShowSheet(TSheet *sheet);
+    // The grid shows once the tabs do or the shown sheet has cells; until then the background.
+    void ShowGridArea();
     void DataTabChanged(int index);
     void ShowRatings(int index);
     // The value cell of the reliability tab, coloured by the last result.
@@ -74,6 +82,7 @@ private:
     bool m_gridEditable = false;
     int m_panelHeight = 160;
 
+    TfrmBackground *m_background;
     QToolBar *m_toolBar;
     QAction *m_acCompute;
     QAction *m_acEdit;

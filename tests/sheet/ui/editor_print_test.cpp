@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "pdf_text.h"
 
 #include "sheet/ui/sheet_painter.h"
 #include "sheet/ui/table_editor.h"
@@ -6,7 +7,6 @@
 #include <QAction>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,29 +15,17 @@
 namespace fw {
 namespace {
 
-QString PdfText(const QString &file, int page)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished(30000);
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
+using test::PdfPages;
+using test::PdfText;
 
 TEST(SheetPainter, PagesSplitByRowsThenColumns)
 {
-    struct Case { QVector<int> widths, heights; QSize area; QList<QPair<int, int>> firsts; };   // (row, col) per page
+    struct Case {
+        QVector<int> widths, heights;
+        QSize area;
+        QList<QPair<int, int>> firsts;   // (row, col) per page
+        int repeatRows = 0, repeatCols = 0;
+    };
     const Case cases[] = {
         {{50, 50, 50}, {10, 10}, {100, 100}, {{0, 0}, {0, 2}}},
         {{50, 50}, {60, 60, 60}, {100, 100}, {{0, 0}, {1, 0}, {2, 0}}},
@@ -45,11 +33,17 @@ TEST(SheetPainter, PagesSplitByRowsThenColumns)
         {{60, 0, 40, 30}, {10}, {100, 100}, {{0, 0}, {0, 3}}},  // a hidden column takes no room
         {{60, 60}, {60, 60}, {100, 100}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},   // down first, then across
         {{}, {}, {100, 100}, {}},
+        // Repeated title lines take their room on every page and start no band of their own.
+        {{30, 50, 50, 50}, {10, 10}, {100, 100}, {{0, 1}, {0, 2}, {0, 3}}, 0, 1},
+        {{50}, {20, 30, 30, 30}, {100, 80}, {{1, 0}, {3, 0}}, 1, 0},
+        {{50}, {20}, {100, 80}, {}, 1, 0},   // titles without data print nothing
     };
     for (const Case &c : cases) {
         TPrintSheet sheet;
         sheet.ColumnWidths = c.widths;
         sheet.RowHeights = c.heights;
+        sheet.RepeatRows = c.repeatRows;
+        sheet.RepeatColumns = c.repeatCols;
         QList<QPair<int, int>> firsts;
         for (const TPrintPage &p : TSheetPainter(sheet).Paginate(c.area))
             firsts.append({p.FirstRow, p.FirstColumn});
@@ -95,6 +89,61 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
     EXPECT_TRUE(across.contains(QStringLiteral("R2C8")));
     EXPECT_TRUE(across.contains(QStringLiteral("R2C12")));
     EXPECT_FALSE(across.contains(QStringLiteral("R2C7 ")));
+}
+
+TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
+{
+    // 150 rows of 20 pixels and 12 columns of 100: three pages down, two across.
+    TSheet sheet;
+    sheet.SetTitleRows(2);
+    for (int r = 0; r < 150; ++r)
+        for (int c = 0; c < 12; ++c)
+            sheet.SetText(c, r, QStringLiteral("R%1C%2").arg(r + 1).arg(c + 1));
+    for (int c = 0; c < 12; ++c) {
+        sheet.SetColWidth(c, 100);
+        sheet.SetText(c, -1, QStringLiteral("科目%1").arg(c + 1));
+    }
+    sheet.SetText(0, -2, QStringLiteral("成绩一览"));
+    sheet.Merge({0, -2, 5, -2});
+    sheet.SetText(6, -2, QStringLiteral("成绩续表"));
+    sheet.Merge({6, -2, 11, -2});
+    sheet.SetColWidth(-1, 40);
+    sheet.SetText(-1, -1, QStringLiteral("序"));
+    sheet.SetMargins(10, 15, 10, 15);
+
+    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
+    QTemporaryDir dir;
+    auto print = [&](const QString &name) {
+        const QString pdf = dir.filePath(name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return std::make_pair(editor.PrintTo(&printer), pdf);
+    };
+
+    const auto [plainPages, plain] = print(QStringLiteral("plain.pdf"));
+    EXPECT_FALSE(PdfText(plain, 1).contains(QStringLiteral("科目1"))) << "titles print only when asked";
+
+    sheet.SetPrintTitles(true);
+    const auto [pages, pdf] = print(QStringLiteral("titles.pdf"));
+    // The two title rows and the title column take room: 12 columns of 100 pixels need two pages
+    // across (six columns a page), 150 rows four pages down.
+    ASSERT_EQ(pages, 8);
+    EXPECT_EQ(PdfPages(pdf), 8);
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfText(pdf, page);
+        EXPECT_TRUE(text.contains(page <= 4 ? QStringLiteral("成绩一览") : QStringLiteral("成绩续表"))) << "page " << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("序"))) << "page " << page;
+        EXPECT_TRUE(text.contains(page <= 4 ? QStringLiteral("科目1") : QStringLiteral("科目12"))) << "page " << page;
+    }
+    // 1009 pixels of A4 height less 40 for the titles hold 48 rows a page.
+    const QString second = PdfText(pdf, 2);
+    EXPECT_TRUE(second.contains(QStringLiteral("R49C1")));
+    EXPECT_FALSE(second.contains(QStringLiteral("R48C1")));
+    EXPECT_TRUE(PdfText(pdf, 4).contains(QStringLiteral("R150C1")));
+    EXPECT_TRUE(PdfText(pdf, 5).contains(QStringLiteral("R1C7")));
+    EXPECT_EQ(plainPages, 6);
 }
 
 TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)

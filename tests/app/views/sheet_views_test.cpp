@@ -1,0 +1,135 @@
+// The sheet views inside the program's main window: their background frame, and a sheet printed
+// from the table editor that the general statistics view opens.
+
+#include "app/program_views.h"
+#include "foundation/ui/background_frame.h"
+#include "gui_test_app.h"
+#include "pdf_text.h"
+#include "shell/data_module.h"
+#include "sheet/ui/table_editor.h"
+#include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/item_analysis_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPrinter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace fw;
+
+namespace {
+
+using test::PdfText;
+
+class SheetViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        window = std::make_unique<TfrmMain>(dm);
+        TShellEnvironment env;
+        env.AppFolder = dir.path();
+        ASSERT_TRUE(window->Create(env));
+        InitStatistics();
+        window->CreateViews(ProgramViews(*window));
+        window->resize(1366, 768);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
+        ASSERT_NE(general, nullptr);
+    }
+    void TearDown() override
+    {
+        window->close();
+        window.reset();
+    }
+
+    // Runs the general statistics view's "数据编辑" and, while the editor runs modally, does work
+    // with it and closes it.
+    void EditData(const std::function<void(TXLSheetDesigner &editor)> &work)
+    {
+        bool ran = false;
+        QTimer::singleShot(100, [&] {
+            auto *editor = qobject_cast<TXLSheetDesigner *>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            ran = true;
+            work(*editor);
+            editor->close();
+        });
+        general->Action(QStringLiteral("ac_Edit"))->trigger();
+        EXPECT_TRUE(ran) << "the table editor did not open modally";
+    }
+
+    QTemporaryDir dir;
+    TdmMain dm;
+    std::unique_ptr<TfrmMain> window;
+    TfrmGeneralStats *general = nullptr;
+};
+
+TEST_F(SheetViewsTest, ViewsShowTheirBackgroundUntilASheetHasCells)
+{
+    TfrmBackground *frame = general->Background();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->Picture().size(), QSize(128, 128));
+    EXPECT_FALSE(general->Grid()->isVisible()) << "no sheet yet: the background shows";
+    auto *image = frame->findChild<QWidget *>(QStringLiteral("Image"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_EQ(image->pos(), QPoint((frame->width() - 128) / 2, (frame->height() - 128) / 2));
+
+    EditData([](TXLSheetDesigner &editor) {
+        editor.PasteText(QStringLiteral("期中考试\n学号\t姓名\t语文~100\n1\t张三\t90\n"));
+    });
+    EXPECT_TRUE(general->Grid()->isVisible());
+    general->Action(QStringLiteral("ac_Clear"))->trigger();
+    EXPECT_FALSE(general->Grid()->isVisible()) << "a cleared sheet gives the background back";
+
+    window->Action(QStringLiteral("ac_BaseStats"))->trigger();
+    auto *items = qobject_cast<TfrmBaseStats *>(window->View(QStringLiteral("frmBaseStats")));
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->Background()->isVisible());
+    EXPECT_EQ(items->Background()->Picture().size(), QSize(128, 128));
+    EXPECT_FALSE(items->Grid()->isVisible());
+}
+
+TEST_F(SheetViewsTest, TitleRowPrintsOnEveryPage)
+{
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("sheet.pdf"));
+    int pages = 0;
+    EditData([&](TXLSheetDesigner &editor) {
+        // 130 students: three A4 pages of rows under one title row.
+        QString text = QStringLiteral("期中考试\n学号\t姓名\t数学~100\n");
+        for (int i = 1; i <= 130; ++i)
+            text += QStringLiteral("2026%1\t学生%2\t%3\n").arg(i, 3, 10, QLatin1Char('0')).arg(i).arg(60 + i % 40);
+        editor.PasteText(text);
+        TSheet &sheet = *editor.Sheet();
+        sheet.SetText(0, -1, QStringLiteral("学号栏"));
+        sheet.SetText(1, -1, QStringLiteral("姓名栏"));
+        sheet.SetText(2, -1, QStringLiteral("分数栏"));
+        sheet.SetPrintTitles(true);
+        editor.Refresh();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        pages = editor.PrintTo(&printer);
+    });
+    ASSERT_EQ(pages, 3);
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfText(pdf, page);
+        for (const char *title : {"学号栏", "姓名栏", "分数栏"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << "page " << page << ": " << title;
+    }
+    EXPECT_TRUE(PdfText(pdf, 3).contains(QStringLiteral("学生130")));
+    EXPECT_FALSE(PdfText(pdf, 2).contains(QStringLiteral("期中考试")));
+}
+
+} // namespace
