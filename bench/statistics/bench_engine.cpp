@@ -39,6 +39,8 @@ void BM_ComputeGrade(benchmark::State &state)
 {
     const int students = int(state.range(0));
     const auto loaded = fw::sample::BuildExam(GradeSheet(students), fw::DefaultStatsSettings());
+    for (fw::TExamClass &entry : loaded->Classes)   // scores read as the loader does, once
+        entry.Stats.ReadScores();
     for (auto _ : state) {
         // Each run computes a freshly loaded exam; copying and freeing it are not timed.
         state.PauseTiming();

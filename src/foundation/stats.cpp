@@ -312,8 +312,53 @@ void SortDescending(std::span<double> values)
     std::stable_sort(values.begin(), values.end(), [](double a, double b) { return GreaterValue(a, b); });
 }
 
+namespace {
+
+// Counting sort for values that are all whole or half numbers within a short span (the usual
+// scores and totals): such values compare exactly, so buckets of twice the value, highest first,
+// filled in input order give the order and ranks of the stable sort. False, nothing changed,
+// for other values.
+bool RankHalfPoints(std::span<TRankItem> items)
+{
+    constexpr double kLimit = 1e6;   // far below where the tolerance reaches half a point
+    long long low = 0, high = 0;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const double twice = items[p].Value * 2;
+        if (!(std::fabs(twice) <= 2 * kLimit) || std::trunc(twice) != twice)
+            return false;
+        const auto key = static_cast<long long>(twice);
+        if (p == 0 || key < low)
+            low = key;
+        if (p == 0 || key > high)
+            high = key;
+    }
+    const std::size_t buckets = std::size_t(high - low) + 1;
+    if (buckets > std::max<std::size_t>(301, 4 * items.size()))
+        return false;
+    std::vector<int> start(buckets + 1, 0);
+    for (const TRankItem &item : items)
+        ++start[std::size_t(high - static_cast<long long>(item.Value * 2)) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b)
+        start[b] += start[b - 1];
+    std::vector<TRankItem> sorted(items.size());
+    // start[b]: where bucket b begins; next[b]: its next free place.
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (const TRankItem &item : items) {
+        const std::size_t b = std::size_t(high - static_cast<long long>(item.Value * 2));
+        TRankItem &out = sorted[std::size_t(next[b]++)];
+        out = item;
+        out.Rank = start[b] + 1;
+    }
+    std::copy(sorted.begin(), sorted.end(), items.begin());
+    return true;
+}
+
+} // namespace
+
 void RankDescending(std::span<TRankItem> items)
 {
+    if (items.empty() || RankHalfPoints(items))
+        return;
     std::stable_sort(items.begin(), items.end(),
                      [](const TRankItem &a, const TRankItem &b) { return GreaterValue(a.Value, b.Value); });
     double reference = 0;

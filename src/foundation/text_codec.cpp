@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <vector>
 
 namespace fw {
 
@@ -33,11 +34,6 @@ private:
 iconv_t Utf8ToGb18030()
 {
     thread_local TIconv cd("GB18030", "UTF-8");
-    return cd.get();
-}
-iconv_t Utf8ToGbk()
-{
-    thread_local TIconv cd("GBK", "UTF-8");
     return cd.get();
 }
 iconv_t Gb18030ToUtf8()
@@ -111,12 +107,108 @@ bool EncodeUtf8(iconv_t cd, const QString &text, QByteArray &out, OnMissing onMi
     });
 }
 
+// Each BMP character's bytes in a GB code page, from iconv once: big-endian in one word (1, 2 or
+// 4 bytes by size), kMissing for a character the code page lacks and for the surrogates.
+constexpr quint32 kMissing = 0xFFFFFFFFu;
+
+std::vector<quint32> BuildTable(const char *codePage)
+{
+    std::vector<quint32> table(0x10000, kMissing);
+    TIconv cd(codePage, "UTF-16LE");
+    if (!cd.ok())
+        return table;
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        char in[2] = {char(cp & 0xFF), char(cp >> 8)};
+        char out[8];
+        char *src = in, *dst = out;
+        size_t inLeft = 2, outLeft = sizeof out;
+        if (iconv(cd.get(), &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0)
+            continue;
+        const int n = int(dst - out);
+        if (n != 1 && n != 2 && n != 4)
+            continue;
+        quint32 code = 0;
+        for (int i = 0; i < n; ++i)
+            code = (code << 8) | static_cast<unsigned char>(out[i]);
+        table[cp] = code;
+    }
+    return table;
+}
+
+const std::vector<quint32> &GbkTable()
+{
+    static const std::vector<quint32> table = BuildTable("GBK");
+    return table;
+}
+
+const std::vector<quint32> &Gb18030Table()
+{
+    static const std::vector<quint32> table = BuildTable("GB18030");
+    return table;
+}
+
+// Lead bytes of two- and four-byte codes are 0x81 or more, so the size shows in the value.
+void AppendCode(QByteArray &out, quint32 code)
+{
+    if (code < 0x100) {
+        out.append(char(code));
+    } else if (code <= 0xFFFF) {
+        out.append(char(code >> 8));
+        out.append(char(code & 0xFF));
+    } else {
+        out.append(char(code >> 24));
+        out.append(char((code >> 16) & 0xFF));
+        out.append(char((code >> 8) & 0xFF));
+        out.append(char(code & 0xFF));
+    }
+}
+
+// Encodes text by a table; a character the table lacks goes through onMissing(code point, out).
+// A lone surrogate becomes '?', as in UTF-8. False when onMissing ran.
+template <typename OnMissing>
+bool EncodeByTable(const std::vector<quint32> &table, const QString &text, QByteArray &out, OnMissing onMissing)
+{
+    out.clear();
+    out.reserve(text.size() * 2);
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = p + text.size();
+    bool complete = true;
+    while (p < end) {
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            out.append(char(u));
+            continue;
+        }
+        char32_t cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            cp = u'?';   // as QString::toUtf8 writes it
+        const quint32 code = cp < 0x10000 ? table[cp] : kMissing;
+        if (code != kMissing) {
+            AppendCode(out, code);
+        } else {
+            complete = false;
+            onMissing(cp, out);
+        }
+    }
+    return complete;
+}
+
 } // namespace
 
 QByteArray ToGB18030(const QString &text)
 {
     QByteArray out;
-    EncodeUtf8(Utf8ToGb18030(), text, out, [](char32_t, QByteArray &o) { o.append('?'); });
+    // Past the BMP, GB18030's four-byte codes come from iconv.
+    EncodeByTable(Gb18030Table(), text, out, [](char32_t cp, QByteArray &o) {
+        QByteArray bytes;
+        const QString one = QString::fromUcs4(&cp, 1);
+        EncodeUtf8(Utf8ToGb18030(), one, bytes, [](char32_t, QByteArray &b) { b.append('?'); });
+        o.append(bytes);
+    });
     return out;
 }
 
@@ -162,13 +254,13 @@ bool IsValidUtf8(const QByteArray &bytes)
 
 bool ToGbkStrict(const QString &text, QByteArray &bytes)
 {
-    return EncodeUtf8(Utf8ToGbk(), text, bytes, [](char32_t, QByteArray &) {});
+    return EncodeByTable(GbkTable(), text, bytes, [](char32_t, QByteArray &) {});
 }
 
 QByteArray ToGbkHtml(const QString &text)
 {
     QByteArray out;
-    EncodeUtf8(Utf8ToGbk(), text, out, [](char32_t cp, QByteArray &o) {
+    EncodeByTable(GbkTable(), text, out, [](char32_t cp, QByteArray &o) {
         o.append("&#");
         o.append(QByteArray::number(quint32(cp)));
         o.append(';');

@@ -74,8 +74,12 @@ void TExam::ComputeRankSections()
         if (first[std::size_t(k)] < 0)
             first[std::size_t(k)] = p;
         last[std::size_t(k)] = p;
-        const auto it = entryOfClass.constFind(st.Info.value(grade.ClassColumn));
-        if (grade.ClassColumn >= 0 && it != entryOfClass.constEnd())
+        if (grade.ClassColumn < 0)
+            continue;
+        // Info holds the whole row: a column from the first subject on is no info cell.
+        const auto it = entryOfClass.constFind(
+            grade.ClassColumn < grade.FirstScoreColumn ? st.Info.value(grade.ClassColumn) : QString());
+        if (it != entryOfClass.constEnd())
             ++Classes[std::size_t(*it)].Stats.RankSectionCounts[std::size_t(k)];
     }
 

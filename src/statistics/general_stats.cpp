@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace fw {
@@ -36,33 +38,52 @@ const QString &CellAt(const QStringList &cells, int i)
     return i >= 0 && i < cells.size() ? cells.at(i) : empty;
 }
 
-// One member of a score section: class name, student name and the score's text.
-struct TMember {
-    const QString *cls, *name, *score;
-};
-
-// Each member as name(score), with withClass preceded by its class name, joined by "," in one
-// allocation.
-QString JoinMembers(const std::vector<TMember> &members, bool withClass)
+// Info cell i of a row: an empty text for a column from the first subject on.
+const QString &InfoAt(const QStringList &cells, int i, int infoColumns)
 {
-    if (members.empty())
+    static const QString empty;
+    return i < infoColumns ? CellAt(cells, i) : empty;
+}
+
+// The members of one section, each as name(score) (withClass: preceded by its class name), joined
+// by "," in one allocation.
+QString JoinMembers(const TSectionMembers::TData &d, const std::vector<std::pair<int, int>> &ranges,
+                    bool withClass, std::unordered_map<double, QString> &scoreTexts)
+{
+    static const QString scoreMask = QStringLiteral("0.#");
+    const std::vector<QStringList> &rows = *d.Rows;
+    qsizetype length = -1;
+    for (const auto &[begin, end] : ranges) {
+        for (int p = begin; p < end; ++p) {
+            const auto &[row, score] = d.Walk[std::size_t(p)];
+            const QStringList &cells = rows[std::size_t(row)];
+            auto text = scoreTexts.find(score);
+            if (text == scoreTexts.end())
+                text = scoreTexts.emplace(score, FormatFloat(scoreMask, score)).first;
+            length += InfoAt(cells, d.NameColumn, d.InfoColumns).size() + text->second.size() + 3
+                + (withClass ? InfoAt(cells, d.ClassColumn, d.InfoColumns).size() : 0);
+        }
+    }
+    if (length <= 0)
         return QString();
-    qsizetype length = qsizetype(members.size()) - 1;
-    for (const TMember &m : members)
-        length += m.name->size() + m.score->size() + 2 + (withClass ? m.cls->size() : 0);
     QString text(length, Qt::Uninitialized);
     QChar *out = text.data();
     auto put = [&out](const QString &part) { out = std::copy(part.cbegin(), part.cend(), out); };
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const TMember &m = members[i];
-        if (i > 0)
-            *out++ = QLatin1Char(',');
-        if (withClass)
-            put(*m.cls);
-        put(*m.name);
-        *out++ = QLatin1Char('(');
-        put(*m.score);
-        *out++ = QLatin1Char(')');
+    bool first = true;
+    for (const auto &[begin, end] : ranges) {
+        for (int p = begin; p < end; ++p) {
+            const auto &[row, score] = d.Walk[std::size_t(p)];
+            const QStringList &cells = rows[std::size_t(row)];
+            if (!first)
+                *out++ = QLatin1Char(',');
+            first = false;
+            if (withClass)
+                put(InfoAt(cells, d.ClassColumn, d.InfoColumns));
+            put(InfoAt(cells, d.NameColumn, d.InfoColumns));
+            *out++ = QLatin1Char('(');
+            put(scoreTexts.find(score)->second);
+            *out++ = QLatin1Char(')');
+        }
     }
     return text;
 }
@@ -87,8 +108,10 @@ void TSubject::SetScheme(int index, const TScoreSection &scheme)
 {
     SchemeIndex = index;
     SectionCounts.assign(std::size_t(scheme.SectionCount), 0);
-    SectionNames = QStringList(scheme.SectionCount, QString());
-    SectionNamesWithClass = QStringList(scheme.SectionCount, QString());
+    auto members = std::make_shared<TSectionMembers::TData>();
+    members->SectionCount = scheme.SectionCount;
+    SectionNames = TSectionMembers(members, false);
+    SectionNamesWithClass = TSectionMembers(members, true);
     StemLeaf.StemCount = int(scheme.FullScore) / 10 + 1;
     StemLeaf.LeafCounts.assign(std::size_t(StemLeaf.StemCount), 0);
     StemLeaf.Leaves = QStringList(StemLeaf.StemCount, QString());
@@ -98,6 +121,15 @@ void TGeneralStats::SetSubjectCount(int n)
 {
     SubjectCount = n;
     Subjects.assign(std::size_t(n), TSubject());
+}
+
+void TGeneralStats::ReadScores()
+{
+    const std::size_t stride = std::size_t(std::max(SubjectCount, 0));
+    RowScores.assign(Rows.size() * stride, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        for (std::size_t k = 0; k < stride; ++k)
+            RowScores[r * stride + k] = ScoreOfText(CellAt(Rows[r], FirstScoreColumn + int(k)));
 }
 
 void TGeneralStats::Compute(const TStatsSettings &settings)
@@ -111,7 +143,10 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
     MinZSum = 3.0;
     MaxZSum = -3.0;
     StudentCount = int(Rows.size());
-    const std::size_t subjectCount = std::min(std::size_t(std::max(SubjectCount, 0)), Subjects.size());
+    const std::size_t stride = std::size_t(std::max(SubjectCount, 0));
+    const std::size_t subjectCount = std::min(stride, Subjects.size());
+    if (RowScores.size() != Rows.size() * stride)
+        ReadScores();
 
     const double lowLine = TotalFullScore * settings.LowRatio;
     const double passLine = TotalFullScore * settings.PassRatio;
@@ -125,20 +160,21 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
     // One pass over the rows, in sheet order.
     std::vector<TScore> rows(Rows.size());
     std::vector<std::vector<TRankItem>> present(subjectCount);  // per subject: (row, score)
+    for (std::vector<TRankItem> &items : present)
+        items.reserve(Rows.size());
     Total.FullScore = TotalFullScore;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
-        const QStringList &cells = Rows[r];
         TScore &st = rows[r];
         st.Row = int(r);
-        st.Info = cells.mid(0, FirstScoreColumn);
+        st.Info = Rows[r];
         st.Scores.assign(subjectCount, -1.0);
+        const double *rowScores = RowScores.data() + r * stride;
         for (std::size_t k = 0; k < subjectCount; ++k) {
             TSubject &s = Subjects[k];
             if (r == 0)
                 s.Min = s.FullScore;
-            double score;
-            const QString &cell = CellAt(cells, FirstScoreColumn + int(k));
-            if (cell.isEmpty() || !ParseFloat(cell, score))
+            const double score = rowScores[k];
+            if (std::isnan(score))
                 continue;
             st.Scores[k] = score;
             st.Total += score;
@@ -149,17 +185,6 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
                 s.Max = score;
             if (LessValue(score, s.Min))
                 s.Min = score;
-            if (const TScoreSection *scheme = schemeOf(s)) {
-                if (LessValue(score, scheme->LowLine))
-                    ++s.LowCount;
-                if (GreaterOrSame(score, scheme->PassLine))
-                    ++s.PassCount;
-                if (GreaterOrSame(score, scheme->ExcellentLine))
-                    ++s.ExcellentCount;
-                for (int i = 0; i < scheme->SectionCount && i < int(s.SectionCounts.size()); ++i)
-                    if (InSection(score, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
-                        ++s.SectionCounts[std::size_t(i)];
-            }
             present[k].push_back({int(r), score, 0});
         }
         if (st.Count > 0)
@@ -193,80 +218,117 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         st.Rank = byTotal[p].Rank;
         st.PercentileRank = PercentileRank(st.Rank, byTotal.size());
     }
+    rows = {};
 
-    const QString scoreMask = QStringLiteral("0.#");
-    std::unordered_map<double, QString> scoreTexts;  // "0.#" of each distinct score (stable addresses)
+    // The rows the section member texts are made from, shared by every subject.
+    const auto sharedRows = std::make_shared<const std::vector<QStringList>>(Rows);
+    std::vector<double> v;
     for (std::size_t k = 0; k < subjectCount; ++k) {
         TSubject &s = Subjects[k];
         const TScoreSection *scheme = schemeOf(s);
         std::vector<TRankItem> &items = present[k];
         const std::size_t n = items.size();
-        if (n > 0) {
-            s.Mean = s.Sum / double(n);
-            s.LowRate = double(s.LowCount) / double(n);
-            s.PassRate = double(s.PassCount) / double(n);
-            s.ExcellentRate = double(s.ExcellentCount) / double(n);
-            s.CompositeScore = fw::CompositeScore(s.Mean, s.PassRate, s.ExcellentRate);
-        }
         RankDescending(items);
-        std::vector<double> v(n);
+        v.resize(n);
         s.Scores.resize(n);
         for (std::size_t p = 0; p < n; ++p) {
             v[p] = items[p].Value;
             s.Scores[p] = {studentOfRow[std::size_t(items[p].Id)], items[p].Value, 0, items[p].Rank,
                            PercentileRank(items[p].Rank, n)};
         }
-        if (n >= 2)
-            Moment(v, s.Moments);
+        if (n > 0) {
+            s.Mean = s.Sum / double(n);
+            if (n >= 2)
+                Moment(v, s.Moments);
+        }
         const double sd = s.Moments.StdDev;
 
         // Ascending walk: groups of equal scores from the lowest up, each group in sheet order.
-        std::vector<std::vector<TMember>> members(std::size_t(s.SectionNames.size()));
-        std::vector<std::array<int, 10>> leafDigits(std::size_t(s.StemLeaf.StemCount));
+        // Lines and sections are tested once for each run of one score.
+        const int sections = scheme ? std::min<int>(scheme->SectionCount, int(s.SectionCounts.size())) : 0;
+        auto members = std::make_shared<TSectionMembers::TData>();
+        members->SectionCount = int(s.SectionNames.size());
+        members->ClassColumn = ClassColumn;
+        members->NameColumn = NameColumn;
+        members->InfoColumns = FirstScoreColumn;
+        members->Rows = sharedRows;
+        members->Walk.reserve(n);
+        members->Ranges.resize(std::size_t(members->SectionCount));
+        const int memberSections = std::min(sections, members->SectionCount);
+        std::array<std::array<int, 10>, 64> leafStore{};
+        std::vector<std::array<int, 10>> leafHeap;
+        std::array<int, 10> *leafDigits = leafStore.data();
+        if (s.StemLeaf.StemCount > int(leafStore.size())) {
+            leafHeap.assign(std::size_t(s.StemLeaf.StemCount), {});
+            leafDigits = leafHeap.data();
+        }
         for (std::size_t end = n; end > 0;) {
             std::size_t begin = end - 1;
             while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
                 --begin;
-            for (std::size_t p = begin; p < end; ++p) {
-                TSubjectScore &ss = s.Scores[p];
-                const double x = ss.Score;
-                if (!IsZeroValue(sd)) {
-                    ss.Z = (x - s.Mean) / sd;
-                    if (GreaterValue(ss.Z, s.MaxZ))
-                        s.MaxZ = ss.Z;
-                    if (LessValue(ss.Z, s.MinZ))
-                        s.MinZ = ss.Z;
+            for (std::size_t p = begin; p < end;) {
+                // A run of one score within the group.
+                const double x = s.Scores[p].Score;
+                std::size_t q = p + 1;
+                while (q < end && s.Scores[q].Score == x)
+                    ++q;
+                const int runLength = int(q - p);
+                const int walkBegin = int(members->Walk.size());
+                for (std::size_t i = p; i < q; ++i) {
+                    TSubjectScore &ss = s.Scores[i];
+                    if (!IsZeroValue(sd)) {
+                        ss.Z = (x - s.Mean) / sd;
+                        if (GreaterValue(ss.Z, s.MaxZ))
+                            s.MaxZ = ss.Z;
+                        if (LessValue(ss.Z, s.MinZ))
+                            s.MinZ = ss.Z;
+                    }
+                    members->Walk.emplace_back(Students[std::size_t(ss.Student)].Row, x);
                 }
-                const TScore &st = Students[std::size_t(ss.Student)];
-                for (int i = 0; scheme && i < scheme->SectionCount && i < s.SectionNames.size(); ++i) {
+                if (scheme) {
+                    if (LessValue(x, scheme->LowLine))
+                        s.LowCount += runLength;
+                    if (GreaterOrSame(x, scheme->PassLine))
+                        s.PassCount += runLength;
+                    if (GreaterOrSame(x, scheme->ExcellentLine))
+                        s.ExcellentCount += runLength;
+                }
+                for (int i = 0; i < sections; ++i) {
                     if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
                         continue;
-                    auto text = scoreTexts.find(x);
-                    if (text == scoreTexts.end())
-                        text = scoreTexts.emplace(x, FormatFloat(scoreMask, x)).first;
-                    members[std::size_t(i)].push_back(
-                        {&CellAt(st.Info, ClassColumn), &CellAt(st.Info, NameColumn), &text->second});
+                    s.SectionCounts[std::size_t(i)] += runLength;
+                    if (i >= memberSections)
+                        continue;
+                    auto &ranges = members->Ranges[std::size_t(i)];
+                    if (!ranges.empty() && ranges.back().second == walkBegin)
+                        ranges.back().second += runLength;
+                    else
+                        ranges.emplace_back(walkBegin, walkBegin + runLength);
                 }
                 const std::int64_t whole = RoundHalfUp(x);
                 const std::int64_t stem = whole / 10;
                 if (whole >= 0 && stem < s.StemLeaf.StemCount) {
-                    ++s.StemLeaf.LeafCounts[std::size_t(stem)];
-                    ++leafDigits[std::size_t(stem)][std::size_t(whole % 10)];
+                    s.StemLeaf.LeafCounts[std::size_t(stem)] += runLength;
+                    leafDigits[std::size_t(stem)][std::size_t(whole % 10)] += runLength;
                 }
+                p = q;
             }
             end = begin;
         }
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            s.SectionNames[int(i)] = JoinMembers(members[i], false);
-            if (ClassColumn != -1)
-                s.SectionNamesWithClass[int(i)] = JoinMembers(members[i], true);
-        }
+        s.SectionNames = TSectionMembers(members, false);
+        s.SectionNamesWithClass = TSectionMembers(members, true);
         // The walk is ascending, so each stem's leaves are its digits in ascending order.
-        for (std::size_t stem = 0; stem < leafDigits.size(); ++stem) {
-            QString &leaves = s.StemLeaf.Leaves[int(stem)];
-            leaves.reserve(s.StemLeaf.LeafCounts[stem]);
+        for (int stem = 0; stem < s.StemLeaf.StemCount; ++stem) {
+            QString &leaves = s.StemLeaf.Leaves[stem];
+            leaves.reserve(s.StemLeaf.LeafCounts[std::size_t(stem)]);
             for (int digit = 0; digit < 10; ++digit)
                 leaves.append(QString(leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit))));
+        }
+        if (n > 0) {
+            s.LowRate = double(s.LowCount) / double(n);
+            s.PassRate = double(s.PassCount) / double(n);
+            s.ExcellentRate = double(s.ExcellentCount) / double(n);
+            s.CompositeScore = fw::CompositeScore(s.Mean, s.PassRate, s.ExcellentRate);
         }
 
         FindModes(v, s.Mode);
@@ -300,6 +362,96 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         if (LessValue(st.ZSum, MinZSum))
             MinZSum = st.ZSum;
     }
+}
+
+// Score lists and section members.
+
+TScoreList::TScoreList(std::initializer_list<double> values)
+{
+    for (double v : values)
+        push_back(v);
+}
+
+TScoreList &TScoreList::operator=(const TScoreList &other)
+{
+    if (this == &other)
+        return *this;
+    Size = other.Size;
+    if (Size > kInline)
+        Heap = other.Heap;
+    else
+        std::copy(other.Inline.begin(), other.Inline.begin() + std::ptrdiff_t(Size), Inline.begin());
+    return *this;
+}
+
+void TScoreList::assign(std::size_t n, double value)
+{
+    if (n > kInline)
+        Heap.assign(n, value);
+    else
+        std::fill(Inline.begin(), Inline.begin() + std::ptrdiff_t(n), value);
+    Size = n;
+}
+
+void TScoreList::push_back(double value)
+{
+    if (Size < kInline) {
+        Inline[Size++] = value;
+        return;
+    }
+    if (Size == kInline)
+        Heap.assign(Inline.begin(), Inline.end());
+    Heap.push_back(value);
+    ++Size;
+}
+
+qsizetype TSectionMembers::size() const
+{
+    return Data ? Data->SectionCount : 0;
+}
+
+const QString &TSectionMembers::at(qsizetype i) const
+{
+    return Texts().at(i);
+}
+
+const QStringList &TSectionMembers::Texts() const
+{
+    static const QStringList none;
+    if (!Data)
+        return none;
+    TData &d = *Data;
+    const int which = WithClass ? 1 : 0;
+    std::call_once(d.Made[which], [&d, which] {
+        QStringList texts(d.SectionCount, QString());
+        if (d.Rows && (which == 0 || d.ClassColumn != -1)) {
+            std::unordered_map<double, QString> scoreTexts;  // "0.#" of each distinct score
+            for (int i = 0; i < d.SectionCount && i < int(d.Ranges.size()); ++i)
+                texts[i] = JoinMembers(d, d.Ranges[std::size_t(i)], which == 1, scoreTexts);
+        }
+        d.Texts[which] = std::move(texts);
+    });
+    return d.Texts[which];
+}
+
+double ScoreOfText(const QString &trimmed)
+{
+    double score;
+    if (trimmed.isEmpty() || !ParseFloat(trimmed, score))
+        return std::numeric_limits<double>::quiet_NaN();
+    return score;
+}
+
+double ScoreOfNumber(double x)
+{
+    if (!std::isfinite(x))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0)
+        return 0.0;   // "0", also for -0
+    // A whole or half number of fewer than 14 digits is written exactly and reads back as itself.
+    if (std::fabs(x) < 1e13 && std::trunc(x * 2) == x * 2)
+        return x;
+    return ScoreOfText(FormatGeneral(x));
 }
 
 } // namespace fw

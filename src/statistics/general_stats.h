@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace fw {
@@ -28,10 +33,55 @@ struct TSubjectScore {
     double PercentileRank = 0;
 };
 
+// A student's scores, one per subject: up to kInline of them kept in place (no heap block).
+class TScoreList {
+public:
+    using value_type = double;
+    using iterator = double *;
+    using const_iterator = const double *;
+    using size_type = std::size_t;
+    static constexpr std::size_t kInline = 12;
+
+    TScoreList() = default;
+    TScoreList(std::initializer_list<double> values);
+    TScoreList(const TScoreList &other) { *this = other; }
+    TScoreList &operator=(const TScoreList &other);
+
+    void assign(std::size_t n, double value);
+    void push_back(double value);
+    void clear() { assign(0, 0); }
+    std::size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+    double *data() { return Size > kInline ? Heap.data() : Inline.data(); }
+    const double *data() const { return Size > kInline ? Heap.data() : Inline.data(); }
+    double &operator[](std::size_t i) { return data()[i]; }
+    double operator[](std::size_t i) const { return data()[i]; }
+    double &back() { return data()[Size - 1]; }
+    double *begin() { return data(); }
+    double *end() { return data() + Size; }
+    const double *begin() const { return data(); }
+    const double *end() const { return data() + Size; }
+
+    friend bool operator==(const TScoreList &a, const TScoreList &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const TScoreList &a, const std::vector<double> &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::array<double, kInline> Inline{};
+    std::vector<double> Heap;    // used past kInline scores
+    std::size_t Size = 0;
+};
+
 // One student's row in a class entry.
 struct TScore {
-    QStringList Info;            // the cells before the first subject column, in sheet order
-    std::vector<double> Scores;  // per subject; -1 = absent
+    QStringList Info;            // the student's row (shared with Rows): the cells before the first
+                                 // subject column are the info cells
+    TScoreList Scores;           // per subject; -1 = absent
     double Total = 0;            // sum of the present scores
     double Average = 0;          // Total / Count, 0 when Count is 0
     double ZSum = 0;             // sum of the subject standard scores
@@ -39,6 +89,41 @@ struct TScore {
     int Rank = 0;                // competition rank by Total within the entry
     int Count = 0;               // present scores
     int Row = -1;                // index of the student's row in TGeneralStats::Rows
+};
+
+// The member texts of a subject's score sections, one per section: each member as name(score),
+// preceded by its class name in the list with classes, joined by ",". Made on the first read
+// (from any thread) and shared by copies.
+class TSectionMembers {
+public:
+    struct TData;
+
+    TSectionMembers() = default;
+    TSectionMembers(std::shared_ptr<TData> data, bool withClass) : Data(std::move(data)), WithClass(withClass) {}
+
+    qsizetype size() const;
+    const QString &at(qsizetype i) const;
+    const QString &operator[](qsizetype i) const { return at(i); }
+    QString value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QString(); }
+
+private:
+    const QStringList &Texts() const;
+    std::shared_ptr<TData> Data;
+    bool WithClass = false;
+};
+
+// What the section member texts are made from: the entry's rows and, per section, which scores of
+// the subject's ascending walk fall in it.
+struct TSectionMembers::TData {
+    int SectionCount = 0;
+    int ClassColumn = -1;
+    int NameColumn = -1;
+    int InfoColumns = 0;                                  // columns before the first subject
+    std::shared_ptr<const std::vector<QStringList>> Rows;
+    std::vector<std::pair<int, double>> Walk;             // (row, score), lowest score first
+    std::vector<std::vector<std::pair<int, int>>> Ranges; // per section: [begin, end) of Walk
+    std::once_flag Made[2];
+    QStringList Texts[2];                                 // without, with the class name
 };
 
 // The statistics of one subject, or of the total, within a class entry.
@@ -63,8 +148,8 @@ public:
     double CompositeScore = 0;   // "折算分"
     std::vector<TSubjectScore> Scores;   // present scores, highest first (empty for the total)
     std::vector<int> SectionCounts;      // per section of the scheme
-    QStringList SectionNamesWithClass;   // per section: class+name(score), joined by ","
-    QStringList SectionNames;            // per section: name(score), joined by ","
+    TSectionMembers SectionNamesWithClass;   // per section: class+name(score), joined by ","
+    TSectionMembers SectionNames;            // per section: name(score), joined by ","
     TMomentResult Moments;
     double Median = 0;
     double MinZ = 3.0;
@@ -98,14 +183,25 @@ public:
     double MinZSum = 3.0;
     double MaxZSum = -3.0;
     std::vector<QStringList> Rows;       // the entry's sheet rows, cells trimmed, sheet order
+    // Row by row, SubjectCount scores each as numbers, NaN when absent: filled when the exam is
+    // built. Compute reads them from Rows' texts (ReadScores) while they do not match Rows.
+    std::vector<double> RowScores;
     std::vector<int> RankSectionCounts;  // students per rank section of the grade
 
     void SetSubjectCount(int n);
+    // Fills RowScores from the score texts of Rows.
+    void ReadScores();
     const TScore &StudentOf(const TSubjectScore &s) const { return Students[std::size_t(s.Student)]; }
 
     // Fills every statistic from Rows and the subjects' schemes. May be run again: the figures of
     // an earlier run are dropped first (names, full marks, schemes and teachers stay).
     void Compute(const TStatsSettings &settings);
 };
+
+// The score of a trimmed score text: NaN when it is empty or not a number.
+double ScoreOfText(const QString &trimmed);
+// The score of a cell holding the number x: what its text (FormatGeneral) reads back as, so a
+// number cell and its text give the same figures. NaN for a non-finite number.
+double ScoreOfNumber(double x);
 
 } // namespace fw

@@ -80,6 +80,14 @@ bool BuildExamFromSheet(const TSheet &sheet, const TSheetCheck &check, const TEx
         const int entry = int(classes.indexOf(cells.value(check.ClassColumn))) + 1;
         if (entry == 0 || !PassesSexFilter(cells.value(check.SexColumn), sexFilter))
             continue;
+        // The scores as numbers: a number cell's own value, a text read once here.
+        for (int k = 0; k < exam.SubjectCount; ++k) {
+            const int c = check.FirstSubjectColumn + k;
+            const TCell &cell = sheet.Cell(c, r);
+            grade.RowScores.push_back(c < sheet.ColCount() && cell.Kind == TCellKind::Number
+                                          ? ScoreOfNumber(cell.Number)
+                                          : ScoreOfText(cells.value(c)));
+        }
         grade.Rows.push_back(std::move(cells));
         entryOfRow.push_back(entry);
     }
@@ -88,8 +96,13 @@ bool BuildExamFromSheet(const TSheet &sheet, const TSheetCheck &check, const TEx
     if (exam.ClassCount == 1) {
         exam.Classes[0].Name = classes[0];
     } else {
-        for (std::size_t i = 0; i < grade.Rows.size(); ++i)
-            exam.Classes[std::size_t(entryOfRow[i])].Stats.Rows.push_back(grade.Rows[i]);
+        const std::size_t stride = std::size_t(exam.SubjectCount);
+        for (std::size_t i = 0; i < grade.Rows.size(); ++i) {
+            TGeneralStats &entry = exam.Classes[std::size_t(entryOfRow[i])].Stats;
+            entry.Rows.push_back(grade.Rows[i]);
+            const auto scores = grade.RowScores.begin() + std::ptrdiff_t(i * stride);
+            entry.RowScores.insert(entry.RowScores.end(), scores, scores + std::ptrdiff_t(stride));
+        }
         for (std::size_t e = 1; e < exam.Classes.size(); ++e)
             SetUpEntry(exam.Classes[e].Stats, check, exam);
     }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
 #include <atomic>
+#include <functional>
+#include <iconv.h>
 #include <thread>
 #include <vector>
 
@@ -77,4 +81,49 @@ TEST(TextCodec, SafeFromSeveralThreads)
     for (std::thread &t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+namespace {
+
+// What iconv makes of the UTF-8 of text, in one run; a character it lacks: onMissing's bytes.
+QByteArray ByIconv(const char *codePage, const QString &text, const std::function<QByteArray(char32_t)> &onMissing)
+{
+    iconv_t cd = iconv_open(codePage, "UTF-32LE");
+    QByteArray out;
+    for (char32_t cp : text.toUcs4()) {
+        char in[4] = {char(cp & 0xFF), char((cp >> 8) & 0xFF), char((cp >> 16) & 0xFF), char(cp >> 24)};
+        char buf[16];
+        char *src = in, *dst = buf;
+        size_t inLeft = 4, outLeft = sizeof buf;
+        if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1))
+            out += onMissing(cp);
+        else
+            out.append(buf, qsizetype(dst - buf));
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+// Every BMP character and a few past it encode as iconv encodes them; a lone surrogate as it does
+// in UTF-8.
+TEST(TextCodec, TableEncodingAgreesWithIconvForEveryCharacter)
+{
+    QString all;
+    for (char32_t cp = 1; cp < 0x10000; ++cp)
+        if (cp < 0xD800 || cp > 0xDFFF)
+            all.append(QChar(char16_t(cp)));
+    all += kGrin + QString::fromUtf8("\xF0\xA0\x80\x80");   // U+20000
+    auto entity = [](char32_t cp) { return "&#" + QByteArray::number(quint32(cp)) + ';'; };
+    EXPECT_EQ(ToGbkHtml(all), ByIconv("GBK", all, entity));
+    EXPECT_EQ(ToGB18030(all), ByIconv("GB18030", all, [](char32_t) { return QByteArray("?"); }));
+    QByteArray strict;
+    EXPECT_FALSE(ToGbkStrict(all, strict));
+    EXPECT_EQ(strict, ByIconv("GBK", all, [](char32_t) { return QByteArray(); }));
+
+    const QString lone = QStringLiteral("a") + QChar(char16_t(0xD800)) + QStringLiteral("张") + QChar(char16_t(0xDC00));
+    const QString asUtf8 = QString::fromUtf8(lone.toUtf8());
+    EXPECT_EQ(ToGbkHtml(lone), ByIconv("GBK", asUtf8, entity));
+    EXPECT_EQ(ToGB18030(lone), ByIconv("GB18030", asUtf8, [](char32_t) { return QByteArray("?"); }));
 }
