@@ -6,6 +6,7 @@
 #include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/general_stats_summary.h"
+#include "statistics/report_kit.h"
 #include "statistics/ui/select_stats.h"
 
 #include <QAction>
@@ -38,7 +39,6 @@ namespace fw {
 namespace {
 
 const QString kViewCaption = QStringLiteral("常规统计项与图表");
-constexpr TColor kHeaderFill = 0xF1E4E4;
 
 // Runs a function when the scope ends, however it ends.
 template <typename F>
