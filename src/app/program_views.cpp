@@ -36,7 +36,8 @@ void OpenMultiClass(TfrmMain &window, TfrmGeneralStats *view)
     if (!exam)
         return;
     TfrmMultiClass form(exam, window.Prompt(), MainWindowEditor(&window), &window);
-    form.exec();
+    form.SetExamEdited([view](std::shared_ptr<TExam> edited) { view->PublishEditedExam(std::move(edited)); });
+    form.ShowModal();
 }
 
 #ifdef FW_HAVE_ARCHIVE

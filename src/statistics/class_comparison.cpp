@@ -12,13 +12,6 @@ namespace {
 const QString kMask2 = QStringLiteral("0.##");
 const QString kRate = QStringLiteral("0.##%");
 
-// Creates each row's last cell first, so that a row's storage is sized once.
-void SizeRows(TSheet &sheet, int lastCol, int firstRow, int lastRow)
-{
-    for (int r = firstRow; r <= lastRow; ++r)
-        sheet.CellAt(lastCol, r);
-}
-
 void HeaderCell(TSheet &sheet, int col, int row, const QString &text, int rows = 2)
 {
     sheet.SetText(col, row, text);

@@ -25,6 +25,12 @@ QString ReportTitle(const TExam &exam, const QString &name, int blanks)
     return text;
 }
 
+void SizeRows(TSheet &sheet, int lastCol, int firstRow, int lastRow)
+{
+    for (int r = lastRow; r >= firstRow; --r)
+        sheet.CellAt(lastCol, r);
+}
+
 void AddTitleRow(TSheet &sheet, int row, int cols, const QString &text, int height)
 {
     sheet.SetText(0, row, text);

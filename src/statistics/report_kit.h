@@ -23,6 +23,8 @@ QString ReportDate(const QDateTime &date);
 // "《exam》" + name, then the blanks and the date (nothing of both when the exam has no date).
 QString ReportTitle(const TExam &exam, const QString &name, int blanks = 8);
 
+// Creates each row's last cell first, so that a row's storage is sized once.
+void SizeRows(TSheet &sheet, int lastCol, int firstRow, int lastRow);
 // Writes text into (0, row), merges it over columns 0 .. cols - 1 and sets the row's height.
 void AddTitleRow(TSheet &sheet, int row, int cols, const QString &text, int height);
 // Silver borders and the header fill over a range.

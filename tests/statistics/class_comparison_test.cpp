@@ -2,7 +2,7 @@
 // from data/expected.R) and on small exams with hand-set figures; the two reports made of them and
 // the window's fit to its table.
 
-#include "exam_builder.h"
+#include "report_exams.h"
 #include "expected_figures.h"
 #include "statistics/class_comparison.h"
 #include "statistics/report_kit.h"
@@ -16,34 +16,10 @@ namespace {
 const QString kMask2 = QStringLiteral("0.##");
 const QString kRate = QStringLiteral("0.##%");
 
-std::shared_ptr<TExam> Fixture()
-{
-    TStatsSettings settings = DefaultStatsSettings();
-    settings.RankSectionSize = 10;
-    auto exam = sample::BuildExam(sample::ReadCsv(QStringLiteral(FW_TEST_DATA "/exam.csv")), settings);
-    exam->Compute();
-    return exam;
-}
+std::shared_ptr<TExam> Fixture() { return sample::FixtureExam(); }
 
-// An exam of the given classes and subjects (full mark 100), students per class, scores spread so
-// that every class differs.
-std::shared_ptr<TExam> SmallExam(int classes, int subjects, int students = 3)
-{
-    std::vector<QStringList> rows = {{QStringLiteral("小测")}, {QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")}};
-    for (int s = 0; s < subjects; ++s)
-        rows[1] << QStringLiteral("科%1~100").arg(s + 1);
-    for (int c = 0; c < classes; ++c)
-        for (int i = 0; i < students; ++i) {
-            QStringList row = {QString::number(1000 + c * 100 + i), QStringLiteral("%1班").arg(c + 1),
-                               QStringLiteral("生%1_%2").arg(c).arg(i)};
-            for (int s = 0; s < subjects; ++s)
-                row << QString::number(40 + 7 * c + 11 * i + s);
-            rows.push_back(row);
-        }
-    auto exam = sample::BuildExam(rows, DefaultStatsSettings());
-    exam->Compute();
-    return exam;
-}
+// classes x subjects, three students a class.
+std::shared_ptr<TExam> SmallExam(int classes, int subjects) { return sample::SmallExam(classes, 3, subjects); }
 
 TSheet Table(const TExam &exam, int tab)
 {

@@ -4,9 +4,12 @@
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_model.h"
+#include "statistics/class_summary.h"
 #include "statistics/report_kit.h"
+#include "statistics/ui/teacher_form.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -44,13 +47,16 @@ TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &promp
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(ToolBar);
-    NewAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher");
+    connect(NewAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_TeacherExecute);
     connect(NewAction("ac_CurSubject", QStringLiteral("单科分析"), "btnCompute"), &QAction::triggered, this,
             &TfrmMultiClass::ac_CurSubjectExecute);
     connect(NewAction("ac_AllSubject", QStringLiteral("学科综合"), "btnAllSubject"), &QAction::triggered, this,
             &TfrmMultiClass::ac_AllSubjectExecute);
-    NewAction("ac_Class", QStringLiteral("班级综合"), "btnAllClass");
-    NewAction("ac_FilterClass", QStringLiteral("教师综合"), "btnFilterClass");
+    connect(NewAction("ac_Class", QStringLiteral("班级综合"), "btnAllClass"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_ClassExecute);
+    connect(NewAction("ac_FilterClass", QStringLiteral("教师综合"), "btnFilterClass"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_FilterClassExecute);
     auto *classIn = new QAction(QStringLiteral("年级入围"), this);
     classIn->setObjectName(QStringLiteral("ac_ClassIn"));
     FActions[classIn->objectName()] = classIn;
@@ -130,6 +136,7 @@ void TfrmMultiClass::AddTopNMenuItem(const QString &caption)
     item->setToolTip(FormatGeneral(index));
     item->setStatusTip(FormatGeneral(index));
     item->setData(index);
+    connect(item, &QAction::triggered, this, [this, item] { ShowTopNCounts(item); });
 }
 
 void TfrmMultiClass::RebuildView()
@@ -153,11 +160,23 @@ void TfrmMultiClass::RebuildView()
 
 void TfrmMultiClass::EnableReports(bool on)
 {
-    for (const char *name : {"ac_CurSubject", "ac_AllSubject"})
+    for (const char *name : {"ac_CurSubject", "ac_AllSubject", "ac_Class", "ac_ClassIn"})
         Action(QString::fromLatin1(name))->setEnabled(on);
-    // Provided by the teacher and summary reports; off until then.
-    for (const char *name : {"ac_Teacher", "ac_Class", "ac_ClassIn", "ac_FilterClass"})
-        Action(QString::fromLatin1(name))->setEnabled(false);
+    Action(QStringLiteral("ac_FilterClass"))->setEnabled(on && TeachersComplete());
+}
+
+bool TfrmMultiClass::TeachersComplete() const
+{
+    return fw::TeachersComplete(FExam.get());
+}
+
+void TfrmMultiClass::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
 }
 
 void TfrmMultiClass::tcInfoChange(int)
@@ -187,6 +206,60 @@ void TfrmMultiClass::ac_AllSubjectExecute()
     const TReportGuard guard([this](bool on) { EnableReports(on); });
     TSheet report = AllSubjectsReport(FSheet, *FExam);
     ShowReport(report);
+}
+
+} // namespace fw
+
+namespace fw {
+
+void TfrmMultiClass::ac_ClassExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = ClassSummarySheet(FSheet, *FExam);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ShowTopNCounts(QAction *item)
+{
+    if (!FExam || !item)
+        return;
+    bool ok = false;
+    const int k = item->toolTip().toInt(&ok);
+    if (!ok || k < 0 || k >= int(FExam->RankSectionLabels.size()))
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = TopNSheet(FSheet, *FExam, k);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ac_FilterClassExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = TeacherSummarySheet(FSheet, *FExam);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ac_TeacherExecute()
+{
+    if (!FExam)
+        return;
+    hide();
+    {
+        TfrmTeacher teacher(FExam, FPrompt, FEditor, FMainWindow, this);
+        teacher.exec();
+        if (std::shared_ptr<TExam> edited = teacher.Edited()) {
+            FExam = edited;
+            if (FOnEdited)
+                FOnEdited(edited);
+        }
+    }
+    EnableReports(true);
+    RebuildView();
+    show();
 }
 
 } // namespace fw

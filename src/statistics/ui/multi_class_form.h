@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 
@@ -40,6 +42,11 @@ public:
     QMenu *ClassInMenu() const { return mnuClassIn; }
     // The last fit of the window to its table.
     const TReportFit &LastFit() const { return FFit; }
+    // Receives the exam the teacher setup edited; the window shows that exam from then on.
+    using TExamEdited = std::function<void(std::shared_ptr<TExam> edited)>;
+    void SetExamEdited(TExamEdited onEdited) { FOnEdited = std::move(onEdited); }
+    // Shows the window modally and returns when it closes (it may hide meanwhile).
+    void ShowModal();
 
     void AddTopNMenuItem(const QString &caption);
     void RebuildView();
@@ -47,6 +54,11 @@ public:
     void tcInfoChange(int index);
     void ac_CurSubjectExecute();
     void ac_AllSubjectExecute();
+    void ac_ClassExecute();
+    void ShowTopNCounts(QAction *item);
+    void ac_FilterClassExecute();
+    bool TeachersComplete() const;
+    void ac_TeacherExecute();
 
 private:
     QAction *NewAction(const char *name, const QString &caption, const char *button);
@@ -55,6 +67,7 @@ private:
     std::shared_ptr<const TExam> FExam;
     IPrompt &FPrompt;
     TReportEditor FEditor;
+    TExamEdited FOnEdited;
     QWidget *FMainWindow = nullptr;
     TSheet FSheet;
     TReportFit FFit;

@@ -8,6 +8,7 @@
 #include "shell/data_module.h"
 #include "statistics/score_scheme.h"
 #include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/teacher_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,46 @@ TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
     EXPECT_EQ(tabs, (QStringList{"语文", "数学", "英语", "全科目"}));
     EXPECT_EQ(editorTitle, QStringLiteral("高一期中考试-语文科-考试质量分析表"));
     EXPECT_TRUE(offMeanwhile);
+}
+
+TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
+{
+    const std::shared_ptr<const TExam> before = view->Exam();
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
+        WhenModal([](QWidget *w) {
+            auto *teacher = qobject_cast<TfrmTeacher *>(w);
+            ASSERT_NE(teacher, nullptr);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    teacher->Sheet().SetText(c, r, QStringLiteral("师%1%2").arg(r + 1).arg(c));
+            teacher->Action(QStringLiteral("ac_Compute"))->trigger();
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_Teacher"))->trigger();
+        EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
+        form->close();
+    });
+    ViewAction("ac_MultiClass")->trigger();
+    const std::shared_ptr<const TExam> after = view->Exam();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->ID, before->ID);
+    EXPECT_EQ(CurrentExam(), after);
+    EXPECT_EQ(after->Classes[2].Stats.Subjects[0].Teacher, QStringLiteral("师20"));
+    EXPECT_TRUE(before->Classes[2].Stats.Subjects[0].Teacher.isEmpty());
+
+    // Only an edited copy of the view's own exam is taken.
+    EXPECT_FALSE(view->PublishEditedExam(std::make_shared<TExam>()));
+    EXPECT_EQ(CurrentExam(), after);
+
+    // The sheet edited and computed again: the teachers stay with their classes and subjects.
+    view->ResetResults();
+    view->TestLoaded();
+    view->ComputeAll();
+    ASSERT_TRUE(view->Exam());
+    EXPECT_NE(view->Exam()->ID, after->ID);
+    EXPECT_EQ(view->Exam()->Classes[3].Stats.Subjects[2].Teacher, QStringLiteral("师32"));
+    EXPECT_EQ(view->Exam()->Classes[1].HeadTeacher, QStringLiteral("师13"));
 }
 
 } // namespace
