@@ -5,6 +5,7 @@
 #include "statistics/score_sheet_check.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
+#include "statistics/ui/multi_class_form.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
@@ -33,6 +34,17 @@ void InitStatistics()
 }
 
 namespace {
+
+// "综合报表": the class comparison window over the view's computed exam.
+void OpenMultiClass(TfrmMain &window, TfrmGeneralStats *view)
+{
+    const std::shared_ptr<const TExam> exam = view->Exam();
+    if (!exam)
+        return;
+    TfrmMultiClass form(exam, window.Prompt(), MainWindowEditor(&window), &window);
+    form.SetExamEdited([view](std::shared_ptr<TExam> edited) { view->PublishEditedExam(std::move(edited)); });
+    form.ShowModal();
+}
 
 #ifdef FW_HAVE_ARCHIVE
 // "测验管理": the archive window over the test database and the general statistics view's sheet.
@@ -80,6 +92,7 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             view->Background()->SetPicture(window.Picture(1));
             view->UseComputeMenu(window.ComputeMenu());
             view->UseExportMenu(window.ExportAllMenu());
+            view->SetActionHandler(QStringLiteral("ac_MultiClass"), [&window, view] { OpenMultiClass(window, view); });
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif

@@ -2,6 +2,7 @@
 
 #include "foundation/compare.h"
 #include "foundation/number_format.h"
+#include "statistics/report_kit.h"
 
 #include <cmath>
 
@@ -46,10 +47,8 @@ void FillScoreRow(TSheet &sheet, int row, const TScore &student, const TGeneralS
     sheet.SetNumber(tail + 4, row, student.Rank, QStringLiteral("0"));
     sheet.SetNumber(tail + 3, row, student.PercentileRank, kMask2);
     sheet.SetNumber(tail + 2, row, student.ZSum, kMask2);
-    if (GreaterValue(student.ZSum, 0))
-        sheet.CellAt(tail + 2, row).Font.Color = clGreen;
-    else if (LessValue(student.ZSum, 0))
-        sheet.CellAt(tail + 2, row).Font.Color = clRed;
+    if (const TColor sign = SignColor(student.ZSum); sign != clNone)
+        sheet.CellAt(tail + 2, row).Font.Color = sign;
     sheet.SetNumber(tail + 1, row, student.Average, kMask2);
     sheet.SetNumber(tail, row, student.Total);
     for (int k = 0; k < stats.SubjectCount; ++k) {

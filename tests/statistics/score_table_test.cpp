@@ -8,6 +8,8 @@
 #include "statistics/score_sheet_exam.h"
 #include "statistics/score_table.h"
 
+#include "expected_figures.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -49,30 +51,6 @@ std::shared_ptr<TExam> Computed(TSheet sheet, const QStringList &select = {})
     return exam;
 }
 
-std::map<QString, QString> Expected()
-{
-    std::map<QString, QString> figures;
-    QFile f(QStringLiteral(FW_TEST_DATA "/expected.tsv"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const int tab = int(line.indexOf('\t'));
-        if (tab > 0)
-            figures[QString::fromUtf8(line.left(tab))] = QString::fromUtf8(line.mid(tab + 1));
-    }
-    return figures;
-}
-
-double Figure(const std::map<QString, QString> &figures, const QString &key)
-{
-    const auto it = figures.find(key);
-    EXPECT_NE(it, figures.end()) << key.toStdString();
-    double v = 0;
-    if (it != figures.end()) {
-        EXPECT_TRUE(ParseFloat(it->second, v)) << key.toStdString();
-    }
-    return v;
-}
-
 QString Rounded(double v) { return FormatFloat(QStringLiteral("0.##"), v); }
 
 TSheet GradeTable(const TExam &exam)
@@ -85,7 +63,7 @@ TSheet GradeTable(const TExam &exam)
 TEST(ScoreTable, GradeTableAgainstTheRScript)
 {
     const auto exam = Computed(FixtureSheet());
-    const auto figures = Expected();
+    const auto figures = sample::ExpectedFigures();
     const TSheet sheet = GradeTable(*exam);
     const TGeneralStats &grade = exam->Classes[0].Stats;
 
@@ -103,13 +81,13 @@ TEST(ScoreTable, GradeTableAgainstTheRScript)
         EXPECT_EQ(sheet.DisplayText(0, r), order[r]);
         EXPECT_EQ(sheet.Cell(0, r).Kind, TCellKind::Text);   // info cells stay texts
         const QString key = "0|student|" + order[r] + "|";
-        EXPECT_EQ(sheet.DisplayText(7, r), FormatGeneral(Figure(figures, key + "Total")));
-        EXPECT_EQ(sheet.DisplayText(8, r), Rounded(Figure(figures, key + "Average")));
-        const double z = Figure(figures, key + "ZSum");
+        EXPECT_EQ(sheet.DisplayText(7, r), FormatGeneral(sample::ExpectedFigure(figures, key + "Total")));
+        EXPECT_EQ(sheet.DisplayText(8, r), Rounded(sample::ExpectedFigure(figures, key + "Average")));
+        const double z = sample::ExpectedFigure(figures, key + "ZSum");
         EXPECT_EQ(sheet.DisplayText(9, r), Rounded(z));
         EXPECT_EQ(sheet.Cell(9, r).Font.Color, z > 1e-12 ? clGreen : z < -1e-12 ? clRed : clNone);
-        EXPECT_EQ(sheet.DisplayText(10, r), Rounded(Figure(figures, key + "PercentileRank")));
-        EXPECT_EQ(sheet.DisplayText(11, r), FormatGeneral(Figure(figures, key + "Rank")));
+        EXPECT_EQ(sheet.DisplayText(10, r), Rounded(sample::ExpectedFigure(figures, key + "PercentileRank")));
+        EXPECT_EQ(sheet.DisplayText(11, r), FormatGeneral(sample::ExpectedFigure(figures, key + "Rank")));
         EXPECT_EQ(sheet.Cell(2, r).Borders[sdLeft].Color, kNameBorderColor);
     }
     // The student without any score has empty score cells.
@@ -119,10 +97,10 @@ TEST(ScoreTable, GradeTableAgainstTheRScript)
     // The row of means, blue.
     const QStringList subjects = {"语文", "数学", "英语"};
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(sheet.DisplayText(4 + k, 30), Rounded(Figure(figures, "0|" + subjects[k] + "|Mean")));
+        EXPECT_EQ(sheet.DisplayText(4 + k, 30), Rounded(sample::ExpectedFigure(figures, "0|" + subjects[k] + "|Mean")));
         EXPECT_EQ(sheet.Cell(4 + k, 30).Font.Color, clBlue);
     }
-    const double meanSum = Figure(figures, "0|MeanSum");
+    const double meanSum = sample::ExpectedFigure(figures, "0|MeanSum");
     EXPECT_EQ(sheet.DisplayText(7, 30), Rounded(meanSum));
     EXPECT_EQ(sheet.DisplayText(8, 30), Rounded(meanSum / 3));
     EXPECT_EQ(sheet.Cell(8, 30).Font.Color, clBlue);
@@ -133,7 +111,7 @@ TEST(ScoreTable, GradeTableAgainstTheRScript)
     EXPECT_EQ(sheet.DefaultColWidth(), 55);
     EXPECT_EQ(sheet.Margin(sdTop), 5);
     EXPECT_TRUE(sheet.PrintGridLines());
-    EXPECT_DOUBLE_EQ(grade.MaxZSum, Figure(figures, "0|MaxZSum"));
+    EXPECT_DOUBLE_EQ(grade.MaxZSum, sample::ExpectedFigure(figures, "0|MaxZSum"));
 }
 
 TEST(ScoreTable, NameCellsShadedByStandardScoreSum)
@@ -174,7 +152,7 @@ TEST(ScoreTable, AscendingOrderAndClassTables)
 TEST(ScoreTable, SubjectSummaryAndSections)
 {
     const auto exam = Computed(FixtureSheet());
-    const auto figures = Expected();
+    const auto figures = sample::ExpectedFigures();
     const TGeneralStats &grade = exam->Classes[0].Stats;
     EXPECT_EQ(ScoreStatsLabels.size(), 12);
     EXPECT_EQ(ScoreStatsLabels[3], " 实考人数");
@@ -217,7 +195,7 @@ TEST(ScoreTable, OneClassMembersCarryNoClass)
 {
     const auto exam = Computed(FixtureSheet(), {"3班"});
     ASSERT_EQ(exam->ClassCount, 1);
-    const auto figures = Expected();
+    const auto figures = sample::ExpectedFigures();
     for (int i = 0; i < 9; ++i) {
         const QString members = SectionMembers(*exam, 0, 0, i);
         EXPECT_FALSE(members.contains("3班"));

@@ -7,6 +7,8 @@
 #include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/general_stats_summary.h"
+#include "statistics/report_kit.h"
+#include "statistics/teacher_setup.h"
 #include "statistics/ui/select_stats.h"
 
 #include <QAction>
@@ -39,7 +41,6 @@ namespace fw {
 namespace {
 
 const QString kViewCaption = QStringLiteral("常规统计项与图表");
-constexpr TColor kHeaderFill = 0xF1E4E4;
 
 // Runs a function when the scope ends, however it ends.
 template <typename F>
@@ -447,13 +448,18 @@ void TfrmGeneralStats::ResetResults()
 {
     EndEdit();
     ShowSheet(&FSheet);
+    const std::shared_ptr<TExam> discarded = std::move(FExam);
     FExam.reset();
     SetCurrentExam(nullptr);
     FResultSheets.clear();
     RemoveTabs();
     ClassSelectionChanged = 0;
     SexFilter = 0;
-    FTeachers.Clear();
+    // The teachers of the discarded exam go to the next computation of the same sheet.
+    if (discarded)
+        FTeachers = TeacherMatrixOf(*discarded);
+    else
+        FTeachers.Clear();
     emit ExamDiscarded();
 }
 
@@ -466,6 +472,7 @@ void TfrmGeneralStats::ac_ClearExecute()
     Action(QStringLiteral("ac_Clear"))->setEnabled(false);
     SetReportActionsEnabled(false);
     ResetResults();
+    FTeachers.Clear();
     ScrollHome();
     FSheet.Clear();
     FSheet.SetDefaultColWidth(55);
@@ -813,6 +820,16 @@ bool TfrmGeneralStats::StudentStatsExecute()
     }
     FPrompt.Warning(QStringLiteral("请在表格中右键选择学生"));
     return false;
+}
+
+bool TfrmGeneralStats::PublishEditedExam(std::shared_ptr<TExam> exam)
+{
+    if (!exam || !FExam || exam == FExam || exam->ID != FExam->ID || !exam->Computed)
+        return false;
+    if (!SetCurrentExam(exam))
+        return false;
+    FExam = std::move(exam);
+    return true;
 }
 
 // ---- closing

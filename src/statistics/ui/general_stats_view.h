@@ -76,6 +76,9 @@ public:
     std::shared_ptr<const TExam> Exam() const { return FExam; }
     QString ExamName() const { return FExam ? FExam->Name : QString(); }
     TTeacherMatrix &TeacherMatrix() { return FTeachers; }
+    // Takes an edited copy of the view's computed exam (the same ID) in its place and publishes
+    // it; anything else is refused (false).
+    bool PublishEditedExam(std::shared_ptr<TExam> exam);
     // The class entry of the shown tab, -1 on the data-source tab.
     int ShownEntry() const;
     int ShownSubject() const;

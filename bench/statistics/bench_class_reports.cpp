@@ -1,0 +1,75 @@
+// The class comparison window's tables and reports on a computed exam of 3,000 students in 30
+// classes and 10 subjects.
+
+#include "bench_loader_sheet.h"
+
+#include "statistics/class_comparison.h"
+#include "statistics/class_summary.h"
+#include "statistics/teacher_setup.h"
+#include "statistics/score_sheet_exam.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const fw::TExam &BigExam()
+{
+    static fw::TExam exam = [] {
+        fw::TSheet sheet = fw::bench::LoaderSheet(3000, 30);
+        fw::bench::TQuietPrompt prompt;
+        fw::ComputeMode = 0;
+        fw::TExam e;
+        fw::ParseDataSheet(sheet, e, prompt, {}, {});
+        e.Compute();
+        // A teacher for every two classes of each subject.
+        for (std::size_t c = 1; c < e.Classes.size(); ++c)
+            for (fw::TSubject &s : e.Classes[c].Stats.Subjects)
+                s.Teacher = s.Name + fw::FormatGeneral(double(c / 2));
+        return e;
+    }();
+    return exam;
+}
+
+// Every subject table, the total's table and "学科综合".
+void BM_ComparisonTables(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    fw::TSheet sheet;
+    fw::SetUpComparisonSheet(sheet);
+    for (auto _ : state) {
+        for (int tab = 0; tab <= exam.SubjectCount; ++tab)
+            fw::RebuildComparisonSheet(sheet, exam, tab);
+        const fw::TSheet all = fw::AllSubjectsReport(sheet, exam);
+        benchmark::DoNotOptimize(all.RowCount());
+    }
+}
+BENCHMARK(BM_ComparisonTables)->Unit(benchmark::kMillisecond);
+
+// "班级综合", every top-N entry (60 rank sections) and "教师综合".
+void BM_SummaryReports(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    fw::TSheet settings;
+    fw::SetUpComparisonSheet(settings);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fw::ClassSummarySheet(settings, exam).RowCount());
+        for (int k = 0; k < int(exam.RankSectionLabels.size()); ++k)
+            benchmark::DoNotOptimize(fw::TopNSheet(settings, exam, k).RowCount());
+        benchmark::DoNotOptimize(fw::TeacherSummarySheet(settings, exam).RowCount());
+    }
+    state.counters["topN"] = double(exam.RankSectionLabels.size());
+}
+BENCHMARK(BM_SummaryReports)->Unit(benchmark::kMillisecond);
+
+// The teacher sheet written into a copy of the exam.
+void BM_ApplyTeacherSheet(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    fw::TSheet sheet;
+    fw::FillTeacherSheet(sheet, &exam);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fw::ApplyTeacherSheet(sheet, exam)->ID);
+}
+BENCHMARK(BM_ApplyTeacherSheet)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "statistics/ui/multi_class_form.h"
+
+#include "foundation/number_format.h"
+#include "foundation/ui/color_convert.h"
+#include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_model.h"
+#include "statistics/class_summary.h"
+#include "statistics/report_kit.h"
+#include "statistics/ui/teacher_form.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fw {
+
+TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &prompt, TReportEditor editor,
+                               QWidget *mainWindow)
+    : QDialog(mainWindow), FExam(std::move(exam)), FPrompt(prompt), FEditor(std::move(editor)),
+      FMainWindow(mainWindow)
+{
+    setObjectName(QStringLiteral("frmMultiClass"));
+    setWindowFlag(Qt::Tool);
+    setModal(true);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(kHeaderFill));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(749, 362);
+    SetUpComparisonSheet(FSheet);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(ToolBar);
+    connect(NewAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_TeacherExecute);
+    connect(NewAction("ac_CurSubject", QStringLiteral("单科分析"), "btnCompute"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_CurSubjectExecute);
+    connect(NewAction("ac_AllSubject", QStringLiteral("学科综合"), "btnAllSubject"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_AllSubjectExecute);
+    connect(NewAction("ac_Class", QStringLiteral("班级综合"), "btnAllClass"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_ClassExecute);
+    connect(NewAction("ac_FilterClass", QStringLiteral("教师综合"), "btnFilterClass"), &QAction::triggered, this,
+            &TfrmMultiClass::ac_FilterClassExecute);
+    auto *classIn = new QAction(QStringLiteral("年级入围"), this);
+    classIn->setObjectName(QStringLiteral("ac_ClassIn"));
+    FActions[classIn->objectName()] = classIn;
+    mnuClassIn = new QMenu(this);
+    mnuClassIn->setObjectName(QStringLiteral("mnuClassIn"));
+    btnClassIn = new QToolButton(ToolBar);
+    btnClassIn->setObjectName(QStringLiteral("btnClassIn"));
+    btnClassIn->setDefaultAction(classIn);
+    btnClassIn->setMenu(mnuClassIn);
+    btnClassIn->setPopupMode(QToolButton::InstantPopup);
+    QAction *classInButton = ToolBar->addWidget(btnClassIn);
+    classInButton->setVisible(false);
+
+    FGrid = new QTableView(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    FModel = new TSheetModel(&FSheet, FGrid);
+    FDelegate = new TSheetDelegate(&FSheet, FGrid);
+    FGrid->setModel(FModel);
+    FGrid->setItemDelegate(FDelegate);
+    layout->addWidget(FGrid, 1);
+    tcInfo = new QTabBar(this);
+    tcInfo->setObjectName(QStringLiteral("tcInfo"));
+    tcInfo->setShape(QTabBar::RoundedSouth);
+    tcInfo->setExpanding(false);
+    tcInfo->setDrawBase(false);
+    layout->addWidget(tcInfo);
+
+    // The menu, the tabs and the first table.
+    classInButton->setVisible(true);
+    if (FExam) {
+        for (const auto &labels : FExam->RankSectionLabels)
+            AddTopNMenuItem(labels[0]);
+        setWindowTitle(FExam->Name + QStringLiteral(" - 综合报表"));
+        const QSignalBlocker block(tcInfo);
+        for (const TExamSubject &s : FExam->Subjects)
+            tcInfo->addTab(s.Name);
+        if (FExam->SubjectCount > 1)
+            tcInfo->addTab(QStringLiteral("全科目"));
+        tcInfo->setCurrentIndex(0);
+    }
+    connect(tcInfo, &QTabBar::currentChanged, this, &TfrmMultiClass::tcInfoChange);
+    RebuildView();
+    EnableReports(true);
+}
+
+TfrmMultiClass::~TfrmMultiClass()
+{
+    FGrid->setModel(nullptr);
+    delete FModel;
+    delete FDelegate;
+}
+
+QAction *TfrmMultiClass::NewAction(const char *name, const QString &caption, const char *button)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    ToolBar->addAction(action);
+    if (QWidget *w = ToolBar->widgetForAction(action))
+        w->setObjectName(QString::fromLatin1(button));
+    FActions[action->objectName()] = action;
+    return action;
+}
+
+QAction *TfrmMultiClass::Action(const QString &name) const
+{
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+void TfrmMultiClass::AddTopNMenuItem(const QString &caption)
+{
+    const int index = int(mnuClassIn->actions().size());
+    QAction *item = mnuClassIn->addAction(caption);
+    item->setObjectName(QStringLiteral("N") + FormatGeneral(index));
+    item->setToolTip(FormatGeneral(index));
+    item->setStatusTip(FormatGeneral(index));
+    item->setData(index);
+    connect(item, &QAction::triggered, this, [this, item] { ShowTopNCounts(item); });
+}
+
+void TfrmMultiClass::RebuildView()
+{
+    if (!FExam)
+        return;
+    RebuildComparisonSheet(FSheet, *FExam, tcInfo->currentIndex());
+    FModel->Reset();
+    ApplySheetLayout(FGrid, FSheet);
+
+    const int frame = 2 * FGrid->frameWidth();
+    const int chromeHeight = tcInfo->sizeHint().height() + frame;
+    const int chromeWidth = frame;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FGrid);
+    const QRect main = FMainWindow ? FMainWindow->geometry() : QRect(0, 0, 1024, 768);
+    FFit = FitReportWindow(FSheet, ToolBar->sizeHint().height(), chromeHeight, chromeWidth, bar, main);
+    FGrid->setVerticalScrollBarPolicy(FFit.VerticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FGrid->setHorizontalScrollBarPolicy(FFit.HorizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setGeometry(FFit.Geometry);
+}
+
+void TfrmMultiClass::EnableReports(bool on)
+{
+    for (const char *name : {"ac_CurSubject", "ac_AllSubject", "ac_Class", "ac_ClassIn"})
+        Action(QString::fromLatin1(name))->setEnabled(on);
+    Action(QStringLiteral("ac_FilterClass"))->setEnabled(on && TeachersComplete());
+}
+
+bool TfrmMultiClass::TeachersComplete() const
+{
+    return fw::TeachersComplete(FExam.get());
+}
+
+void TfrmMultiClass::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+}
+
+void TfrmMultiClass::tcInfoChange(int)
+{
+    RebuildView();
+}
+
+void TfrmMultiClass::ShowReport(TSheet &report, const QString &textFormat)
+{
+    if (FEditor)
+        FEditor(report, textFormat);
+}
+
+void TfrmMultiClass::ac_CurSubjectExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = SubjectAnalysisReport(FSheet, *FExam, tcInfo->currentIndex());
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ac_AllSubjectExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = AllSubjectsReport(FSheet, *FExam);
+    ShowReport(report);
+}
+
+} // namespace fw
+
+namespace fw {
+
+void TfrmMultiClass::ac_ClassExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = ClassSummarySheet(FSheet, *FExam);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ShowTopNCounts(QAction *item)
+{
+    if (!FExam || !item)
+        return;
+    bool ok = false;
+    const int k = item->toolTip().toInt(&ok);
+    if (!ok || k < 0 || k >= int(FExam->RankSectionLabels.size()))
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = TopNSheet(FSheet, *FExam, k);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ac_FilterClassExecute()
+{
+    if (!FExam)
+        return;
+    const TReportGuard guard([this](bool on) { EnableReports(on); });
+    TSheet report = TeacherSummarySheet(FSheet, *FExam);
+    ShowReport(report);
+}
+
+void TfrmMultiClass::ac_TeacherExecute()
+{
+    if (!FExam)
+        return;
+    hide();
+    {
+        TfrmTeacher teacher(FExam, FPrompt, FEditor, FMainWindow, this);
+        teacher.exec();
+        if (std::shared_ptr<TExam> edited = teacher.Edited()) {
+            FExam = edited;
+            if (FOnEdited)
+                FOnEdited(edited);
+        }
+    }
+    EnableReports(true);
+    RebuildView();
+    show();
+}
+
+} // namespace fw
