@@ -16,6 +16,9 @@
 #include "psychometrics/ui/gen_sample_view.h"
 #include "psychometrics/ui/test_sample_view.h"
 #endif
+#ifdef FW_HAVE_TABLES
+#include "tables/ui/table_views.h"
+#endif
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
 #include "storage/test_data_db.h"
@@ -108,6 +111,11 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             created.View = new TfrmGenSample(window.Prompt(), parent);
         } else if (name == QLatin1String("frmTestSample")) {
             created.View = new TfrmTestSample(window.Prompt(), parent);
+        }
+#endif
+#ifdef FW_HAVE_TABLES
+        else if (QWidget *table = CreateTableView(name, window.Prompt(), parent)) {
+            created.View = table;
         }
 #endif
         return created;

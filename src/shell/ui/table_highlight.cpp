@@ -20,6 +20,14 @@ void SetMark(int row, int col, TSheet &sheet, QTableView &grid, bool marked)
         model->CellsChanged(span);
 }
 
+// The model index of a sheet cell: a TSheetModel in Cells mode puts the title lines first.
+QModelIndex IndexOf(QAbstractItemModel *model, int col, int row)
+{
+    if (auto *sheetModel = qobject_cast<TSheetModel *>(model))
+        return sheetModel->IndexOf(col, row);
+    return model->index(row, col);
+}
+
 } // namespace
 
 void HighlightTableCell(int row, int col, TSheet &sheet, QTableView &grid)
@@ -29,11 +37,12 @@ void HighlightTableCell(int row, int col, TSheet &sheet, QTableView &grid)
     if (!model || !selection)
         return;
     const TCellRange span = sheet.SpanAt(col, row);
-    selection->setCurrentIndex(model->index(row, col), QItemSelectionModel::NoUpdate);
-    selection->select(QItemSelection(model->index(span.Top, span.Left), model->index(span.Bottom, span.Right)),
+    const QModelIndex index = IndexOf(model, col, row);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selection->select(QItemSelection(IndexOf(model, span.Left, span.Top), IndexOf(model, span.Right, span.Bottom)),
                       QItemSelectionModel::ClearAndSelect);
     SetMark(row, col, sheet, grid, true);
-    grid.scrollTo(model->index(row, col));
+    grid.scrollTo(index);
 }
 
 void HighlightTableRow(int row, int col, TSheet &sheet, QTableView &grid)
@@ -43,8 +52,10 @@ void HighlightTableRow(int row, int col, TSheet &sheet, QTableView &grid)
     if (!model || !grid.selectionModel())
         return;
     const TCellRange span = sheet.SpanAt(col, row);
-    grid.selectionModel()->select(QItemSelection(model->index(span.Top, 0), model->index(span.Bottom, model->columnCount() - 1)),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The whole data rows of the cell's range (in Cells mode the title columns are left out).
+    const QModelIndex top = IndexOf(model, 0, span.Top);
+    const QModelIndex bottom = IndexOf(model, sheet.ColCount() - 1, span.Bottom);
+    grid.selectionModel()->select(QItemSelection(top, bottom), QItemSelectionModel::ClearAndSelect);
 }
 
 void ClearTableHighlight(int row, int col, TSheet &sheet, QTableView &grid)

@@ -65,3 +65,32 @@ TEST_F(TableHighlightTest, RowOfAMergedCellSelectsItsWholeRowsAndClearLeavesOneC
     EXPECT_EQ(sheet.Cell(1, 2).Font.Color, clNone);
     EXPECT_FALSE(sheet.Cell(1, 2).Font.Bold);
 }
+
+TEST_F(TableHighlightTest, CellsModeMapsSheetCellsPastTheTitleLines)
+{
+    sheet.SetTitleRows(2);
+    sheet.SetTitleCols(2);
+    TSheetModel cells(&sheet, nullptr, TTitleMode::Cells);
+    QTableView grid;
+    grid.setModel(&cells);
+    ApplySheetLayout(&grid, sheet);
+
+    HighlightTableCell(4, 3, sheet, grid);
+    EXPECT_EQ(grid.currentIndex(), cells.IndexOf(3, 4));
+    EXPECT_EQ(grid.currentIndex(), cells.index(6, 5));
+    EXPECT_EQ(cells.data(cells.index(6, 5), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+
+    HighlightTableRow(2, 1, sheet, grid);
+    QSet<std::pair<int, int>> rows;
+    for (const QModelIndex &i : grid.selectionModel()->selectedIndexes())
+        rows.insert({cells.SheetRow(i), cells.SheetCol(i)});
+    QSet<std::pair<int, int>> want;
+    for (int r : {2, 3})
+        for (int c = 0; c < 5; ++c)
+            want.insert({r, c});
+    EXPECT_EQ(rows, want);
+
+    ClearTableHighlight(2, 1, sheet, grid);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes(), QModelIndexList{cells.IndexOf(1, 2)});
+    EXPECT_FALSE(sheet.Cell(1, 2).Font.Bold);
+}

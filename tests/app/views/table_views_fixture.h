@@ -1,0 +1,124 @@
+#pragma once
+// The main window with the program's views, a scripted prompt and a recording clipboard, for the
+// reference-table view tests.
+
+#include "app/program_views.h"
+#include "foundation/prompt.h"
+#include "gui_test_app.h"
+#include "shell/data_module.h"
+#include "tables/ui/text_clipboard.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace fw::test {
+
+class TRecordingPrompt final : public IPrompt {
+public:
+    TMsgResult Show(TMsgKind kind, const QString &text, TMsgButtons) override
+    {
+        Messages << text;
+        Kinds.push_back(kind);
+        return TMsgResult::OK;
+    }
+    QStringList Messages;
+    std::vector<TMsgKind> Kinds;
+};
+
+class TRecordingClipboard final : public ITextClipboard {
+public:
+    QString Text() const override { return FText; }
+    void SetText(const QString &text) override { FText = text; }
+
+private:
+    QString FText;
+};
+
+class TableViewsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApplication();
+        Dir = new QTemporaryDir;
+        Dm = new TdmMain;
+        Window = new TfrmMain(*Dm);
+        Prompt = new TRecordingPrompt;
+        TShellEnvironment env;
+        env.AppFolder = Dir->path();
+        env.Prompt = Prompt;
+        ASSERT_TRUE(Window->Create(env));
+        InitStatistics();
+        Window->CreateViews(ProgramViews(*Window));
+        Window->resize(1200, 800);
+    }
+    static void TearDownTestSuite()
+    {
+        Dm->Shutdown(false);
+        delete Window;
+        delete Dm;
+        delete Prompt;
+        delete Dir;
+    }
+    void SetUp() override
+    {
+        Prompt->Messages.clear();
+        Clipboard.SetText(QString());
+    }
+
+    // Opens a view through its side-bar action, with the recording clipboard.
+    template <typename TView>
+    TView *Open(const QString &viewName, const QString &actionName)
+    {
+        QAction *action = Window->Action(actionName);
+        EXPECT_NE(action, nullptr) << actionName.toStdString();
+        if (action)
+            action->trigger();
+        auto *view = qobject_cast<TView *>(Window->View(viewName));
+        EXPECT_NE(view, nullptr) << viewName.toStdString();
+        if (view)
+            view->UseClipboard(Clipboard);
+        return view;
+    }
+    static QComboBox *Combo(QWidget *view, const char *name) { return view->findChild<QComboBox *>(name); }
+    // Picks an item by its text, as a user's click in the list does.
+    static void Pick(QWidget *view, const char *name, const QString &text)
+    {
+        QComboBox *combo = Combo(view, name);
+        ASSERT_NE(combo, nullptr) << name;
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << name << " " << text.toStdString();
+        combo->setCurrentIndex(index);
+    }
+    // Types into an editable combo: the text replaced key by key, with key presses and releases.
+    static void Type(QWidget *view, const char *name, const QString &text)
+    {
+        QComboBox *combo = Combo(view, name);
+        ASSERT_NE(combo, nullptr) << name;
+        combo->lineEdit()->clear();
+        for (QChar ch : text) {
+            if (ch.unicode() < 128) {
+                QTest::keyClicks(combo->lineEdit(), QString(ch));
+            } else {   // "∞": no key of its own; inserted as an input method would, then a key-up
+                combo->lineEdit()->insert(QString(ch));
+                QTest::keyRelease(combo->lineEdit(), Qt::Key_Shift);
+            }
+        }
+    }
+    static QString Label(QWidget *view) { return view->findChild<QLabel *>("lblResult")->text(); }
+    static QTableView *Grid(QWidget *view) { return view->findChild<QTableView *>("Grid"); }
+
+    static inline QTemporaryDir *Dir = nullptr;
+    static inline TdmMain *Dm = nullptr;
+    static inline TfrmMain *Window = nullptr;
+    static inline TRecordingPrompt *Prompt = nullptr;
+    static inline TRecordingClipboard Clipboard;
+};
+
+} // namespace fw::test
