@@ -14,23 +14,7 @@ using namespace fw::test;
 
 namespace {
 
-// The data cells marked red, as (col, row).
-QList<QPoint> RedCells(const TSheet &sheet)
-{
-    QList<QPoint> red;
-    for (int r = 0; r < sheet.RowCount(); ++r)
-        for (int c = 0; c < sheet.ColCount(); ++c)
-            if (sheet.Cell(c, r).Font.Color == clRed)
-                red << QPoint(c, r);
-    return red;
-}
-
-QPoint CurrentCell(TCriticalTableView *view)
-{
-    auto *model = qobject_cast<TSheetModel *>(view->Grid()->model());
-    const QModelIndex current = view->Grid()->currentIndex();
-    return {model->SheetCol(current), model->SheetRow(current)};
-}
+QPoint CurrentCell(TCriticalTableView *view) { return fw::test::CurrentCell(view->Grid()); }
 
 } // namespace
 
