@@ -77,7 +77,7 @@ TfrmNCArea::TfrmNCArea(ITextClipboard &clipboard, QWidget *parent)
     MainLayout()->removeWidget(Body());
     Body()->setObjectName(QStringLiteral("pnlLeft"));
     Body()->setFixedWidth(289);
-    Edit()->setFixedWidth(56);   // room for the result label in the narrow panel
+    Edit()->setFixedWidth(44);   // room for the result label in the narrow panel
     splitter->addWidget(Body());
     auto *right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("pnlRight"));

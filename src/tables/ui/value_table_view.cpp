@@ -41,6 +41,7 @@ TValueTableView::TValueTableView(const QString &name, const QString &caption, TS
     auto *blank = new QToolButton(toolBar);   // the tool bar's blank first button
     blank->setEnabled(false);
     blank->setAutoRaise(true);
+    blank->setFixedWidth(12);
     bar->addWidget(blank);
     auto *label = new QLabel(editLabel, toolBar);
     bar->addWidget(label);
