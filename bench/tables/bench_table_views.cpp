@@ -1,11 +1,18 @@
 // The reference-table views: creating them with their sheets (the program does it at start) and
 // one look-up with its highlight.
 
+#include "shell/data_module.h"
+#include "shell/ui/main_window.h"
 #include "tables/ui/critical_table_view.h"
+#include "tables/ui/normal_curve_view.h"
+#include "tables/ui/random_digits_view.h"
+#include "tables/ui/table_views.h"
+#include "tables/ui/value_table_view.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -74,5 +81,84 @@ void BM_FLookupWithHighlight(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FLookupWithHighlight)->Unit(benchmark::kMicrosecond);
+
+void BM_CreateValueTableViews(benchmark::State &state)
+{
+    EnsureApp();
+    TNullClipboard clipboard;
+    for (auto _ : state) {
+        QWidget parent;
+        for (const char *name : {"frmStanine", "frmr2Zr", "frmND", "frmT2G"})
+            benchmark::DoNotOptimize(fw::CreateValueTableView(QLatin1String(name), &parent, clipboard));
+        benchmark::DoNotOptimize(new fw::TfrmNCArea(clipboard, &parent));
+        benchmark::DoNotOptimize(new fw::TfrmRandNum(clipboard, &parent));
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateValueTableViews)->Unit(benchmark::kMillisecond);
+
+// z = 3.99: 400 points above, 800 below; alternating with a miss so every round redraws.
+void BM_NormalCurveLookup399(benchmark::State &state)
+{
+    EnsureApp();
+    TNullClipboard clipboard;
+    fw::TfrmNCArea view(clipboard);
+    view.resize(900, 700);
+    view.show();
+    for (auto _ : state) {
+        view.Edit()->setText(QStringLiteral("3.99"));
+        state.PauseTiming();
+        view.Edit()->setText(QStringLiteral("5"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NormalCurveLookup399)->Unit(benchmark::kMillisecond);
+
+void BM_FillRandomDigitsWidth50(benchmark::State &state)
+{
+    EnsureApp();
+    TNullClipboard clipboard;
+    fw::TfrmRandNum view(clipboard);
+    view.WidthBox()->setCurrentIndex(49);
+    for (auto _ : state)
+        view.FillTable();
+}
+BENCHMARK(BM_FillRandomDigitsWidth50)->Unit(benchmark::kMillisecond);
+
+// The program's start with the nineteen table views in place (the other views as placeholders).
+void BM_StartWithTableViews(benchmark::State &state)
+{
+    EnsureApp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        state.ResumeTiming();
+        {
+            fw::TdmMain dm;
+            fw::TfrmMain window(dm);
+            fw::TShellEnvironment env;
+            env.AppFolder = dir->path();
+            if (!window.Create(env)) {
+                state.SkipWithError("start-up failed");
+                return;
+            }
+            window.CreateViews([&window](const QString &name, QWidget *parent) {
+                fw::TfrmMain::TCreatedView created;
+                created.View = fw::CreateTableView(name, window.Prompt(), parent);
+                return created;
+            });
+            window.show();
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+            window.close();
+            dm.Shutdown(false);
+        }
+        dir.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartWithTableViews)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -183,3 +183,62 @@ TEST(TableSheets, TwoLevelTablesAndBlanks)
     EXPECT_EQ(sgt.DisplayText(0, 0), QStringLiteral("0"));
     EXPECT_TRUE(sgt.DisplayText(1, 0).isEmpty());
 }
+
+TEST(TableSheets, ValueEntryTables)
+{
+    const TSheet st = BuildStanineSheet();
+    EXPECT_EQ(std::make_pair(st.ColCount(), st.RowCount()), std::make_pair(4, 9));
+    EXPECT_EQ(std::make_pair(st.TitleCols(), st.TitleRows()), std::make_pair(0, 1));
+    EXPECT_EQ(std::make_pair(st.DefaultColWidth(), st.DefaultRowHeight()), std::make_pair(100, 25));
+    EXPECT_EQ(st.DisplayText(0, -1) + "|" + st.DisplayText(1, -1) + "|" + st.DisplayText(2, -1) + "|" + st.DisplayText(3, -1),
+              QStringLiteral("标准九分|标准分(Z-分数)|百分位数|占整体比例"));
+    QStringList ranges, percents;
+    for (int i = 0; i < 9; ++i) {
+        ranges << st.DisplayText(1, i);
+        percents << st.DisplayText(3, i);
+    }
+    EXPECT_EQ(ranges.join('|'), QStringLiteral("-1.75 <|[-1.75,-1.25)|[-1.25,-0.75)|[-0.75,-0.25)|[-0.25,0.25 )|"
+                                               "[0.25,0.75)|[0.75,1.25 )|[1.25,1.75 )|> 1.75"));
+    EXPECT_EQ(percents.join(' '), QStringLiteral("4% 7% 12% 17% 20% 17% 12% 7% 4%"));
+    EXPECT_EQ(st.DisplayText(0, 8) + " " + st.DisplayText(2, 8), QStringLiteral("9 98"));
+
+    const TSheet nc = BuildNormalCurveSheet();
+    EXPECT_EQ(std::make_pair(nc.ColCount(), nc.RowCount()), std::make_pair(3, 400));
+    EXPECT_EQ(nc.DisplayText(-1, 0) + " " + nc.DisplayText(-1, 399), QStringLiteral("1 400"));
+    EXPECT_EQ(nc.DisplayText(0, -1) + nc.DisplayText(1, -1) + nc.DisplayText(2, -1), QStringLiteral("变量(Z)纵线(Y)面积(P)"));
+    EXPECT_EQ(nc.DisplayText(0, 196) + " " + nc.DisplayText(1, 196) + " " + nc.DisplayText(2, 196),
+              QStringLiteral("1.96 0.05844 0.47500"));
+    EXPECT_EQ(nc.DisplayText(2, 0), QStringLiteral("0.00000"));
+
+    const TSheet zr = BuildZrSheet();
+    EXPECT_EQ(std::make_pair(zr.ColCount(), zr.RowCount()), std::make_pair(10, 40));
+    EXPECT_EQ(zr.DisplayText(0, -1) + zr.DisplayText(1, -1) + zr.DisplayText(8, -1) + zr.DisplayText(9, -1), QStringLiteral("rZrrZr"));
+    EXPECT_EQ(zr.DisplayText(0, 39), QStringLiteral("0.195"));
+    EXPECT_EQ(zr.DisplayText(2, 0), QStringLiteral("0.200"));
+    EXPECT_EQ(zr.DisplayText(5, 20) + " " + zr.DisplayText(9, 39), QStringLiteral("0.549 2.994"));
+    EXPECT_TRUE(SecondLevel(zr.Cell(2, 0)));
+    EXPECT_FALSE(SecondLevel(zr.Cell(3, 0)));
+
+    const TSheet nd = BuildNormalCdfSheet();
+    EXPECT_EQ(std::make_pair(nd.ColCount(), nd.RowCount()), std::make_pair(10, 32));
+    EXPECT_EQ(nd.DisplayText(-1, -1) + " " + nd.DisplayText(0, -1) + " " + nd.DisplayText(9, -1), QStringLiteral("x 0.00 0.09"));
+    EXPECT_EQ(nd.DisplayText(-1, 19) + " " + nd.DisplayText(-1, 30), QStringLiteral("1.9 3.0"));
+    EXPECT_EQ(nd.DisplayText(6, 19), QStringLiteral("0.9750"));
+    QStringList last;
+    for (int j = 0; j < 10; ++j)
+        last << nd.DisplayText(j, 30);
+    EXPECT_EQ(last.join(' '), QStringLiteral("0.9987 0.9990 0.9993 0.9995 0.9997 0.9998 0.9998 0.9999 0.9999 1.0000"));
+    EXPECT_EQ(nd.RowHeight(31), 30);
+    EXPECT_EQ(nd.SpanAt(0, 31), Span(0, 31, 10, 1));
+    EXPECT_TRUE(SecondLevel(nd.Cell(0, 31)));
+    EXPECT_EQ(nd.DisplayText(0, 31), QStringLiteral("* 本表最后一行自左至右依次是φ(3.0)…φ(3.9)的值"));
+
+    const TSheet t2g = BuildStandardScoreSheet();
+    EXPECT_EQ(std::make_pair(t2g.ColCount(), t2g.RowCount()), std::make_pair(10, 41));
+    EXPECT_EQ(t2g.DisplayText(-1, -1) + " " + t2g.DisplayText(-1, 40) + " " + t2g.DisplayText(9, -1), QStringLiteral("T 900 9"));
+    EXPECT_EQ(t2g.DisplayText(1, 0), QStringLiteral("50400001"));
+    EXPECT_EQ(t2g.DisplayText(0, 10), QStringLiteral("84130001"));
+    EXPECT_EQ(t2g.DisplayText(0, 0), QStringLiteral("50000000"));
+    EXPECT_EQ(t2g.DisplayText(0, 40), QStringLiteral("1.00000000"));
+    EXPECT_EQ(t2g.Cell(0, 40).Kind, TCellKind::Text);
+}

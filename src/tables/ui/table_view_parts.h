@@ -22,7 +22,8 @@ class TSheetDelegate;
 QWidget *NewTableToolBar(QWidget *parent, QHBoxLayout *&layout);
 // "lblResult": black text on the result colour, empty.
 QLabel *NewResultLabel(QWidget *parent);
-// "Grid": read-only, the grid colour of the tables.
+// "Grid": read-only, the grid colour of the tables; its title lines stay in place while the data
+// scrolls (frozen panes over the grid's first rows and columns).
 QTableView *NewTableGrid(QWidget *parent);
 
 // The sheet a grid shows, through the shared model with the title lines as cells.

@@ -14,23 +14,7 @@ using namespace fw::test;
 
 namespace {
 
-// The data cells marked red, as (col, row).
-QList<QPoint> RedCells(const TSheet &sheet)
-{
-    QList<QPoint> red;
-    for (int r = 0; r < sheet.RowCount(); ++r)
-        for (int c = 0; c < sheet.ColCount(); ++c)
-            if (sheet.Cell(c, r).Font.Color == clRed)
-                red << QPoint(c, r);
-    return red;
-}
-
-QPoint CurrentCell(TCriticalTableView *view)
-{
-    auto *model = qobject_cast<TSheetModel *>(view->Grid()->model());
-    const QModelIndex current = view->Grid()->currentIndex();
-    return {model->SheetCol(current), model->SheetRow(current)};
-}
+QPoint CurrentCell(TCriticalTableView *view) { return fw::test::CurrentCell(view->Grid()); }
 
 } // namespace
 
@@ -137,6 +121,29 @@ TEST_F(CriticalTableViews, EveryMemberFindsItsCell)
         }
         EXPECT_TRUE(Prompt->Messages.isEmpty()) << name;
     }
+}
+
+TEST_F(CriticalTableViews, TitleLinesStayInPlaceOverTheScrolledData)
+{
+    Window->show();
+    auto *view = Open<TCriticalTableView>("frmTDistribution", "ac_TDistribution");
+    QApplication::processEvents();
+    Pick(view, "selType", QStringLiteral("P(2)"));
+    Pick(view, "selP", QStringLiteral("0.05"));
+    Type(view, "seldf", QStringLiteral("∞"));
+    Type(view, "seldf", QStringLiteral("1"));   // back up to the first row, under the title rows
+    QApplication::processEvents();
+    auto *rows = view->Grid()->findChild<QTableView *>("GridTitleRows");
+    auto *cols = view->Grid()->findChild<QTableView *>("GridTitleCols");
+    ASSERT_TRUE(rows && cols);
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_EQ(rows->height(), 44);   // two title rows of 22
+    EXPECT_EQ(cols->width(), 50);    // title columns of 20 and 30
+    auto *model = qobject_cast<TSheetModel *>(view->Grid()->model());
+    const QRect cell = view->Grid()->visualRect(model->IndexOf(3, 0));
+    EXPECT_GE(cell.top(), 44);       // the found cell is not hidden under the titles
+    EXPECT_EQ(rows->model()->data(rows->model()->index(0, 0)).toString(), QStringLiteral("df"));
+    Window->hide();
 }
 
 TEST_F(CriticalTableViews, FTabSwitchShowsTheTwoTailedSheetAndLooksUpAtOnce)

@@ -5,6 +5,7 @@
 #include "app/program_views.h"
 #include "foundation/prompt.h"
 #include "gui_test_app.h"
+#include "sheet/ui/sheet_model.h"
 #include "shell/data_module.h"
 #include "tables/ui/text_clipboard.h"
 
@@ -19,6 +20,25 @@
 #include <memory>
 
 namespace fw::test {
+
+// The data cells marked red, as (col, row).
+inline QList<QPoint> RedCells(const TSheet &sheet)
+{
+    QList<QPoint> red;
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColCount(); ++c)
+            if (sheet.Cell(c, r).Font.Color == clRed)
+                red << QPoint(c, r);
+    return red;
+}
+
+// The grid's current data cell as (col, row).
+inline QPoint CurrentCell(QTableView *grid)
+{
+    auto *model = qobject_cast<TSheetModel *>(grid->model());
+    const QModelIndex current = grid->currentIndex();
+    return {model->SheetCol(current), model->SheetRow(current)};
+}
 
 class TRecordingPrompt final : public IPrompt {
 public:
