@@ -102,7 +102,15 @@ TEST_F(InstanceTest, SecondInstanceEndsAtOnceChangingNothingAndACrashLeavesNoSta
 {
     Launch(first);
     ASSERT_TRUE(WaitUntilRunning(first)) << first.readAllStandardError().toStdString();
-    const auto before = Snapshot(dir.path());
+    // The start-up has finished writing when the folder stops changing (a loaded machine is slow).
+    auto before = Snapshot(dir.path());
+    for (int i = 0; i < 30; ++i) {
+        QThread::msleep(300);
+        const auto now = Snapshot(dir.path());
+        if (now == before)
+            break;
+        before = now;
+    }
 
     QProcess second;
     QElapsedTimer t;

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -77,7 +79,11 @@ TMsgResult TMsgDialog::Show(TMsgKind kind, const QString &text, TMsgButtons butt
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setMinimumWidth(200);
+    // As wide as its longest line, within bounds: a wrapped label would otherwise take its narrowest.
+    int longest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        longest = std::max(longest, label->fontMetrics().horizontalAdvance(line) + 2);
+    label->setMinimumWidth(std::clamp(longest, 200, kTextWidth));
     label->setMaximumWidth(kTextWidth);
     row->addWidget(label, 1);
     layout->addLayout(row, 1);
@@ -109,12 +115,14 @@ TMsgResult TMsgDialog::Show(TMsgKind kind, const QString &text, TMsgButtons butt
     }
     layout->addWidget(buttonBox);
 
-    // A text taller than the screen allows scrolls in a read-only area; the buttons always show.
+    // A text taller than the screen allows scrolls in a read-only area of three quarters of the
+    // screen's height; the buttons always show.
     const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    const int available = screen ? screen->availableGeometry().height() : 600;
+    const int screenHeight = screen ? screen->availableGeometry().height() : 600;
     const int textHeight = label->heightForWidth(kTextWidth);
     const int rest = layout->sizeHint().height() - label->sizeHint().height();
-    if (rest + textHeight + kFrameAllowance > available) {
+    if (rest + textHeight + kFrameAllowance > screenHeight) {
+        const int available = screenHeight * 3 / 4;
         label->hide();
         auto *area = new QPlainTextEdit(&box);
         area->setObjectName(QStringLiteral("msgTextArea"));
