@@ -1,4 +1,5 @@
 #include "foundation/log.h"
+#include "foundation/ui/dialog_texts.h"
 #include "shell/app_folder.h"
 #include "shell/data_module.h"
 #include "shell/instance_guard.h"
@@ -39,7 +40,9 @@ public:
     static void Fail(const QString &message)
     {
         fw::WriteToLog(QStringLiteral("Unhandled error: ") + message);
-        QMessageBox::critical(nullptr, fw::ApplicationTitle, message);
+        QMessageBox box(QMessageBox::Critical, fw::ApplicationTitle, message, QMessageBox::Ok);
+        fw::SetChineseButtons(box);
+        box.exec();
         QCoreApplication::exit(2);
     }
 };
@@ -85,6 +88,7 @@ int main(int argc, char *argv[])
 
     TApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    fw::InstallQtTranslation();
     try {
         return Run(app, appFolder);
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 // The program as a process: one instance at a time, no stale lock after a crash.
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,7 +102,15 @@ TEST_F(InstanceTest, SecondInstanceEndsAtOnceChangingNothingAndACrashLeavesNoSta
 {
     Launch(first);
     ASSERT_TRUE(WaitUntilRunning(first)) << first.readAllStandardError().toStdString();
-    const auto before = Snapshot(dir.path());
+    // The start-up has finished writing when the folder stops changing (a loaded machine is slow).
+    auto before = Snapshot(dir.path());
+    for (int i = 0; i < 30; ++i) {
+        QThread::msleep(300);
+        const auto now = Snapshot(dir.path());
+        if (now == before)
+            break;
+        before = now;
+    }
 
     // The second instance ends by itself, before any window or database work.
     QProcess second;
@@ -116,4 +125,29 @@ TEST_F(InstanceTest, SecondInstanceEndsAtOnceChangingNothingAndACrashLeavesNoSta
     ASSERT_TRUE(first.waitForFinished(5000));
     Launch(third);
     EXPECT_TRUE(WaitUntilRunning(third)) << third.readAllStandardError().toStdString();
+}
+
+// The shipped web files reach the data folder when the program starts, with the service stopped;
+// a file the user changed stays as it is.
+TEST_F(InstanceTest, WebFilesAreCopiedAtStartWithoutOverwriting)
+{
+    const QString css = dir.filePath(QStringLiteral("Web/Template/Default/style.css"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(css).path()));
+    QFile own(css);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("body{}");
+    own.close();
+
+    Launch(first);
+    ASSERT_TRUE(WaitUntilRunning(first)) << first.readAllStandardError().toStdString();
+    for (const char *name : {"Web/Template/Default/Top.png", "Web/Template/Default/loading.gif",
+                             "Web/Public/Images/Other/lineBg.gif"}) {
+        QFile shipped(QStringLiteral(FW_SOURCE_DIR "/resources/web/") + QString::fromLatin1(name));
+        QFile copied(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(copied.readAll(), shipped.readAll()) << name;
+    }
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("body{}"));
 }

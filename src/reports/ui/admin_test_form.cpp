@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 #include "foundation/prompt.h"
 #include "foundation/text_routines.h"
+#include "foundation/ui/file_folders.h"
 #include "reports/ui/save_test_form.h"
 #include "statistics/score_sheet_check.h"
 
@@ -61,20 +62,24 @@ void FillCombo(QComboBox *box, const std::vector<TFilterEntry> &entries)
 
 void TArchiveHost::UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog)
 {
+    // Both open in the folder of the last backup file chosen, else the home folder.
     ChooseBackupFile = [saveDialog](const QString &proposed) {
         if (!saveDialog)
             return QString();
-        saveDialog->setDirectory(QFileInfo(proposed).absolutePath());
+        saveDialog->setDirectory(StartFolder(TFileKind::Backup));
         saveDialog->selectFile(QFileInfo(proposed).fileName());
         const QString chosen = FileDialogChoice(saveDialog);
-        if (!chosen.isEmpty())
-            saveDialog->setDirectory(QFileInfo(chosen).absolutePath());
+        RememberFolder(TFileKind::Backup, chosen);
         return chosen;
     };
     ChooseRestoreFile = [openDialog] {
-        if (openDialog)
-            openDialog->selectFile(QString());
-        return FileDialogChoice(openDialog);
+        if (!openDialog)
+            return QString();
+        openDialog->setDirectory(StartFolder(TFileKind::Backup));
+        openDialog->selectFile(QString());
+        const QString chosen = FileDialogChoice(openDialog);
+        RememberFolder(TFileKind::Backup, chosen);
+        return chosen;
     };
 }
 
@@ -467,8 +472,9 @@ void TfrmAdminTest::ac_SaveExecute()
     TSheet *sheet = FHost.DataSheet ? FHost.DataSheet() : nullptr;
     if (!exam || !sheet)
         return;
-    TfrmSaveTest dialog(*exam, *sheet, *FHost.TestData, FGrades, FSubjects, FPrompt, FProgress, parentWidget());
-    hide();
+    // The dialog runs over this window, which stays open: hiding a window that runs modally would
+    // end its modal run. Both are centred on the main window.
+    TfrmSaveTest dialog(*exam, *sheet, *FHost.TestData, FGrades, FSubjects, FPrompt, FProgress, this);
     dialog.exec();
     if (dialog.Saved()) {
         SetDefaultDateRange(false);
@@ -477,7 +483,8 @@ void TfrmAdminTest::ac_SaveExecute()
         ShowPage(1);
         FillFilterLists();
     }
-    show();
+    raise();
+    activateWindow();
 }
 
 void TfrmAdminTest::ac_ZipDataExecute()

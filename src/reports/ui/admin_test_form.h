@@ -45,8 +45,8 @@ struct TArchiveHost {
     std::function<QString(const QString &proposed)> ChooseBackupFile;
     std::function<QString()> ChooseRestoreFile;
 
-    // ChooseBackupFile/ChooseRestoreFile over the main window's two dialogs; the save dialog then
-    // starts in the folder of the last backup.
+    // ChooseBackupFile/ChooseRestoreFile over the main window's two dialogs; both open in the folder
+    // of the last backup file chosen, else the home folder.
     void UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog);
 };
 

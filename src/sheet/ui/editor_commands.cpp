@@ -36,11 +36,6 @@ QStringList CellLines(const TCell &cell) { return SheetLines(cell).split(QChar(u
 
 void TXLSheetDesigner::RestoreName() { m_sheet->SetName(m_sheetName); }
 
-void TXLSheetDesigner::RememberFolder(const QString &fileName)
-{
-    m_folder = QFileInfo(fileName).absolutePath();
-}
-
 std::optional<int> TXLSheetDesigner::AskNumber(const QString &title, const QString &prompt, int value, int maximum)
 {
     return m_dialogs->AskNumber(this, title, prompt, qBound(0, value, maximum), maximum);
@@ -89,10 +84,10 @@ void TXLSheetDesigner::NewSheet()
 
 void TXLSheetDesigner::OpenSheet()
 {
-    const QString file = m_dialogs->OpenFileName(this, QStringLiteral("Open"), m_folder,
+    const QString file = m_dialogs->OpenFileName(this, QStringLiteral("Open"), StartFolder(TFileKind::SheetFile),
                                                  QStringLiteral("XL File (*.xlf)"));
     if (!file.isEmpty()) {
-        RememberFolder(file);
+        RememberFolder(TFileKind::SheetFile, file);
         OpenSheetFile(file);
     }
     RestoreName();
@@ -115,10 +110,10 @@ void TXLSheetDesigner::SaveSheet()
     EndEdit();
     if (m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_grid->currentIndex());   // collapses the selection
-    const QString file = m_dialogs->SaveFileName(this, QStringLiteral("Save as"), m_folder,
+    const QString file = m_dialogs->SaveFileName(this, QStringLiteral("Save as"), StartFolder(TFileKind::SheetFile),
                                                  QStringLiteral("XLGrid Files (*.xlf)"), QStringLiteral("xlf"));
     if (!file.isEmpty()) {
-        RememberFolder(file);
+        RememberFolder(TFileKind::SheetFile, file);
         SaveSheetFile(file);
     }
     RestoreName();
@@ -209,23 +204,7 @@ void TXLSheetDesigner::SetTotalCols()
 
 int TXLSheetDesigner::ContentWidth(int col, int rowEnd) const
 {
-    int width = 0;
-    bool any = false;
-    const QString title = m_sheet->DisplayText(col, -1);   // its own title text, not the default letters
-    if (!title.isEmpty()) {
-        width = QFontMetrics(m_grid->horizontalHeader()->font()).horizontalAdvance(title) + 8;
-        any = true;
-    }
-    for (int r = 0; r < qMin(rowEnd, m_sheet->RowCount()); ++r) {
-        const TCellRange span = m_sheet->SpanAt(col, r);
-        if (span.Width() > 1 || m_sheet->DisplayText(col, r).isEmpty())
-            continue;
-        const QFontMetrics fm(SheetFont(m_sheet->Cell(col, r).Font));
-        for (const QString &line : CellLines(m_sheet->Cell(col, r)))
-            width = qMax(width, fm.horizontalAdvance(line) + 6);
-        any = true;
-    }
-    return any ? width : m_sheet->DefaultColWidth();
+    return ColumnTextWidth(*m_sheet, col, rowEnd, m_grid->horizontalHeader()->font());
 }
 
 int TXLSheetDesigner::ContentHeight(int row, int colEnd) const
@@ -492,11 +471,11 @@ void TXLSheetDesigner::InsertCols()
 
 void TXLSheetDesigner::InsertPicture()
 {
-    const QString file = m_dialogs->OpenFileName(this, QStringLiteral("插入图片"), m_folder,
+    const QString file = m_dialogs->OpenFileName(this, QStringLiteral("插入图片"), StartFolder(TFileKind::Picture),
                                                  QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (file.isEmpty())
         return;
-    RememberFolder(file);
+    RememberFolder(TFileKind::Picture, file);
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull()) {

@@ -1,5 +1,7 @@
 #include "sheet/ui/editor_dialogs.h"
 
+#include "foundation/ui/dialog_texts.h"
+
 #include <QColorDialog>
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -56,12 +58,16 @@ void CentreOn(QDialog *d, QWidget *parent)
 QMessageBox::StandardButton TEditorDialogs::Question(QWidget *parent, const QString &title, const QString &text,
                                                      QMessageBox::StandardButtons buttons)
 {
-    return QMessageBox::question(parent, title, text, buttons);
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    SetChineseButtons(box);
+    return QMessageBox::StandardButton(box.exec());
 }
 
 void TEditorDialogs::Error(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, QStringLiteral("表格编辑器"), text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("表格编辑器"), text, QMessageBox::Ok, parent);
+    SetChineseButtons(box);
+    box.exec();
 }
 
 QString TEditorDialogs::OpenFileName(QWidget *parent, const QString &title, const QString &folder,
@@ -94,11 +100,14 @@ std::optional<int> TEditorDialogs::AskNumber(QWidget *parent, const QString &tit
 std::optional<QString> TEditorDialogs::AskText(QWidget *parent, const QString &title, const QString &prompt,
                                                const QString &value)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, value, &ok);
-    if (!ok)
+    QInputDialog d(parent);
+    d.setWindowTitle(title);
+    d.setLabelText(prompt);
+    d.setTextValue(value);
+    SetChineseButtons(d);
+    if (d.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return d.textValue();
 }
 
 std::optional<TColor> TEditorDialogs::AskColor(QWidget *parent, const QString &title, TColor value, bool automatic)

@@ -48,17 +48,17 @@ bool TXLSheetDesigner::RunImport(const std::function<bool(QString *)> &read, con
     return ok;
 }
 
-QString TXLSheetDesigner::ChooseImportFile(const QString &title, const QString &filter)
+QString TXLSheetDesigner::ChooseImportFile(const QString &title, const QString &filter, TFileKind kind)
 {
-    const QString file = m_dialogs->OpenFileName(this, title, m_folder, filter);
-    if (!file.isEmpty())
-        RememberFolder(file);
+    const QString file = m_dialogs->OpenFileName(this, title, StartFolder(kind), filter);
+    RememberFolder(kind, file);
     return file;
 }
 
 void TXLSheetDesigner::ImportExcel()
 {
-    const QString file = ChooseImportFile(QStringLiteral("导入 Excel 数据"), QStringLiteral("Excel 文件(*.xls *.xlsx)"));
+    const QString file = ChooseImportFile(QStringLiteral("导入 Excel 数据"), QStringLiteral("Excel 文件(*.xls *.xlsx)"),
+                                          TFileKind::Excel);
     if (!file.isEmpty())
         ImportExcelFile(file);
 }
@@ -70,7 +70,7 @@ bool TXLSheetDesigner::ImportExcelFile(const QString &fileName)
 
 void TXLSheetDesigner::ImportCsv()
 {
-    const QString file = ChooseImportFile(QStringLiteral("导入 CSV 数据"), QStringLiteral("CSV 文件(*.csv)"));
+    const QString file = ChooseImportFile(QStringLiteral("导入 CSV 数据"), QStringLiteral("CSV 文件(*.csv)"), TFileKind::Csv);
     if (!file.isEmpty())
         ImportCsvFile(file);
 }
@@ -86,10 +86,11 @@ void TXLSheetDesigner::ExportExcel(bool quick)
     if (m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_grid->currentIndex());
     const QString file = m_dialogs->SaveFileName(this, quick ? QStringLiteral("快速另存 Excel") : QStringLiteral("数据另存 Excel"),
-                                                 m_folder, QStringLiteral("Excel 文件(*.xlsx)"), QStringLiteral("xlsx"));
+                                                 StartFolder(TFileKind::Excel), QStringLiteral("Excel 文件(*.xlsx)"),
+                                                 QStringLiteral("xlsx"));
     if (file.isEmpty())
         return;
-    RememberFolder(file);
+    RememberFolder(TFileKind::Excel, file);
     ExportExcelFile(file, quick);
 }
 
@@ -120,11 +121,11 @@ void TXLSheetDesigner::ExportCsv()
     EndEdit();
     if (m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_grid->currentIndex());
-    const QString file = m_dialogs->SaveFileName(this, QStringLiteral("数据另存 CSV"), m_folder,
+    const QString file = m_dialogs->SaveFileName(this, QStringLiteral("数据另存 CSV"), StartFolder(TFileKind::Csv),
                                                  QStringLiteral("CSV文件(*.csv)"), QStringLiteral("csv"));
     if (file.isEmpty())
         return;
-    RememberFolder(file);
+    RememberFolder(TFileKind::Csv, file);
     ExportCsvFile(file);
 }
 

@@ -19,4 +19,11 @@ QString SheetDefaultLabel(int col, int row);
 // A cell's fill; a title cell without one takes the sheet's title colour.
 TColor SheetFill(const TSheet &sheet, int col, int row);
 
+// The width a column needs for its widest shown text among rows 0 to rowEnd - 1 and its own title
+// (drawn in titleFont); cells spanning several columns do not count. The sheet's default width when
+// all are empty.
+int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont);
+// Widens every column whose widest shown text needs more than its width; never narrows one.
+void WidenColumnsToText(TSheet &sheet, const QFont &titleFont);
+
 } // namespace fw

@@ -3,6 +3,7 @@
 // its sheets in place (typing, pasting, formatting, sheet files, printing, Excel and CSV).
 
 #include "foundation/prompt.h"
+#include "foundation/ui/file_folders.h"
 #include "sheet/sheet.h"
 #include "sheet/ui/editor_dialogs.h"
 #include "sheet/ui/sheet_model.h"
@@ -159,13 +160,12 @@ private:
     void UpdateActions();
     void UpdateFormatBoxes();
     void MoveAfterEnter();
-    void RememberFolder(const QString &fileName);
     void RestoreName();
     void EndEdit();
     std::optional<int> AskNumber(const QString &title, const QString &prompt, int value, int maximum);
     std::unique_ptr<IProgress> MakeProgress();
     bool RunImport(const std::function<bool(QString *)> &read, const QString &hint);
-    QString ChooseImportFile(const QString &title, const QString &filter);
+    QString ChooseImportFile(const QString &title, const QString &filter, TFileKind kind);
     TPrintSheet PrintSheet() const;
     int ContentWidth(int col, int rowEnd) const;
     int ContentHeight(int row, int colEnd) const;
@@ -191,7 +191,6 @@ private:
     TSheet *m_sheet;
     QString m_sheetName;
     QString m_textFormat;
-    QString m_folder;
     std::shared_ptr<TEditorDialogs> m_dialogs;
     std::unique_ptr<TEditorMenuStyle> m_menuStyle;
     TSheetModel *m_model = nullptr;

@@ -2,6 +2,8 @@
 
 #include "foundation/date_formats.h"
 #include "foundation/log.h"
+#include "foundation/ui/dialog_texts.h"
+#include "foundation/ui/file_folders.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/embedded_view.h"
 #include "shell/ui/msg_dialog.h"
@@ -139,6 +141,8 @@ TfrmMain::TfrmMain(TdmMain &dm, QWidget *parent)
 {
     frmMain = this;
     InitShellResources();
+    if (!InstallQtTranslation())
+        WriteToLog(QStringLiteral("Qt's Chinese translation (qtbase_zh_CN.qm) is not installed"));
     setObjectName(QStringLiteral("frmMain"));
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/icons/fenwick.png")));
@@ -402,9 +406,8 @@ bool TfrmMain::Create(const TShellEnvironment &overrides)
     if (!FDm.Setup(env))
         return false;
     gauConnetcions->setMaximum(20);
-    const QString backups = AppFolder + QStringLiteral("Data/Database/");
-    FOpenDialog->setDirectory(backups);
-    FSaveDialog->setDirectory(backups);
+    FOpenDialog->setDirectory(StartFolder(TFileKind::Backup));
+    FSaveDialog->setDirectory(StartFolder(TFileKind::Backup));
     return true;
 }
 

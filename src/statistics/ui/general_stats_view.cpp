@@ -4,6 +4,7 @@
 #include "foundation/ui/background_frame.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/general_stats_summary.h"
@@ -17,6 +18,7 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace fw {
@@ -180,10 +183,8 @@ void TfrmGeneralStats::BuildToolBar()
     connect(all, &QAction::triggered, this, &TfrmGeneralStats::ComputeAll);
     connect(select, &QAction::triggered, this, &TfrmGeneralStats::ComputeSelected);
     connect(compute, &QAction::triggered, this, &TfrmGeneralStats::ac_ComputeExecute);
-    compute->setMenu(FComputeMenu);
     FToolBar->addAction(compute);
-    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(compute)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+    AttachMenu(compute, FComputeMenu);
 
     QAction *admin = NewAction("ac_AdminTest", QStringLiteral("测验管理"));
     FToolBar->addAction(admin);
@@ -204,10 +205,8 @@ void TfrmGeneralStats::BuildToolBar()
     FExportMenu->setObjectName(QStringLiteral("mnuExportAll"));
     FExportMenu->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
     FExportMenu->addAction(QStringLiteral("输出CSV文件"))->setObjectName(QStringLiteral("mnuExportCsv"));
-    exportAll->setMenu(FExportMenu);
     FToolBar->addAction(exportAll);
-    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(exportAll)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+    AttachMenu(exportAll, FExportMenu);
     FToolBar->addSeparator();
 
     txtSearch = new QLineEdit(FToolBar);
@@ -259,6 +258,7 @@ void TfrmGeneralStats::BuildResultPanel()
     ChartScoreStats = new TScoreChartView(FResultPanel);
     ChartScoreStats->chart()->legend()->setAlignment(Qt::AlignRight);
     connect(ChartScoreStats, &TScoreChartView::DoubleClicked, this, &TfrmGeneralStats::ToggleChart);
+    connect(ChartScoreStats->chart(), &QChart::plotAreaChanged, this, &TfrmGeneralStats::PlacePieLabels);
     row->addWidget(ChartScoreStats, 1);
 
     tcFSD = new QTabBar(FResultPanel);
@@ -296,6 +296,22 @@ void TfrmGeneralStats::SetActionHandler(const QString &actionName, std::function
         action->setEnabled(true);
 }
 
+void TfrmGeneralStats::AttachMenu(QAction *action, QMenu *menu)
+{
+    // The menu drops from the action's button; it is not the action's own menu, which would take
+    // the enabled state of the menu widget (a window's re-enabling would re-enable the action).
+    if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(action))) {
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+QMenu *TfrmGeneralStats::ButtonMenu(const QString &actionName) const
+{
+    auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(Action(actionName)));
+    return button ? button->menu() : nullptr;
+}
+
 void TfrmGeneralStats::UseComputeMenu(QMenu *menu)
 {
     if (!menu || menu == FComputeMenu)
@@ -304,7 +320,7 @@ void TfrmGeneralStats::UseComputeMenu(QMenu *menu)
         connect(all, &QAction::triggered, this, &TfrmGeneralStats::ComputeAll);
     if (auto *select = menu->findChild<QAction *>(QStringLiteral("mnuComputeSelect")))
         connect(select, &QAction::triggered, this, &TfrmGeneralStats::ComputeSelected);
-    Action(QStringLiteral("ac_Compute"))->setMenu(menu);
+    AttachMenu(Action(QStringLiteral("ac_Compute")), menu);
     FComputeMenu = menu;
 }
 
@@ -312,7 +328,7 @@ void TfrmGeneralStats::UseExportMenu(QMenu *menu)
 {
     if (!menu)
         return;
-    Action(QStringLiteral("ac_ExportAll"))->setMenu(menu);
+    AttachMenu(Action(QStringLiteral("ac_ExportAll")), menu);
     FExportMenu = menu;
 }
 
@@ -495,6 +511,7 @@ void TfrmGeneralStats::TestLoaded()
 
 void TfrmGeneralStats::ShowDataReady()
 {
+    WidenColumnsToText(FSheet, FGrid->horizontalHeader()->font());
     tcInfo->show();
     SetResultPanelHeight(0);
     Action(QStringLiteral("ac_Compute"))->setEnabled(true);
@@ -643,6 +660,7 @@ void TfrmGeneralStats::RunCompute(const std::shared_ptr<TExam> &exam)
         auto sheet = std::make_unique<TSheet>();
         FillScoreTable(*sheet, stats, exam->Header.size() > 1 ? exam->Header[1] : QStringList(), true, &FSheet);
         sheet->SetName(QStringLiteral("Sheet") + FormatFloat(QStringLiteral("0"), e));
+        WidenColumnsToText(*sheet, FGrid->horizontalHeader()->font());
         sheet->SetReadOnly(true);
         sheets.push_back(std::move(sheet));
         FProgress.Step();
@@ -687,6 +705,9 @@ void TfrmGeneralStats::tcInfoChange(int index)
 void TfrmGeneralStats::ShowSubjectTabs(int entry)
 {
     const TGeneralStats &stats = FExam->Classes[std::size_t(entry)].Stats;
+    // The panel shows first: tabs added to a tab bar that has never been shown get no room in its
+    // layout.
+    SetResultPanelHeight(FResultPanelHeight);
     {
         const QSignalBlocker block(tcScoreStats);
         while (tcScoreStats->count() > 0)
@@ -696,7 +717,6 @@ void TfrmGeneralStats::ShowSubjectTabs(int entry)
         tcScoreStats->setCurrentIndex(0);
     }
     ShowSubjectSummary(0);
-    SetResultPanelHeight(FResultPanelHeight);
 }
 
 void TfrmGeneralStats::ShowSubjectSummary(int subject)
@@ -737,6 +757,10 @@ void TfrmGeneralStats::BuildChart()
 {
     QChart *chart = ChartScoreStats->chart();
     chart->removeAllSeries();
+    for (QGraphicsSimpleTextItem *label : FPieLabels)
+        delete label;
+    FPieLabels.clear();
+    FPieLabelSlices.clear();
     const int entry = ShownEntry();
     const int subject = ShownSubject();
     if (entry < 0)
@@ -751,11 +775,18 @@ void TfrmGeneralStats::BuildChart()
         for (std::size_t i = 0; i < bars.size(); ++i) {
             QPieSlice *slice = pie->append(PieSliceLabel(bars, i), bars[i].Count);
             slice->setColor(ToQColor(bars[i].Color));
-            slice->setLabelVisible(bars[i].Count > 0);
-            slice->setLabelArmLengthFactor(0);
+            // The series' own outside labels hang on leader lines; the view places them itself.
+            slice->setLabelVisible(false);
+            if (bars[i].Count > 0) {
+                auto *label = new QGraphicsSimpleTextItem(slice->label(), chart);
+                label->setFont(slice->labelFont());
+                FPieLabels.push_back(label);
+                FPieLabelSlices.push_back(slice);
+            }
         }
         chart->addSeries(pie);
         chart->legend()->hide();
+        PlacePieLabels();
     } else {
         auto *series = new QBarSeries(chart);
         series->setObjectName(QStringLiteral("SeriesScoreStats"));
@@ -776,6 +807,30 @@ void TfrmGeneralStats::BuildChart()
         series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         chart->addSeries(series);
         chart->legend()->show();
+    }
+}
+
+void TfrmGeneralStats::PlacePieLabels()
+{
+    if (FPieLabels.empty())
+        return;
+    const QRectF area = ChartScoreStats->chart()->plotArea();
+    const auto *pie = qobject_cast<const QPieSeries *>(FPieLabelSlices.front()->series());
+    if (!pie)
+        return;
+    // The pie's centre and radius as the series lays them out; each share sits just outside the
+    // middle of its slice, towards the side the slice faces (0 degrees is at the top, clockwise).
+    const QPointF centre(area.left() + area.width() * pie->horizontalPosition(),
+                         area.top() + area.height() * pie->verticalPosition());
+    const double radius = std::min(area.width(), area.height()) * pie->pieSize() / 2 + 6;
+    for (std::size_t i = 0; i < FPieLabels.size(); ++i) {
+        const QPieSlice *slice = FPieLabelSlices[i];
+        const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+        const QPointF at(centre.x() + radius * std::sin(angle), centre.y() - radius * std::cos(angle));
+        const QRectF box = FPieLabels[i]->boundingRect();
+        const double x = std::sin(angle) >= 0 ? at.x() : at.x() - box.width();
+        const double y = std::cos(angle) >= 0 ? at.y() - box.height() : at.y();
+        FPieLabels[i]->setPos(x, y);
     }
 }
 

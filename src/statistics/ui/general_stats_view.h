@@ -18,6 +18,8 @@
 #include <vector>
 
 class QAction;
+class QGraphicsSimpleTextItem;
+class QPieSlice;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -65,6 +67,8 @@ public:
     // menu for the drop-down buttons in place of the view's own.
     void UseComputeMenu(QMenu *menu);
     void UseExportMenu(QMenu *menu);
+    // The menu that drops from an action's tool button.
+    QMenu *ButtonMenu(const QString &actionName) const;
     // The student report, given the row read back from the shown score table.
     using TStudentReport = std::function<void(const TStudentRow &row, const TGeneralStats &entry)>;
     void SetStudentReport(TStudentReport report);
@@ -123,6 +127,7 @@ private:
     void BuildToolBar();
     void BuildResultPanel();
     QAction *NewAction(const char *name, const QString &caption);
+    void AttachMenu(QAction *action, QMenu *menu);
     void SetReportActionsEnabled(bool enabled);
     // The data sheet holds a score sheet: compute and clear on, reports off, search emptied.
     void ShowDataReady();
@@ -142,6 +147,7 @@ private:
     void ShowSubjectSummary(int subject);
     void ShowSection(int section);
     void BuildChart();
+    void PlacePieLabels();
     void txtSearchChange(const QString &text);
 
     IPrompt &FPrompt;
@@ -175,6 +181,8 @@ private:
     QTabBar *tcScoreStats = nullptr;
     QTableWidget *sgScoreStats = nullptr;
     TScoreChartView *ChartScoreStats = nullptr;
+    std::vector<QGraphicsSimpleTextItem *> FPieLabels;   // the shares, owned by the chart
+    std::vector<QPieSlice *> FPieLabelSlices;
     QTabBar *tcFSD = nullptr;
     QPlainTextEdit *MemoRM = nullptr;
 };

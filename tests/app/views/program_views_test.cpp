@@ -1,176 +1,306 @@
-// The program's views inside the main window: the archive and the report windows open from the
-// general statistics view.
+// The program's views inside the main window, driven the way a teacher walks them: the sheet pasted
+// into the table editor, the compute menu, the archive with its save dialog, the message boxes and
+// the file dialogs, each modal window answered while it runs modally.
 
-#include "app/program_views.h"
-#include "gui_test_app.h"
-#include "sheet/csv_file.h"
-#include "sheet/ui/table_editor.h"
-#include "shell/data_module.h"
-#include "statistics/score_scheme.h"
-#include "statistics/ui/general_stats_view.h"
-#include "statistics/ui/teacher_form.h"
+#include "program_fixture.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QTemporaryDir>
+#include "reports/ui/admin_test_form.h"
+#include "reports/ui/save_test_form.h"
+#include "sheet/ui/sheet_look.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabBar>
-#include <QTimer>
-#include <gtest/gtest.h>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace fw;
-
-TEST(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
-{
-    test::EnsureApplication();
-    QTemporaryDir dir;
-    TdmMain dm;
-    TfrmMain window(dm);
-    TShellEnvironment env;
-    env.AppFolder = dir.path();
-    ASSERT_TRUE(window.Create(env));
-    InitStatistics();
-    window.CreateViews(ProgramViews(window));
-
-    QWidget *view = window.View(QStringLiteral("frmGeneralStats"));
-    ASSERT_NE(view, nullptr);
-    auto *admin = view->findChild<QAction *>(QStringLiteral("ac_AdminTest"));
-    ASSERT_NE(admin, nullptr);
-    ASSERT_TRUE(admin->isEnabled());
-
-    QString opened;
-    QTimer::singleShot(200, [&opened] {
-        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            opened = box->objectName();
-            box->reject();
-        }
-    });
-    admin->trigger();
-    EXPECT_EQ(opened, QStringLiteral("frmAdminTest"));
-    dm.Shutdown(true);
-}
+using namespace fw::test;
 
 namespace {
 
-// The main window with its views and the engine's fixture computed in the general view.
-class ProgramReports : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::EnsureApplication();
-        env.AppFolder = dir.path();
-        window = std::make_unique<TfrmMain>(dm);
-        ASSERT_TRUE(window->Create(env));
-        InitStatistics();
-        StatsSettings.RankSectionSize = 10;
-        window->CreateViews(ProgramViews(*window));
-        view = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(ImportCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"), view->Sheet(), nullptr));
-        view->TestLoaded();
-        view->ComputeAll();
-        ASSERT_TRUE(view->Exam());
-    }
-    void TearDown() override
-    {
-        dm.Shutdown(true);
-        window.reset();
-        InitScoreSchemes();
-    }
-    QAction *ViewAction(const char *name) const { return view->findChild<QAction *>(QString::fromLatin1(name)); }
-
-    QTemporaryDir dir;
-    TdmMain dm;
-    TShellEnvironment env;
-    std::unique_ptr<TfrmMain> window;
-    TfrmGeneralStats *view = nullptr;
-};
-
-// Runs f on the modal window once it shows.
-void WhenModal(std::function<void(QWidget *)> f)
+QStringList TabTexts(const QTabBar *tabs)
 {
-    QTimer::singleShot(100, [f] { f(QApplication::activeModalWidget()); });
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
 }
 
-TXLSheetDesigner *OpenEditor()
+QPushButton *ButtonWithRole(QWidget *box, QDialogButtonBox::ButtonRole role)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *editor = qobject_cast<TXLSheetDesigner *>(w); editor && editor->isVisible())
-            return editor;
+    for (auto *buttons : box->findChildren<QDialogButtonBox *>())
+        for (QAbstractButton *b : buttons->buttons())
+            if (buttons->buttonRole(b) == role)
+                return qobject_cast<QPushButton *>(b);
     return nullptr;
 }
 
-TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
-{
-    QAction *multi = ViewAction("ac_MultiClass");
-    ASSERT_NE(multi, nullptr);
-    ASSERT_TRUE(multi->isEnabled());
-    QString caption;
-    QStringList tabs;
-    QString editorTitle;
-    bool offMeanwhile = false;
-    WhenModal([&](QWidget *form) {
-        ASSERT_NE(form, nullptr);
-        caption = form->windowTitle();
-        auto *bar = form->findChild<QTabBar *>(QStringLiteral("tcInfo"));
-        for (int i = 0; bar && i < bar->count(); ++i)
-            tabs << bar->tabText(i);
-        QAction *analysis = form->findChild<QAction *>(QStringLiteral("ac_CurSubject"));
-        QTimer::singleShot(100, [&, analysis] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                editorTitle = editor->Sheet()->Title();
-                offMeanwhile = !analysis->isEnabled();
-                editor->close();
-            }
-        });
-        analysis->trigger();
-        form->close();
-    });
-    multi->trigger();
-    EXPECT_EQ(caption, QStringLiteral("高一期中考试 - 综合报表"));
-    EXPECT_EQ(tabs, (QStringList{"语文", "数学", "英语", "全科目"}));
-    EXPECT_EQ(editorTitle, QStringLiteral("高一期中考试-语文科-考试质量分析表"));
-    EXPECT_TRUE(offMeanwhile);
-}
-
-TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
-{
-    const std::shared_ptr<const TExam> before = view->Exam();
-    WhenModal([&](QWidget *form) {
-        ASSERT_NE(form, nullptr);
-        EXPECT_FALSE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
-        WhenModal([](QWidget *w) {
-            auto *teacher = qobject_cast<TfrmTeacher *>(w);
-            ASSERT_NE(teacher, nullptr);
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 4; ++c)
-                    teacher->Sheet().SetText(c, r, QStringLiteral("师%1%2").arg(r + 1).arg(c));
-            teacher->Action(QStringLiteral("ac_Compute"))->trigger();
-        });
-        form->findChild<QAction *>(QStringLiteral("ac_Teacher"))->trigger();
-        EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
-        form->close();
-    });
-    ViewAction("ac_MultiClass")->trigger();
-    const std::shared_ptr<const TExam> after = view->Exam();
-    ASSERT_NE(after, before);
-    EXPECT_EQ(after->ID, before->ID);
-    EXPECT_EQ(CurrentExam(), after);
-    EXPECT_EQ(after->Classes[2].Stats.Subjects[0].Teacher, QStringLiteral("师20"));
-    EXPECT_TRUE(before->Classes[2].Stats.Subjects[0].Teacher.isEmpty());
-
-    // Only an edited copy of the view's own exam is taken.
-    EXPECT_FALSE(view->PublishEditedExam(std::make_shared<TExam>()));
-    EXPECT_EQ(CurrentExam(), after);
-
-    // The sheet edited and computed again: the teachers stay with their classes and subjects.
-    view->ResetResults();
-    view->TestLoaded();
-    view->ComputeAll();
-    ASSERT_TRUE(view->Exam());
-    EXPECT_NE(view->Exam()->ID, after->ID);
-    EXPECT_EQ(view->Exam()->Classes[3].Stats.Subjects[2].Teacher, QStringLiteral("师32"));
-    EXPECT_EQ(view->Exam()->Classes[1].HeadTeacher, QStringLiteral("师13"));
-}
-
 } // namespace
+
+TEST_F(ProgramWindow, ArchiveOpensFromTheGeneralStatisticsView)
+{
+    QAction *admin = ViewAction("ac_AdminTest");
+    ASSERT_TRUE(admin->isEnabled());
+    QString opened;
+    TModalScript script;
+    script.Then([](QWidget *) { return true; }, [&opened](QWidget *w) {
+        opened = w->objectName();
+        qobject_cast<QDialog *>(w)->reject();
+    });
+    admin->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmAdminTest"));
+}
+
+// The save dialog runs over the archive window; whether it saved or was cancelled, the archive is
+// there again afterwards, still modal, and lists what the database holds.
+TEST_F(ProgramWindow, ArchiveStaysOpenAndModalAfterTheSaveDialog)
+{
+    PasteSheet(FixtureText());
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    const struct {
+        const char *Button;
+        int Listed;
+    } cases[] = {{"ac_Close", 0}, {"ac_Save", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Button);
+        bool visible = false, modal = false;
+        int listed = -1;
+        QString name;
+        TModalScript script;
+        script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_Save"))->trigger(); });
+        script.Then<TfrmSaveTest>([&c](TfrmSaveTest *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("selStartYear"))->setEditText(QStringLiteral("2026"));
+            dialog->findChild<QAction *>(QLatin1String(c.Button))->trigger();
+        });
+        script.Then<TfrmAdminTest>([&](TfrmAdminTest *archive) {
+            visible = archive->isVisible();
+            modal = archive->isModal() && QApplication::activeModalWidget() == archive;
+            listed = archive->List()->topLevelItemCount();
+            if (listed > 0)
+                name = archive->List()->topLevelItem(0)->text(5);
+            archive->reject();
+        });
+        ViewAction("ac_AdminTest")->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_FALSE(script.TimedOut()) << script.Stuck().toStdString();
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(listed, c.Listed);
+        if (c.Listed > 0) {
+            EXPECT_EQ(name, QStringLiteral("高一期中考试"));
+        }
+    }
+}
+
+// After a run "开始统计" stays off until the sheet is edited again, and the result panel offers every
+// subject of the shown entry at once.
+TEST_F(ProgramWindow, ComputeRunDisablesStartAndShowsEverySubjectTab)
+{
+    PasteSheet(FixtureText());
+    QAction *compute = ViewAction("ac_Compute");
+    auto *button = qobject_cast<QToolButton *>(View->findChild<QToolBar *>(QStringLiteral("ToolBar"))->widgetForAction(compute));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(compute->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+
+    ComputeAll();
+    QApplication::processEvents();
+    const std::shared_ptr<const TExam> exam = CurrentExam();
+    ASSERT_TRUE(exam);
+    auto *subjects = View->findChild<QTabBar *>(QStringLiteral("tcScoreStats"));
+    EXPECT_EQ(TabTexts(subjects), (QStringList{"语文", "数学", "英语"}));
+    EXPECT_TRUE(subjects->isVisible());
+    for (int i = 0; i < subjects->count(); ++i) {
+        const QRect tab = subjects->tabRect(i);
+        EXPECT_FALSE(tab.isEmpty()) << i;
+        EXPECT_TRUE(subjects->rect().contains(tab)) << i;
+    }
+    EXPECT_GT(View->ResultPanelHeightNow(), 100);
+
+    EXPECT_FALSE(compute->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    ComputeAll();   // the menu entry cannot start another run
+    EXPECT_EQ(CurrentExam(), exam);
+}
+
+// 300 bad score cells: the check's message (cut to 500 characters) is a box that fits the screen,
+// scrolls its text, and whose "确定" can be clicked.
+TEST_F(ProgramWindow, LongCheckMessageFitsTheScreenAndItsButtonCanBeClicked)
+{
+    QString text = QStringLiteral("坏成绩\n学号\t班级\t姓名\t语文~150\t数学~120\t英语~100\n");
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("%1\t1班\t学生%1\t分\t分\t分\n").arg(2026001 + i);
+    PasteSheet(text);
+    QRect box, ok, screen;
+    bool scrolls = false, readOnly = false, clicked = false;
+    QString okText;
+    TModalScript script;
+    script.ThenNamed(QStringLiteral("msgDialogBox"), [&](QWidget *w) {
+        screen = w->screen()->availableGeometry();
+        box = w->frameGeometry();
+        QPushButton *button = ButtonWithRole(w, QDialogButtonBox::AcceptRole);
+        ASSERT_NE(button, nullptr);
+        okText = button->text();
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (auto *area = w->findChild<QPlainTextEdit *>()) {
+            readOnly = area->isReadOnly();
+            scrolls = area->toPlainText().endsWith(QStringLiteral("......")) && area->isVisible();
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        clicked = !w->isVisible();
+    });
+    ComputeAll();
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(CurrentExam());
+    EXPECT_EQ(screen.size(), QSize(1366, 768));
+    EXPECT_TRUE(screen.contains(box)) << box.top() << " " << box.height();
+    EXPECT_TRUE(screen.contains(ok));
+    EXPECT_EQ(okText, QStringLiteral("确定"));
+    EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(clicked);
+}
+
+// Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and a file
+// dialog opens in the home folder until a folder was used for that kind of file.
+TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
+{
+    // The table editor's "新建" question.
+    QStringList questionButtons;
+    TModalScript editor;
+    editor.Then([](QWidget *w) { return w->inherits("fw::TXLSheetDesigner"); }, [](QWidget *w) {
+        w->findChild<QAction *>(QStringLiteral("acNew"))->trigger();
+    });
+    editor.Then<QMessageBox>([&questionButtons](QMessageBox *box) {
+        for (QAbstractButton *b : box->buttons())
+            questionButtons << b->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    editor.Then([](QWidget *w) { return w->inherits("fw::TXLSheetDesigner"); },
+                [](QWidget *w) { w->findChild<QAction *>(QStringLiteral("acClose"))->trigger(); }, true);
+    ViewAction("ac_Edit")->trigger();
+    ASSERT_TRUE(editor.Done());
+    questionButtons.sort();
+    EXPECT_EQ(questionButtons, (QStringList{"取消", "确定"}));
+
+    // The archive's backup: the save dialog, cancelled, then a backup into a folder of the user's,
+    // then the restore dialog opens in that folder.
+    const QString backups = Home.filePath(QStringLiteral("备份"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    QString cancelText, firstFolder, restoreFolder, info;
+    TModalScript script;
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_BackupData"))->trigger(); });
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        firstFolder = dialog->directory().absolutePath();
+        QPushButton *cancel = ButtonWithRole(dialog, QDialogButtonBox::RejectRole);
+        ASSERT_NE(cancel, nullptr);
+        cancelText = cancel->text();
+        cancel->click();
+    });
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_BackupData"))->trigger(); });
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(backups);
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("TestData_copy.bak"));
+        ButtonWithRole(dialog, QDialogButtonBox::AcceptRole)->click();
+    });
+    script.ThenNamed(QStringLiteral("msgDialogBox"), [&info](QWidget *w) {
+        if (auto *label = w->findChild<QLabel *>(QStringLiteral("msgText")))
+            info = label->text();
+        ButtonWithRole(w, QDialogButtonBox::AcceptRole)->click();
+    });
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_RestoreData"))->trigger(); }, true);
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        restoreFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->reject(); }, true);
+    ViewAction("ac_AdminTest")->trigger();
+    EXPECT_TRUE(script.Done()) << script.Stuck().toStdString();
+    EXPECT_EQ(cancelText, QStringLiteral("取消"));
+    EXPECT_EQ(firstFolder, QDir::homePath());
+    EXPECT_EQ(info, QStringLiteral("数据库备份完成"));
+    EXPECT_TRUE(QFileInfo::exists(backups + QStringLiteral("/TestData_copy.bak")));
+    EXPECT_EQ(restoreFolder, QFileInfo(backups).absoluteFilePath());
+}
+
+// A result sheet of 7-digit student numbers and the data sheet with its subject titles: no shown
+// text is wider than its column, and the default width stays 55.
+TEST_F(ProgramWindow, ShownTextsFitTheirColumns)
+{
+    PasteSheet(FixtureText());
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    QTableView *grid = View->Grid();
+    const int margin = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin);
+    auto check = [&](const TSheet &sheet) {
+        EXPECT_EQ(sheet.DefaultColWidth(), 55);
+        const QFontMetrics header(grid->horizontalHeader()->font());
+        for (int c = 0; c < sheet.ColCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const int width = grid->columnWidth(c);
+            const QString title = sheet.DisplayText(c, -1);
+            EXPECT_LE(header.horizontalAdvance(title) + margin, width) << title.toStdString();
+            for (int r = 0; r < sheet.RowCount(); ++r) {
+                if (sheet.SpanAt(c, r).Width() > 1)
+                    continue;
+                const QString text = sheet.DisplayText(c, r);
+                EXPECT_LE(QFontMetrics(SheetFont(sheet.Cell(c, r).Font)).horizontalAdvance(text) + 4, width)
+                    << c << "," << r << " " << text.toStdString();
+            }
+        }
+    };
+    for (int tab = 1; tab < View->InfoTabs()->count(); ++tab) {
+        SCOPED_TRACE(tab);
+        View->InfoTabs()->setCurrentIndex(tab);
+        check(*View->ShownSheet());
+    }
+    View->InfoTabs()->setCurrentIndex(0);
+    check(View->Sheet());
+}
+
+// The pie of the section chart labels its slices with their shares and draws no leader lines.
+TEST_F(ProgramWindow, PieLabelsWithoutLeaderLines)
+{
+    PasteSheet(FixtureText());
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    auto *chart = View->findChild<QChartView *>(QStringLiteral("ChartScoreStats"));
+    QTest::mouseDClick(chart->viewport(), Qt::LeftButton, {}, chart->viewport()->rect().center());
+    ASSERT_TRUE(View->PieShown());
+    auto *pie = qobject_cast<QPieSeries *>(chart->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    QStringList shares;
+    for (QPieSlice *slice : pie->slices()) {
+        EXPECT_FALSE(slice->isLabelVisible() && slice->labelPosition() == QPieSlice::LabelOutside)
+            << slice->label().toStdString();
+        if (slice->value() > 0)
+            shares << slice->label();
+    }
+    QStringList shown;
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible()
+            && text->text().endsWith(QLatin1Char('%')))
+            shown << text->text();
+    shares.sort();
+    shown.sort();
+    EXPECT_FALSE(shares.isEmpty());
+    EXPECT_EQ(shown, shares);
+}

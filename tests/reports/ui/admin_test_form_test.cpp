@@ -214,18 +214,16 @@ TEST_F(AdminTestFormTest, TheSaveDialogFillsItselfAndSavesThroughTheArchive)
     EXPECT_EQ(dialog.findChild<QComboBox *>(QStringLiteral("selGrade"))->currentText(), QStringLiteral("初二"));
     EXPECT_EQ(dialog.findChild<QDateEdit *>(QStringLiteral("deTestDate"))->date(), QDate::currentDate());
 
-    // Through the archive: the window hides while the dialog is open and lists the new test after.
+    // Through the archive: the dialog runs over the window, which lists the new test after.
     TfrmAdminTest form(Host());
     form.show();
-    bool hidden = false;
     QTimer::singleShot(0, [&] {
         auto *open = qobject_cast<TfrmSaveTest *>(QApplication::activeModalWidget());
         ASSERT_NE(open, nullptr);
-        hidden = !form.isVisible();
+        EXPECT_EQ(open->parentWidget(), &form);
         open->findChild<QAction *>(QStringLiteral("ac_Save"))->trigger();
     });
     form.Action(QStringLiteral("ac_Save"))->trigger();
-    EXPECT_TRUE(hidden);
     EXPECT_TRUE(form.isVisible());
     // Dated today: the default range (newest test back three years) leaves the 2020 test out.
     ASSERT_EQ(form.List()->topLevelItemCount(), 1);

@@ -416,7 +416,7 @@ TEST_F(GeneralStatsView, MainWindowsComputeMenuAndLaterReports)
     menu.addAction("全部统计")->setObjectName("mnuComputeAll");
     menu.addAction("选择统计")->setObjectName("mnuComputeSelect");
     view->UseComputeMenu(&menu);
-    EXPECT_EQ(view->Action("ac_Compute")->menu(), &menu);
+    EXPECT_EQ(view->ButtonMenu("ac_Compute"), &menu);
 
     int opened = 0;
     view->SetActionHandler("ac_SubjectStats", [&] { ++opened; });

@@ -1,0 +1,145 @@
+// The report windows open from the general statistics view inside the program's main window.
+
+#include "app/program_views.h"
+#include "gui_test_app.h"
+#include "sheet/csv_file.h"
+#include "sheet/ui/table_editor.h"
+#include "shell/data_module.h"
+#include "statistics/score_scheme.h"
+#include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/teacher_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace fw;
+
+namespace {
+
+// The main window with its views and the engine's fixture computed in the general view.
+class ProgramReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        env.AppFolder = dir.path();
+        window = std::make_unique<TfrmMain>(dm);
+        ASSERT_TRUE(window->Create(env));
+        InitStatistics();
+        StatsSettings.RankSectionSize = 10;
+        window->CreateViews(ProgramViews(*window));
+        view = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(ImportCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"), view->Sheet(), nullptr));
+        view->TestLoaded();
+        view->ComputeAll();
+        ASSERT_TRUE(view->Exam());
+    }
+    void TearDown() override
+    {
+        dm.Shutdown(true);
+        window.reset();
+        InitScoreSchemes();
+    }
+    QAction *ViewAction(const char *name) const { return view->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    TdmMain dm;
+    TShellEnvironment env;
+    std::unique_ptr<TfrmMain> window;
+    TfrmGeneralStats *view = nullptr;
+};
+
+// Runs f on the modal window once it shows.
+void WhenModal(std::function<void(QWidget *)> f)
+{
+    QTimer::singleShot(100, [f] { f(QApplication::activeModalWidget()); });
+}
+
+TXLSheetDesigner *OpenEditor()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *editor = qobject_cast<TXLSheetDesigner *>(w); editor && editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
+{
+    QAction *multi = ViewAction("ac_MultiClass");
+    ASSERT_NE(multi, nullptr);
+    ASSERT_TRUE(multi->isEnabled());
+    QString caption;
+    QStringList tabs;
+    QString editorTitle;
+    bool offMeanwhile = false;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        auto *bar = form->findChild<QTabBar *>(QStringLiteral("tcInfo"));
+        for (int i = 0; bar && i < bar->count(); ++i)
+            tabs << bar->tabText(i);
+        QAction *analysis = form->findChild<QAction *>(QStringLiteral("ac_CurSubject"));
+        QTimer::singleShot(100, [&, analysis] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                editorTitle = editor->Sheet()->Title();
+                offMeanwhile = !analysis->isEnabled();
+                editor->close();
+            }
+        });
+        analysis->trigger();
+        form->close();
+    });
+    multi->trigger();
+    EXPECT_EQ(caption, QStringLiteral("高一期中考试 - 综合报表"));
+    EXPECT_EQ(tabs, (QStringList{"语文", "数学", "英语", "全科目"}));
+    EXPECT_EQ(editorTitle, QStringLiteral("高一期中考试-语文科-考试质量分析表"));
+    EXPECT_TRUE(offMeanwhile);
+}
+
+TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
+{
+    const std::shared_ptr<const TExam> before = view->Exam();
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
+        WhenModal([](QWidget *w) {
+            auto *teacher = qobject_cast<TfrmTeacher *>(w);
+            ASSERT_NE(teacher, nullptr);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    teacher->Sheet().SetText(c, r, QStringLiteral("师%1%2").arg(r + 1).arg(c));
+            teacher->Action(QStringLiteral("ac_Compute"))->trigger();
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_Teacher"))->trigger();
+        EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("ac_FilterClass"))->isEnabled());
+        form->close();
+    });
+    ViewAction("ac_MultiClass")->trigger();
+    const std::shared_ptr<const TExam> after = view->Exam();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->ID, before->ID);
+    EXPECT_EQ(CurrentExam(), after);
+    EXPECT_EQ(after->Classes[2].Stats.Subjects[0].Teacher, QStringLiteral("师20"));
+    EXPECT_TRUE(before->Classes[2].Stats.Subjects[0].Teacher.isEmpty());
+
+    // Only an edited copy of the view's own exam is taken.
+    EXPECT_FALSE(view->PublishEditedExam(std::make_shared<TExam>()));
+    EXPECT_EQ(CurrentExam(), after);
+
+    // The sheet edited and computed again: the teachers stay with their classes and subjects.
+    view->ResetResults();
+    view->TestLoaded();
+    view->ComputeAll();
+    ASSERT_TRUE(view->Exam());
+    EXPECT_NE(view->Exam()->ID, after->ID);
+    EXPECT_EQ(view->Exam()->Classes[3].Stats.Subjects[2].Teacher, QStringLiteral("师32"));
+    EXPECT_EQ(view->Exam()->Classes[1].HeadTeacher, QStringLiteral("师13"));
+}
+
+} // namespace
