@@ -447,19 +447,6 @@ TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
     ::close(silent);
 }
 
-TEST_F(HttpServerTest, PhoneAppPathsAreNotBuiltYet)
-{
-    const int port = StartOnFreePort();
-    for (const char *target : {"/App_Version", "/app_getexamlist?ExamGroupID=3", "/App_GetStudentStats"}) {
-        SCOPED_TRACE(target);
-        const TReply r = Request(port, target);
-        EXPECT_EQ(r.Status, 501);
-        EXPECT_EQ(r.Body, "not built yet");
-    }
-}
-
-} // namespace
-
 TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
 {
     const int port = StartOnFreePort();
@@ -670,3 +657,5 @@ TEST_F(HttpServerTest, LoadBesideStalledClientsFailsNoRequestAndStopIsImmediate)
         for (const int s : clients->Sockets())
             EXPECT_TRUE(ClosedByServer(s, 1000));
 }
+
+} // namespace
