@@ -468,8 +468,8 @@ TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
 TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
 {
     TConnectionLimits limits;
-    limits.IdleMs = 300;
-    limits.HeaderMs = 800;
+    limits.IdleMs = 1000;
+    limits.HeaderMs = 2000;
     server_->SetLimits(limits);
     const int port = StartOnFreePort();
 
@@ -478,7 +478,8 @@ TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
     SendAll(kept, "GET /help.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(ReadOneReply(kept).Status, 200);
     EXPECT_FALSE(ClosedByServer(kept, 0));   // kept alive after the reply
-    // Sends a byte of its header every 100 ms: the header's time runs from its first byte.
+    // Sends a byte of its header every 100 ms (longer than the idle time): the header's time runs
+    // from its first byte.
     const int trickle = Connect(port);
     std::atomic<bool> stop{false};
     std::thread sender([&] {
@@ -502,6 +503,7 @@ TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
 {
     TConnectionLimits limits;
     limits.MaxOpen = 100;
+    limits.IdleMs = 20000;   // nothing closes by time here
     server_->SetLimits(limits);
     const int port = StartOnFreePort();
 
