@@ -232,11 +232,13 @@ public:
         state_ = EState::Closed;
         gone_ = true;
         ++timerGeneration_;
+        // Counted out before the client can see the close.
+        const auto keep = shared_from_this();
+        impl_.Forget(place_, peer_);
         ErrorCode ec;
         timer_.cancel();
         socket_.shutdown(tcp::socket::shutdown_both, ec);
         socket_.close(ec);
-        impl_.Forget(place_, peer_);
     }
 
 private:
@@ -474,7 +476,7 @@ void THttpSeverBase::Impl::Forget(TConnections::iterator it, const asio::ip::add
     const auto count = perAddress.find(peer);
     if (count != perAddress.end() && --count->second <= 0)
         perAddress.erase(count);
-    connections.erase(it);   // may release the connection: nothing of it is used after this
+    connections.erase(it);
     Report();
 }
 

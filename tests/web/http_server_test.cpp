@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -370,19 +371,19 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
 
 TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
 {
-    pages_->DelayMs = 150;
+    pages_->DelayMs = 300;
     const int port = StartOnFreePort();
     constexpr int kClients = 25;
     std::vector<int> status(kClients, 0);
     std::vector<std::thread> clients;
+    std::latch connected(kClients);
     for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&, i] {
-            // A slow client: the request comes in two parts.
+            // Slow clients: the request comes in two parts, the second once all are connected.
             const int s = Connect(port);
-            if (s < 0)
-                return;
             SendAll(s, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            connected.arrive_and_wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             SendAll(s, "Connection: close\r\n\r\n");
             status[size_t(i)] = ParseReply(ReadToEnd(s)).Status;
             ::close(s);
