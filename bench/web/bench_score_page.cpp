@@ -2,8 +2,11 @@
 // and the whole dispatch (with GBK encoding). With "--serve <port> <data folder>" it serves the
 // pages instead while a second thread keeps computing and publishing the exam anew, for wrk; a
 // score sheet given as a CSV file ("--serve <port> <data folder> <sheet.csv>") replaces the big exam.
+// Also the phone app's student reply and the pinyin initials of names.
 #include "../../tests/web/page_html_fixture.h"
+#include "statistics/exam.h"
 #include "web/http_server.h"
+#include "web/pinyin.h"
 #include "web/web_service.h"
 
 #include <QCoreApplication>
@@ -104,6 +107,41 @@ void BM_ScoreTableDispatch(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// The phone app's student reply for the student the walk reaches last (the highest total).
+void BM_AppStudentStats(benchmark::State &state)
+{
+    const fw::TWebService &pages = *Setup().pages;
+    const auto exam = fw::CurrentExam();
+    const fw::TGeneralStats &grade = exam->Classes[0].Stats;
+    const QString number = grade.Students.front().Info[grade.NumberColumn];
+    const QString name = grade.Students.front().Info[grade.NameColumn];
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString reply = pages.AppStudentStatsJson(0, number, name, false);
+        size = reply.size();
+        benchmark::DoNotOptimize(reply.constData());
+    }
+    state.counters["chars"] = double(size);
+}
+
+// Initials of 100,000 names of two or three common characters, in GBK.
+void BM_NameInitials(benchmark::State &state)
+{
+    const QString common = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤明华英文芳军平静丽强磊洋艳勇杰娟涛超秀霞");
+    std::mt19937 random(7);
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 100000; ++i) {
+        QString name;
+        for (int k = 0, n = 2 + int(random() % 2); k < n; ++k)
+            name += common[qsizetype(random() % unsigned(common.size()))];
+        names.push_back(fw::GbkCharacters(name));
+    }
+    for (auto _ : state)
+        for (const QByteArray &gbk : names)
+            benchmark::DoNotOptimize(fw::GbkToPinyin(gbk, fw::pyKeepOthers, 20));
+    state.SetItemsProcessed(state.iterations() * qint64(names.size()));
+}
+
 // Serves until interrupted while the exam is computed and published again and again.
 int Serve(int argc, char **argv)
 {
@@ -146,6 +184,8 @@ int Serve(int argc, char **argv)
 BENCHMARK(BM_ScoreTablePage)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourcePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScoreTableDispatch)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppStudentStats)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NameInitials)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

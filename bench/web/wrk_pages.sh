@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Load on the page server with wrk: the home page, a class score page of the 3,000-student exam and
-# a static file, each with 50 and 200 kept-alive connections. Prints requests/s and the 99th
-# percentile of the latency.
+# Load on the page server with wrk: the home page, a class score page of the 3,000-student exam, a
+# static file and the phone app's student reply, each with 50 and 200 kept-alive connections.
+# Prints requests/s and the 99th percentile of the latency.
 #   bench/web/wrk_pages.sh <build folder> [seconds]
 set -euo pipefail
 build=${1:?build folder}
@@ -19,7 +19,8 @@ for _ in $(seq 100); do grep -q "listening" "$data/server.log" 2>/dev/null && br
 port=$(sed -n 's/listening on //p' "$data/server.log")
 
 printf '%-14s %5s %12s %10s\n' page conns requests/s p99
-for page in "home:/" "class:/gettable.htm?TableIndex=2&ClassIndex=1" "static:/style.css"; do
+for page in "home:/" "class:/gettable.htm?TableIndex=2&ClassIndex=1" "static:/style.css" \
+            "app:/App_GetStudentStats?Keyword1=2026000&Keyword2=xs"; do
   name=${page%%:*}
   path=${page#*:}
   for c in 50 200; do

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text_codec.h"
+#include "web/app_replies.h"
 #include "web/browser_script.h"
 #include "web/mime_table.h"
 #include "web/web_service.h"
@@ -231,11 +232,13 @@ public:
         state_ = EState::Closed;
         gone_ = true;
         ++timerGeneration_;
+        // Counted out before the client can see the close.
+        const auto keep = shared_from_this();
+        impl_.Forget(place_, peer_);
         ErrorCode ec;
         timer_.cancel();
         socket_.shutdown(tcp::socket::shutdown_both, ec);
         socket_.close(ec);
-        impl_.Forget(place_, peer_);
     }
 
 private:
@@ -473,7 +476,7 @@ void THttpSeverBase::Impl::Forget(TConnections::iterator it, const asio::ip::add
     const auto count = perAddress.find(peer);
     if (count != perAddress.end() && --count->second <= 0)
         perAddress.erase(count);
-    connections.erase(it);   // may release the connection: nothing of it is used after this
+    connections.erase(it);
     Report();
 }
 
@@ -727,6 +730,13 @@ void THttpServerQuillendor::SendPage(TWebReply &reply, const QString &text, bool
     reply.Body = ToGbkHtml(fillHeader ? FillPageHeader(text) : text);
 }
 
+void THttpServerQuillendor::SendAppReply(TWebReply &reply, const QString &text)
+{
+    reply.Status = 200;
+    reply.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
+    reply.Body = ToGbkJson(text);
+}
+
 void THttpServerQuillendor::NotFound(const TWebRequest &request, TWebReply &reply) const
 {
     const QString body =
@@ -764,11 +774,13 @@ void THttpServerQuillendor::CommandGet(const TWebRequest &request, TWebReply &re
                  pages_->GetTablePage(p.IntValue(QStringLiteral("TestID"), 0), p.IntValue(QStringLiteral("TableIndex"), 0),
                                       p.IntValue(QStringLiteral("ClassIndex"), 0), p.IntValue(QStringLiteral("SubjectIndex"), 0)),
                  true);
-    } else if (is("App_Version") || is("App_GetExamList") || is("App_GetStudentStats")) {
-        // The phone-app replies come with their own issue.
-        reply.Status = 501;
-        reply.ContentType = QByteArrayLiteral("text/plain;charset=GB2312");
-        reply.Body = QByteArrayLiteral("not built yet");
+    } else if (is("App_Version")) {
+        SendAppReply(reply, TWebService::AppVersionJson(false));
+    } else if (is("App_GetExamList")) {
+        SendAppReply(reply, pages_->AppExamListJson(p.IntValue(QStringLiteral("ExamGroupID"), 0), false));
+    } else if (is("App_GetStudentStats")) {
+        SendAppReply(reply, pages_->AppStudentStatsJson(p.IntValue(QStringLiteral("ExamID"), 0), p.Value(QStringLiteral("Keyword1")),
+                                                        p.Value(QStringLiteral("Keyword2")), false));
     } else {
         const QString file = pages_->MapStaticFile(name);
         QFile f(file);

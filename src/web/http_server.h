@@ -128,6 +128,7 @@ protected:
 private:
     void SendPage(TWebReply &reply, const QString &text, bool fillHeader, int status = 200) const;
     QString FillPageHeader(const QString &text) const;
+    static void SendAppReply(TWebReply &reply, const QString &text);
     void NotFound(const TWebRequest &request, TWebReply &reply) const;
 
     TWebService *pages_;

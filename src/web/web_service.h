@@ -84,6 +84,13 @@ public:
     virtual QString GetTablePage(int testId, int tableIndex, int classIndex, int subjectIndex) const;
     virtual QString RawDataPage(int testId) const;
     virtual QString TestListFragment(const QString &keyword, int pageIndex, int pageSize) const;
+    // The phone app's replies: a three-digit code and a JSON text. "online" tells whether the
+    // request belongs to a signed-in session (the service starts none).
+    static QString AppVersionJson(bool online);
+    virtual QString AppExamListJson(int examGroupId, bool online) const;
+    virtual QString AppStudentStatsJson(int examId, const QString &keyword1, const QString &keyword2, bool online) const;
+    // The members "SubjectNames" and "SubjectFullMarks" of the exam list.
+    static QString SubjectListsJson(const TExam &exam);
     // The links to an exam's statistics tables, classes eight to a row.
     static QString ExamTableLinks(const TExam &exam);
     // Page buttons and a page list calling the script function with a page number.

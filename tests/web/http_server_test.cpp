@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -370,19 +371,19 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
 
 TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
 {
-    pages_->DelayMs = 150;
+    pages_->DelayMs = 300;
     const int port = StartOnFreePort();
     constexpr int kClients = 25;
     std::vector<int> status(kClients, 0);
     std::vector<std::thread> clients;
+    std::latch connected(kClients);
     for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&, i] {
-            // A slow client: the request comes in two parts.
+            // Slow clients: the request comes in two parts, the second once all are connected.
             const int s = Connect(port);
-            if (s < 0)
-                return;
             SendAll(s, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            connected.arrive_and_wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             SendAll(s, "Connection: close\r\n\r\n");
             status[size_t(i)] = ParseReply(ReadToEnd(s)).Status;
             ::close(s);
@@ -447,19 +448,6 @@ TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
     ::close(silent);
 }
 
-TEST_F(HttpServerTest, PhoneAppPathsAreNotBuiltYet)
-{
-    const int port = StartOnFreePort();
-    for (const char *target : {"/App_Version", "/app_getexamlist?ExamGroupID=3", "/App_GetStudentStats"}) {
-        SCOPED_TRACE(target);
-        const TReply r = Request(port, target);
-        EXPECT_EQ(r.Status, 501);
-        EXPECT_EQ(r.Body, "not built yet");
-    }
-}
-
-} // namespace
-
 TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
 {
     const int port = StartOnFreePort();
@@ -481,8 +469,8 @@ TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
 TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
 {
     TConnectionLimits limits;
-    limits.IdleMs = 300;
-    limits.HeaderMs = 800;
+    limits.IdleMs = 1000;
+    limits.HeaderMs = 2000;
     server_->SetLimits(limits);
     const int port = StartOnFreePort();
 
@@ -491,7 +479,8 @@ TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
     SendAll(kept, "GET /help.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(ReadOneReply(kept).Status, 200);
     EXPECT_FALSE(ClosedByServer(kept, 0));   // kept alive after the reply
-    // Sends a byte of its header every 100 ms: the header's time runs from its first byte.
+    // Sends a byte of its header every 100 ms (longer than the idle time): the header's time runs
+    // from its first byte.
     const int trickle = Connect(port);
     std::atomic<bool> stop{false};
     std::thread sender([&] {
@@ -515,6 +504,7 @@ TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
 {
     TConnectionLimits limits;
     limits.MaxOpen = 100;
+    limits.IdleMs = 20000;   // nothing closes by time here
     server_->SetLimits(limits);
     const int port = StartOnFreePort();
 
@@ -670,3 +660,5 @@ TEST_F(HttpServerTest, LoadBesideStalledClientsFailsNoRequestAndStopIsImmediate)
         for (const int s : clients->Sockets())
             EXPECT_TRUE(ClosedByServer(s, 1000));
 }
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -300,4 +301,19 @@ TEST_F(MainWindowTest, ScreenshotShowsTheSideBarAndThePanel)
     EXPECT_EQ(shot.pixelColor(barSpot).name(), QStringLiteral("#7ea7e4"));
     auto *panel = Find<QWidget>("EmbeddedFormPanel");
     EXPECT_GT(panel->mapTo(window.get(), QPoint(0, 0)).x(), 130);
+}
+
+TEST_F(MainWindowTest, ConnectionGaugeShowsEveryOpenConnection)
+{
+    auto *gauge = Find<QProgressBar>("gauConnetcions");
+    ASSERT_NE(gauge, nullptr);
+    struct Case {
+        int count, value;
+        const char *text;
+    } cases[] = {{5, 5, "5"}, {25, 20, "25"}, {500, 20, "500"}, {3, 3, "3"}, {0, 0, "0"}};
+    for (const Case &c : cases) {
+        window->SetConnectionCount(c.count);
+        EXPECT_EQ(gauge->value(), c.value) << c.count;
+        EXPECT_EQ(gauge->text(), QString::fromLatin1(c.text));
+    }
 }
