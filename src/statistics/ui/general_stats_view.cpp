@@ -1,6 +1,7 @@
 #include "statistics/ui/general_stats_view.h"
 
 #include "foundation/number_format.h"
+#include "foundation/scope_exit.h"
 #include "foundation/ui/background_frame.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
@@ -40,19 +41,6 @@ namespace {
 
 const QString kViewCaption = QStringLiteral("常规统计项与图表");
 constexpr TColor kHeaderFill = 0xF1E4E4;
-
-// Runs a function when the scope ends, however it ends.
-template <typename F>
-class TScopeExit {
-public:
-    explicit TScopeExit(F f) : FRun(std::move(f)) {}
-    ~TScopeExit() { FRun(); }
-    TScopeExit(const TScopeExit &) = delete;
-    TScopeExit &operator=(const TScopeExit &) = delete;
-
-private:
-    F FRun;
-};
 
 void SetClipboardText(const QString &text)
 {
@@ -204,6 +192,8 @@ void TfrmGeneralStats::BuildToolBar()
     FExportMenu->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
     FExportMenu->addAction(QStringLiteral("输出CSV文件"))->setObjectName(QStringLiteral("mnuExportCsv"));
     exportAll->setMenu(FExportMenu);
+    connect(exportAll, &QAction::triggered, this, &TfrmGeneralStats::ac_ExportAllExecute);
+    ConnectExportMenu(FExportMenu);
     FToolBar->addAction(exportAll);
     if (auto *button = qobject_cast<QToolButton *>(FToolBar->widgetForAction(exportAll)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -309,8 +299,9 @@ void TfrmGeneralStats::UseComputeMenu(QMenu *menu)
 
 void TfrmGeneralStats::UseExportMenu(QMenu *menu)
 {
-    if (!menu)
+    if (!menu || menu == FExportMenu)
         return;
+    ConnectExportMenu(menu);
     Action(QStringLiteral("ac_ExportAll"))->setMenu(menu);
     FExportMenu = menu;
 }
@@ -324,9 +315,14 @@ void TfrmGeneralStats::SetReportActionsEnabled(bool enabled)
 {
     for (const char *name : kReportActions) {
         const QString n = QString::fromLatin1(name);
-        const bool provided = n == QStringLiteral("ac_StudentStats") ? bool(FStudentReport) : FHandlers.count(n) > 0;
+        const bool provided = n == QStringLiteral("ac_StudentStats") ? bool(FStudentReport)
+                              : n == QStringLiteral("ac_ExportAll")  ? FExportReady
+                                                                     : FHandlers.count(n) > 0;
         Action(n)->setEnabled(enabled && provided);
     }
+    if (FExportMenu)
+        for (QAction *entry : FExportMenu->actions())
+            entry->setEnabled(Action(QStringLiteral("ac_ExportAll"))->isEnabled());
     txtSearch->setEnabled(enabled);
     Action(QStringLiteral("ac_ClearText"))->setEnabled(enabled);
 }
