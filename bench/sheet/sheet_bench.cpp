@@ -80,7 +80,7 @@ void BM_ExportXlsx(benchmark::State &state)
     const QString out = Files().dir.filePath("out.xlsx");
     for (auto _ : state) {
         QString error;
-        if (!ExportXlsx(Files().sheet, out, {QStringLiteral("@"), false}, &error))
+        if (!ExportXlsx(Files().sheet, out, {QStringLiteral("@"), false, {}}, &error))
             state.SkipWithError(qPrintable(error));
     }
 }

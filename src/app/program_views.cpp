@@ -96,6 +96,14 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             view->UseComputeMenu(window.ComputeMenu());
             view->UseExportMenu(window.ExportAllMenu());
             view->SetActionHandler(QStringLiteral("ac_MultiClass"), [&window, view] { OpenMultiClass(window, view); });
+            TfrmGeneralStats::TExportHost exports;
+            exports.TempFolder = AppFolder + QStringLiteral("Temp/");
+            exports.SpreadsheetProgram = [&window] { return window.SpreadsheetProgram(); };
+            exports.StartProgram = [&window](const QString &program, const QStringList &args) {
+                return window.Desktop().StartProgram(program, args);
+            };
+            exports.OpenUrl = [&window](const QUrl &url) { return window.Desktop().OpenUrl(url); };
+            view->SetExportHost(std::move(exports));
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif

@@ -2,6 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fw {
 
@@ -13,11 +20,46 @@ int DeleteFiles(const QString &folder, const QString &mask)
     // "*.*" matches names without a dot too, as it always did for this routine's callers.
     const QString pattern = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
     int deleted = 0;
-    const QStringList names = dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        if (QFile::remove(dir.filePath(name)))
+    const QStringList names = dir.entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
             ++deleted;
+    }
     return deleted;
+}
+
+QString UserOutputFolder(QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    const QString folder = QDir::tempPath() + QStringLiteral("/fenwick-") + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("无法创建文件夹“%1”：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    // Opened without following a link, then checked and changed through the open descriptor, so
+    // nothing can be swapped in between.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("“%1”不是可用的文件夹：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    QString why;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        why = QStringLiteral("“%1”不是文件夹").arg(folder);
+    else if (st.st_uid != ::getuid())
+        why = QStringLiteral("文件夹“%1”属于其他用户").arg(folder);
+    else if ((st.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0)
+        why = QStringLiteral("无法设置文件夹“%1”的权限：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    if (!why.isEmpty())
+        return fail(why);
+    return folder + QLatin1Char('/');
 }
 
 } // namespace fw

@@ -5,7 +5,14 @@
 namespace fw {
 
 // Deletes every file of folder whose name matches mask (wildcards; "*.*" means every file).
-// Folders and files that cannot be deleted are passed over. Returns the number deleted.
+// A symbolic link is removed as a link, never followed; folders and files that cannot be deleted
+// are passed over. Returns the number deleted.
 int DeleteFiles(const QString &folder, const QString &mask);
+
+// The folder of the user's own output files (exported workbooks, filled reports): "fenwick-" and
+// the user id in the system's temporary folder ($TMPDIR, else /tmp). Created with mode 0700; an
+// existing one is used only when it is a real folder (not a link) owned by the user, and is given
+// mode 0700 again. Returns the path with a trailing "/", or "" with the reason in error.
+QString UserOutputFolder(QString *error = nullptr);
 
 } // namespace fw

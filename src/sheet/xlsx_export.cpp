@@ -305,7 +305,8 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     for (const TXlsxSheet &s : sheets)
         cells += qint64(s.Sheet->RowCount()) * s.Sheet->ColCount();
     if (progress)
-        progress->Start(QStringLiteral("正在导出 Excel 文件..."), int(std::min<qint64>(cells + 2, INT32_MAX)));
+        progress->Start(QStringLiteral("正在导出 Excel 文件..."),
+                        int(std::min<qint64>(cells + qint64(sheets.size()), INT32_MAX)));
 
     lxw_workbook_options wbOptions{};
     lxw_workbook *wb = workbook_new_opt(tempName.constData(), &wbOptions);
@@ -318,10 +319,13 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     QStringList used;
     lxw_error err = LXW_NO_ERROR;
     int index = 0;
+    qint64 done = 0;
     for (const TXlsxSheet &s : sheets) {
         ++index;
         const QString name = MakeSheetName(s.Name.isEmpty() ? s.Sheet->Name() : s.Name, used,
                                            QStringLiteral("Sheet%1").arg(index));
+        if (options.SheetStarted)
+            options.SheetStarted(int(sheets.size()) - index + 1, name);
         lxw_worksheet *ws = workbook_add_worksheet(wb, name.toUtf8().constData());
         if (!ws) {
             err = LXW_ERROR_SHEETNAME_ALREADY_USED;
@@ -330,6 +334,10 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
         err = writer.WriteSheet(ws, *s.Sheet, progress);
         if (err != LXW_NO_ERROR)
             break;
+        // Rows without cells were not stepped: the finished worksheet puts the bar where it belongs.
+        done += qint64(s.Sheet->RowCount()) * s.Sheet->ColCount() + 1;
+        if (progress)
+            progress->SetPosition(int(std::min<qint64>(done, INT32_MAX)));
     }
     const lxw_error closeErr = workbook_close(wb);
     if (progress)

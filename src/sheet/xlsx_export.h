@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace fw {
@@ -20,6 +21,9 @@ struct TXlsxOptions {
     QString TextFormat;
     // Values only (with merges and pictures), every cell "宋体" 9 points, centred.
     bool Quick = false;
+    // Called before each worksheet is written, with the number of worksheets still to come (this
+    // one included) and its name, e.g. to show it as the progress caption.
+    std::function<void(int remaining, const QString &name)> SheetStarted;
 };
 
 struct TXlsxSheet {
@@ -27,7 +31,8 @@ struct TXlsxSheet {
     QString Name;   // the worksheet's name; empty: the sheet's own name, else "Sheet1", "Sheet2" ...
 };
 
-// progress, when given, is started (one step a cell), stepped a row at a time and finished.
+// progress, when given, is started (one step a cell and one a worksheet, so it ends full), stepped
+// a row at a time and finished.
 bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, const TXlsxOptions &options,
                 QString *error, IProgress *progress = nullptr);
 bool ExportXlsx(const TSheet &sheet, const QString &path, const TXlsxOptions &options, QString *error,

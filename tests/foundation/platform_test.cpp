@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace fw;
 
 namespace {
@@ -34,6 +36,49 @@ TEST(Platform, DeleteFilesByMask)
     EXPECT_EQ(DeleteFiles(dir, QStringLiteral("*.*")), 2);   // every file, folders passed over
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("sub.csv/inner.csv")));
     EXPECT_EQ(DeleteFiles(dir + QStringLiteral("missing/"), QStringLiteral("*.*")), 0);
+}
+
+TEST(Platform, DeleteFilesRemovesLinksWithoutFollowingThem)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + QStringLiteral("/in/");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("sub")));
+    Touch(tmp.path() + QStringLiteral("/outside.csv"));
+    ASSERT_TRUE(QFile::link(tmp.path() + QStringLiteral("/outside.csv"), dir + QStringLiteral("file-link")));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("sub"), dir + QStringLiteral("folder-link")));
+    Touch(dir + QStringLiteral("sub/inner.csv"));
+    EXPECT_EQ(DeleteFiles(dir, QStringLiteral("*.*")), 2);
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"sub"});
+    EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/outside.csv")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("sub/inner.csv")));
+}
+
+// The per-user output folder under a temporary folder of the test's own ($TMPDIR).
+TEST(Platform, UserOutputFolderIsTheUsersOwnAndPrivate)
+{
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString expected = tmp.path() + QStringLiteral("/fenwick-") + QString::number(::getuid()) + u'/';
+    QString error;
+    EXPECT_EQ(UserOutputFolder(&error), expected) << error.toStdString();
+    EXPECT_EQ(QFile::permissions(expected), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                | QFile::WriteUser | QFile::ExeUser);
+    // Loosened modes are put back; a link or a file in its place is refused.
+    QFile::setPermissions(expected, QFile::permissions(expected) | QFile::ReadOther | QFile::ExeOther);
+    EXPECT_EQ(UserOutputFolder(&error), expected);
+    EXPECT_FALSE(QFile::permissions(expected) & QFile::ReadOther);
+    ASSERT_TRUE(QDir(expected).removeRecursively());
+    ASSERT_TRUE(QFile::link(tmp.path(), expected.chopped(1)));
+    EXPECT_EQ(UserOutputFolder(&error), QString());
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(QFile::remove(expected.chopped(1)));
+    Touch(expected.chopped(1));
+    EXPECT_EQ(UserOutputFolder(&error), QString());
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 TEST(Platform, MachineIdFromFileElseFirstAdapter)

@@ -157,7 +157,7 @@ TEST(XlsxExport, WorkbookCarriesMergesFillsFontsAndTextFormat)
     QTemporaryDir dir;
     const QString path = dir.filePath("report.xlsx");
     QString error;
-    ASSERT_TRUE(ExportXlsx(Report(), path, {QStringLiteral("@"), false}, &error)) << error.toStdString();
+    ASSERT_TRUE(ExportXlsx(Report(), path, {QStringLiteral("@"), false, {}}, &error)) << error.toStdString();
 
     TWrittenWorkbook wb(path);
     EXPECT_EQ(wb.Merges(), (QStringList{"A1:D1", "B4:D4"}));
@@ -206,7 +206,7 @@ TEST(XlsxExport, QuickExportIsValuesInOneFont)
     QTemporaryDir dir;
     const QString path = dir.filePath("quick.xlsx");
     QString error;
-    ASSERT_TRUE(ExportXlsx(Report(), path, {QString(), true}, &error)) << error.toStdString();
+    ASSERT_TRUE(ExportXlsx(Report(), path, {QString(), true, {}}, &error)) << error.toStdString();
     TWrittenWorkbook wb(path);
     EXPECT_EQ(wb.Merges(), (QStringList{"A1:D1", "B4:D4"}));
     const TCellLook title = wb.Look("A1");

@@ -15,6 +15,13 @@ TEmbeddedView::TEmbeddedView(const QString &name, QWidget *parent)
     layout->addWidget(FBackground);
 }
 
+void TEmbeddedView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget *main = window(); main != this)
+        main->update();
+}
+
 TPlaceholderView::TPlaceholderView(const QString &name, const QString &caption, const QIcon &picture, QWidget *parent)
     : TEmbeddedView(name, parent)
 {

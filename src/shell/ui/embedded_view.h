@@ -27,6 +27,10 @@ public:
     // Runs when the main window closes, before the services stop.
     virtual void ClearView() {}
 
+protected:
+    // A resized view has the main window repaint.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     TfrmBackground *FBackground;
 };

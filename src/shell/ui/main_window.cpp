@@ -110,6 +110,9 @@ const TGroupDef kGroups[] = {
 
 QString U(const char *text) { return QString::fromUtf8(text); }
 
+// The spreadsheet programs looked for, in this order, by "Microsoft Excel" and the exports.
+const QStringList kSpreadsheetPrograms = {QStringLiteral("libreoffice"), QStringLiteral("soffice")};
+
 // Restores the cursor and re-enables a button when it goes out of scope.
 class TBusyGuard {
 public:
@@ -226,7 +229,7 @@ void TfrmMain::BuildActions()
     } tools[] = {
         {"ac_Compute", "计算器", {QStringLiteral("gnome-calculator"), QStringLiteral("galculator"), QStringLiteral("kcalc"),
                                    QStringLiteral("mate-calc"), QStringLiteral("xcalc")}, {}, "系统未安装计算器。"},
-        {"ac_Excel", "Microsoft Excel", {QStringLiteral("libreoffice"), QStringLiteral("soffice")}, {QStringLiteral("--calc")},
+        {"ac_Excel", "Microsoft Excel", kSpreadsheetPrograms, {QStringLiteral("--calc")},
          "系统未安装 Microsoft Office Excel 或版本未知。"},
         {"ac_Word", "Microsoft Word", {QStringLiteral("libreoffice"), QStringLiteral("soffice")}, {QStringLiteral("--writer")},
          "系统未安装 Microsoft Office Word 或版本未知。"},
@@ -390,6 +393,16 @@ QIcon TfrmMain::Picture(int index) const
 }
 
 IPrompt &TfrmMain::Prompt() const { return *FPrompt; }
+
+QString TfrmMain::SpreadsheetProgram() const
+{
+    for (const QString &name : kSpreadsheetPrograms) {
+        const QString program = FDesktop.FindProgram(name);
+        if (!program.isEmpty())
+            return program;
+    }
+    return QString();
+}
 
 bool TfrmMain::Create(const TShellEnvironment &overrides)
 {

@@ -63,6 +63,9 @@ public:
     // Creates the 27 views in their order (after Create).
     void CreateViews(const TViewFactory &factory = {});
     void SetDesktop(const TDesktop &desktop);
+    const TDesktop &Desktop() const { return FDesktop; }
+    // The spreadsheet program that "Microsoft Excel" starts; "" when none is installed.
+    QString SpreadsheetProgram() const;
 
     // Embeds a view with its caption in the window title; the service tool bar shows when asked.
     void ShowView(const QString &caption, QWidget *view, bool showToolBar);

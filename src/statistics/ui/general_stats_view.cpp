@@ -1,6 +1,7 @@
 #include "statistics/ui/general_stats_view.h"
 
 #include "foundation/number_format.h"
+#include "foundation/scope_exit.h"
 #include "foundation/ui/background_frame.h"
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
@@ -44,19 +45,6 @@ namespace fw {
 namespace {
 
 const QString kViewCaption = QStringLiteral("常规统计项与图表");
-
-// Runs a function when the scope ends, however it ends.
-template <typename F>
-class TScopeExit {
-public:
-    explicit TScopeExit(F f) : FRun(std::move(f)) {}
-    ~TScopeExit() { FRun(); }
-    TScopeExit(const TScopeExit &) = delete;
-    TScopeExit &operator=(const TScopeExit &) = delete;
-
-private:
-    F FRun;
-};
 
 void SetClipboardText(const QString &text)
 {
@@ -205,6 +193,8 @@ void TfrmGeneralStats::BuildToolBar()
     FExportMenu->setObjectName(QStringLiteral("mnuExportAll"));
     FExportMenu->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
     FExportMenu->addAction(QStringLiteral("输出CSV文件"))->setObjectName(QStringLiteral("mnuExportCsv"));
+    connect(exportAll, &QAction::triggered, this, &TfrmGeneralStats::ac_ExportAllExecute);
+    ConnectExportMenu(FExportMenu);
     FToolBar->addAction(exportAll);
     AttachMenu(exportAll, FExportMenu);
     FToolBar->addSeparator();
@@ -326,8 +316,9 @@ void TfrmGeneralStats::UseComputeMenu(QMenu *menu)
 
 void TfrmGeneralStats::UseExportMenu(QMenu *menu)
 {
-    if (!menu)
+    if (!menu || menu == FExportMenu)
         return;
+    ConnectExportMenu(menu);
     AttachMenu(Action(QStringLiteral("ac_ExportAll")), menu);
     FExportMenu = menu;
 }
@@ -341,9 +332,14 @@ void TfrmGeneralStats::SetReportActionsEnabled(bool enabled)
 {
     for (const char *name : kReportActions) {
         const QString n = QString::fromLatin1(name);
-        const bool provided = n == QStringLiteral("ac_StudentStats") ? bool(FStudentReport) : FHandlers.count(n) > 0;
+        const bool provided = n == QStringLiteral("ac_StudentStats") ? bool(FStudentReport)
+                              : n == QStringLiteral("ac_ExportAll")  ? FExportReady
+                                                                     : FHandlers.count(n) > 0;
         Action(n)->setEnabled(enabled && provided);
     }
+    if (FExportMenu)
+        for (QAction *entry : FExportMenu->actions())
+            entry->setEnabled(Action(QStringLiteral("ac_ExportAll"))->isEnabled());
     txtSearch->setEnabled(enabled);
     Action(QStringLiteral("ac_ClearText"))->setEnabled(enabled);
 }

@@ -28,6 +28,7 @@ class QTabBar;
 class QTableView;
 class QTableWidget;
 class QToolBar;
+class QUrl;
 
 namespace fw {
 
@@ -69,6 +70,15 @@ public:
     void UseExportMenu(QMenu *menu);
     // The menu that drops from an action's tool button.
     QMenu *ButtonMenu(const QString &actionName) const;
+    // Where the exports go and what opens them; until it is set "一键输出" stays disabled.
+    struct TExportHost {
+        QString TempFolder;                                                      // the CSV files' folder
+        std::function<QString()> SpreadsheetProgram;                             // "" when none is installed
+        std::function<bool(const QString &program, const QStringList &args)> StartProgram;
+        std::function<bool(const QUrl &url)> OpenUrl;                            // the desktop opener
+        std::function<QString(QString *error)> OutputFolder;                     // default: UserOutputFolder
+    };
+    void SetExportHost(TExportHost host);
     // The student report, given the row read back from the shown score table.
     using TStudentReport = std::function<void(const TStudentRow &row, const TGeneralStats &entry)>;
     void SetStudentReport(TStudentReport report);
@@ -111,6 +121,14 @@ public:
     void ToggleChart();
     // Frees the exam and the results (the main window closes).
     void ClearView();
+    // "输出Excel文件": the teacher table, the score tables and the data source in one workbook,
+    // opened in the spreadsheet program; on a failure the CSV export is offered.
+    void ac_ExportAllExecute();
+    // "输出CSV文件": the score tables and the data source as CSV files in the Temp folder, which
+    // then opens.
+    void ExportCsv();
+    // One step of the progress window (which lets pending events run).
+    void StepProgress();
 
 signals:
     // The exam was discarded (cleared, edited again, recomputed or closed).
@@ -149,6 +167,10 @@ private:
     void BuildChart();
     void PlacePieLabels();
     void txtSearchChange(const QString &text);
+    void ConnectExportMenu(QMenu *menu);
+    // Runs an export with the window disabled and the progress window shown, both undone at the
+    // end however it ends.
+    bool RunExport(QString *error, const std::function<bool(QString *error)> &work);
 
     IPrompt &FPrompt;
     IProgress &FProgress;
@@ -156,6 +178,8 @@ private:
     TBusyHandler FBusy;
     std::map<QString, std::function<void()>> FHandlers;
     TStudentReport FStudentReport;
+    TExportHost FExportHost;
+    bool FExportReady = false;
 
     TSheet FSheet;
     std::vector<std::unique_ptr<TSheet>> FResultSheets;

@@ -1,0 +1,161 @@
+// The export of a computed exam from the general statistics view in the program's main window:
+// CSV files opened as a folder, the workbook handed to the spreadsheet program, no program, a
+// workbook that cannot be written.
+
+#include "app/program_views.h"
+#include "foundation/files.h"
+#include "gui_test_app.h"
+#include "shell/data_module.h"
+#include "shell/scripted_prompt.h"
+#include "sheet/ui/table_editor.h"
+#include "statistics/ui/general_stats_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace fw;
+
+namespace {
+
+class ResultExportView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        window = std::make_unique<TfrmMain>(dm);
+        TShellEnvironment env;
+        env.AppFolder = dir.path();
+        env.Prompt = &prompt;
+        ASSERT_TRUE(window->Create(env));
+        InitStatistics();
+        window->CreateViews(ProgramViews(*window));
+        TfrmMain::TDesktop desktop;
+        desktop.OpenUrl = [this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+        desktop.StartProgram = [this](const QString &program, const QStringList &args) {
+            started << program + u'|' + args.join(u'|');
+            return true;
+        };
+        desktop.FindProgram = [this](const QString &name) {
+            return name == QStringLiteral("libreoffice") ? spreadsheet : QString();
+        };
+        window->SetDesktop(desktop);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
+        ASSERT_NE(general, nullptr);
+        ComputeFixture();
+    }
+    void TearDown() override
+    {
+        window->close();
+        window.reset();
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    }
+
+    // The engine's fixture pasted into the table editor that "数据编辑" opens, then "全部统计".
+    void ComputeFixture()
+    {
+        QFile f(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll()).replace(u',', u'\t').replace(QStringLiteral("李娜萍"),
+                                                                                          QStringLiteral("李,娜萍"));
+        QTimer::singleShot(100, [text] {
+            if (auto *editor = qobject_cast<TXLSheetDesigner *>(QApplication::activeModalWidget())) {
+                editor->PasteText(text);
+                editor->close();
+            }
+        });
+        general->Action(QStringLiteral("ac_Edit"))->trigger();
+        window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger();
+        ASSERT_EQ(general->ResultSheetCount(), 4);
+    }
+    QAction *MenuEntry(const char *name) const
+    {
+        return window->ExportAllMenu()->findChild<QAction *>(QLatin1String(name));
+    }
+    QString OutputFolder() const { return UserOutputFolder(); }
+
+    QTemporaryDir dir, tmp;
+    QByteArray oldTmp;
+    test::TScriptedPrompt prompt;
+    TdmMain dm;
+    std::unique_ptr<TfrmMain> window;
+    TfrmGeneralStats *general = nullptr;
+    QString spreadsheet = QStringLiteral("/opt/calc/bin/libreoffice");
+    QStringList opened, started;
+};
+
+TEST_F(ResultExportView, CsvFilesOpenAsTheTempFolder)
+{
+    ASSERT_TRUE(MenuEntry("mnuExportCsv")->isEnabled());
+    MenuEntry("mnuExportCsv")->trigger();
+    const QString temp = dir.path() + QStringLiteral("/Temp/");
+    EXPECT_EQ(opened, QStringList{temp});
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files).size(), 5);
+    EXPECT_TRUE(window->isEnabled());
+
+    // On the data-source tab there is nothing to export.
+    general->InfoTabs()->setCurrentIndex(0);
+    EXPECT_FALSE(MenuEntry("mnuExportCsv")->isEnabled());
+    EXPECT_FALSE(general->Action(QStringLiteral("ac_ExportAll"))->isEnabled());
+}
+
+TEST_F(ResultExportView, WorkbookGoesToTheSpreadsheetProgram)
+{
+    general->Action(QStringLiteral("ac_ExportAll"))->trigger();
+    ASSERT_FALSE(prompt.Shown.empty());
+    EXPECT_EQ(prompt.Shown.front().Text, QStringLiteral("输出Excel文件需要一些时间，是否继续？"));
+    const QString workbook = OutputFolder() + QStringLiteral("Temp.xlsx");
+    EXPECT_EQ(started, QStringList{spreadsheet + u'|' + workbook});
+    EXPECT_TRUE(QFile::exists(workbook));
+    EXPECT_TRUE(window->isEnabled());
+
+    // No spreadsheet program: the warning, nothing written.
+    ASSERT_TRUE(QFile::remove(workbook));
+    spreadsheet.clear();
+    prompt.Shown.clear();
+    MenuEntry("mnuExportExcel")->trigger();
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Last(), QStringLiteral("系统未安装 Microsoft Office Excel 或版本未知。"));
+    EXPECT_FALSE(QFile::exists(workbook));
+}
+
+TEST_F(ResultExportView, AWorkbookThatCannotBeWrittenOffersTheCsvFiles)
+{
+    const QString workbook = OutputFolder() + QStringLiteral("Temp.xlsx");
+    ASSERT_TRUE(QDir().mkpath(workbook));   // a folder where the workbook should go
+    for (const TMsgResult answer : {TMsgResult::No, TMsgResult::Yes}) {
+        prompt.Shown.clear();
+        prompt.Answers = {TMsgResult::Yes, answer};
+        opened.clear();
+        MenuEntry("mnuExportExcel")->trigger();
+        ASSERT_EQ(prompt.Shown.size(), 2u);
+        EXPECT_EQ(prompt.Shown[1].Kind, TMsgKind::Error);
+        EXPECT_TRUE(prompt.Shown[1].Text.endsWith(QStringLiteral("\r\n尝试清空Temp文件夹并以CSV格式输出？")));
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(opened.size(), answer == TMsgResult::Yes ? 1 : 0);
+        EXPECT_EQ(QDir(dir.path() + QStringLiteral("/Temp")).entryList(QDir::Files).size(),
+                  answer == TMsgResult::Yes ? 5 : 0);
+    }
+    EXPECT_EQ(QDir(OutputFolder()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no partial workbook";
+}
+
+} // namespace
