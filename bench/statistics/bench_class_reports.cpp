@@ -5,6 +5,7 @@
 
 #include "statistics/class_comparison.h"
 #include "statistics/class_summary.h"
+#include "statistics/subject_report.h"
 #include "statistics/teacher_setup.h"
 #include "statistics/score_sheet_exam.h"
 
@@ -71,5 +72,19 @@ void BM_ApplyTeacherSheet(benchmark::State &state)
         benchmark::DoNotOptimize(fw::ApplyTeacherSheet(sheet, exam)->ID);
 }
 BENCHMARK(BM_ApplyTeacherSheet)->Unit(benchmark::kMillisecond);
+
+// The subject report's three sheets for the grade's first subject of 150 (3,000 students).
+void BM_SubjectSheets(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    fw::TSheet scores, sections, leaves;
+    for (auto _ : state) {
+        fw::BuildSubjectScores(scores, exam, 0, 0);
+        fw::BuildSubjectSections(sections, exam, 0, 0, {});
+        fw::BuildSubjectStemLeaf(leaves, exam, 0, 0);
+        benchmark::DoNotOptimize(sections.RowCount());
+    }
+}
+BENCHMARK(BM_SubjectSheets)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
 #include "statistics/ui/multi_class_form.h"
+#include "statistics/ui/section_chart.h"
+#include "statistics/ui/subject_form.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
@@ -38,6 +40,24 @@ void OpenMultiClass(TfrmMain &window, TfrmGeneralStats *view)
     TfrmMultiClass form(exam, window.Prompt(), MainWindowEditor(&window), &window);
     form.SetExamEdited([view](std::shared_ptr<TExam> edited) { view->PublishEditedExam(std::move(edited)); });
     form.ShowModal();
+}
+
+// "学科报表": the subject and class entry the view shows, with its chart's form and height.
+void OpenSubjectReport(TfrmMain &window, TfrmGeneralStats *view)
+{
+    const std::shared_ptr<const TExam> exam = view->Exam();
+    const int entry = view->ShownEntry();
+    const int subject = view->ShownSubject();
+    if (!exam || entry < 0 || entry >= int(exam->Classes.size()) || subject < 0
+        || subject >= int(exam->Classes[std::size_t(entry)].Stats.Subjects.size()))
+        return;
+    const auto *chart = view->findChild<QWidget *>(QStringLiteral("ChartScoreStats"));
+    const int height = chart && chart->height() > 0 ? chart->height() : 250;
+    const TSubject &t = exam->Classes[std::size_t(entry)].Stats.Subjects[std::size_t(subject)];
+    const TPicture picture = SectionChartPicture(SectionBars(exam->Settings, t), view->PieShown(), QSize(350, height));
+    TfrmSubject form(exam, MainWindowEditor(&window), &window);
+    form.BuildSheets(entry, subject, picture);
+    form.exec();
 }
 
 #ifdef FW_HAVE_ARCHIVE
@@ -86,6 +106,7 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             view->UseComputeMenu(window.ComputeMenu());
             view->UseExportMenu(window.ExportAllMenu());
             view->SetActionHandler(QStringLiteral("ac_MultiClass"), [&window, view] { OpenMultiClass(window, view); });
+            view->SetActionHandler(QStringLiteral("ac_SubjectStats"), [&window, view] { OpenSubjectReport(window, view); });
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif

@@ -89,6 +89,7 @@ void TSubject::SetScheme(int index, const TScoreSection &scheme)
     SectionCounts.assign(std::size_t(scheme.SectionCount), 0);
     SectionNames = QStringList(scheme.SectionCount, QString());
     SectionNamesWithClass = QStringList(scheme.SectionCount, QString());
+    SectionMembers.assign(std::size_t(scheme.SectionCount), {});
     StemLeaf.StemCount = int(scheme.FullScore) / 10 + 1;
     StemLeaf.LeafCounts.assign(std::size_t(StemLeaf.StemCount), 0);
     StemLeaf.Leaves = QStringList(StemLeaf.StemCount, QString());
@@ -222,6 +223,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
 
         // Ascending walk: groups of equal scores from the lowest up, each group in sheet order.
         std::vector<std::vector<TMember>> members(std::size_t(s.SectionNames.size()));
+        s.SectionMembers.assign(std::size_t(s.SectionNames.size()), {});
         std::vector<std::array<int, 10>> leafDigits(std::size_t(s.StemLeaf.StemCount));
         for (std::size_t end = n; end > 0;) {
             std::size_t begin = end - 1;
@@ -246,6 +248,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
                         text = scoreTexts.emplace(x, FormatFloat(scoreMask, x)).first;
                     members[std::size_t(i)].push_back(
                         {&CellAt(st.Info, ClassColumn), &CellAt(st.Info, NameColumn), &text->second});
+                    s.SectionMembers[std::size_t(i)].push_back(int(p));
                 }
                 const std::int64_t whole = RoundHalfUp(x);
                 const std::int64_t stem = whole / 10;

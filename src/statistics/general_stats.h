@@ -65,6 +65,7 @@ public:
     std::vector<int> SectionCounts;      // per section of the scheme
     QStringList SectionNamesWithClass;   // per section: class+name(score), joined by ","
     QStringList SectionNames;            // per section: name(score), joined by ","
+    std::vector<std::vector<int>> SectionMembers;   // per section: indices into Scores, in that order
     TMomentResult Moments;
     double Median = 0;
     double MinZ = 3.0;

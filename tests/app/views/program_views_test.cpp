@@ -173,4 +173,34 @@ TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
     EXPECT_EQ(view->Exam()->Classes[1].HeadTeacher, QStringLiteral("师13"));
 }
 
+TEST_F(ProgramReports, SubjectReportOfTheShownClassAndSubject)
+{
+    view->InfoTabs()->setCurrentIndex(3);   // 2班
+    view->findChild<QTabBar *>(QStringLiteral("tcScoreStats"))->setCurrentIndex(1);   // 数学
+    QAction *subject = ViewAction("ac_SubjectStats");
+    ASSERT_TRUE(subject->isEnabled());
+    QString caption, tab, copyTitle;
+    bool offMeanwhile = false;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        tab = form->findChild<QTabBar *>(QStringLiteral("tcInfo"))->tabText(0);
+        QAction *copy = form->findChild<QAction *>(QStringLiteral("ac_StreamLeaf"));
+        QTimer::singleShot(100, [&, copy] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                copyTitle = editor->Sheet()->Title();
+                offMeanwhile = !copy->isEnabled();
+                editor->close();
+            }
+        });
+        copy->trigger();
+        form->close();
+    });
+    subject->trigger();
+    EXPECT_EQ(caption, QStringLiteral("高一期中考试·2班·数学(120) - 学科报表"));
+    EXPECT_EQ(tab, QStringLiteral("数学科"));
+    EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-数学科-茎叶图"));
+    EXPECT_TRUE(offMeanwhile);
+}
+
 } // namespace
