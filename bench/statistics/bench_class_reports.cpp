@@ -5,6 +5,7 @@
 
 #include "statistics/class_comparison.h"
 #include "statistics/class_summary.h"
+#include "statistics/student_report.h"
 #include "statistics/subject_report.h"
 #include "statistics/teacher_setup.h"
 #include "statistics/score_sheet_exam.h"
@@ -86,5 +87,25 @@ void BM_SubjectSheets(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SubjectSheets)->Unit(benchmark::kMillisecond);
+
+// The student sheet for every student of the grade, one after another.
+void BM_EveryStudentSheet(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    const fw::TGeneralStats &grade = exam.Classes[0].Stats;
+    fw::TSheet sheet;
+    for (auto _ : state) {
+        for (const fw::TScore &s : grade.Students) {
+            const fw::TStudentKey key{s, s.Info.value(grade.NumberColumn), s.Info.value(grade.ClassColumn),
+                                      s.Info.value(grade.NameColumn)};
+            fw::BuildStudentSheet(sheet, exam, key);
+        }
+        benchmark::DoNotOptimize(sheet.RowCount());
+    }
+    state.counters["students"] = double(grade.Students.size());
+    state.counters["perStudent"] = benchmark::Counter(double(grade.Students.size()),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EveryStudentSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace

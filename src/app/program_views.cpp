@@ -7,6 +7,7 @@
 #include "statistics/ui/item_analysis_view.h"
 #include "statistics/ui/multi_class_form.h"
 #include "statistics/ui/section_chart.h"
+#include "statistics/ui/student_stats_form.h"
 #include "statistics/ui/subject_form.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
@@ -60,6 +61,20 @@ void OpenSubjectReport(TfrmMain &window, TfrmGeneralStats *view)
     form.exec();
 }
 
+// "学生报表": the student of the row the view read back from its score table.
+void OpenStudentReport(TfrmMain &window, TfrmGeneralStats *view, const TStudentRow &row)
+{
+    const std::shared_ptr<const TExam> exam = view->Exam();
+    if (!exam)
+        return;
+    TfrmStudentStats form(exam, MainWindowEditor(&window), &window);
+    form.Student = row.Score;
+    form.StudentNumber = row.Number;
+    form.StudentClass = row.Class;
+    form.StudentName = row.Name;
+    form.exec();
+}
+
 #ifdef FW_HAVE_ARCHIVE
 // "测验管理": the archive window over the test database and the general statistics view's sheet.
 void OpenArchive(TfrmMain &window, TfrmGeneralStats *view)
@@ -107,6 +122,8 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             view->UseExportMenu(window.ExportAllMenu());
             view->SetActionHandler(QStringLiteral("ac_MultiClass"), [&window, view] { OpenMultiClass(window, view); });
             view->SetActionHandler(QStringLiteral("ac_SubjectStats"), [&window, view] { OpenSubjectReport(window, view); });
+            view->SetStudentReport(
+                [&window, view](const TStudentRow &row, const TGeneralStats &) { OpenStudentReport(window, view, row); });
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif

@@ -26,10 +26,12 @@ QToolBar *SetUpReportWindow(QWidget *window, TColor background, const QSize &cli
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(12);
     window->setFont(f);
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, ToQColor(background));
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
+    if (background != clNone) {
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::Window, ToQColor(background));
+        window->setPalette(pal);
+        window->setAutoFillBackground(true);
+    }
     window->resize(client);
     layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

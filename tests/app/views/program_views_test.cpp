@@ -10,6 +10,9 @@
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/teacher_form.h"
 
+#include <QTableView>
+#include <QTabWidget>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -201,6 +204,44 @@ TEST_F(ProgramReports, SubjectReportOfTheShownClassAndSubject)
     EXPECT_EQ(tab, QStringLiteral("数学科"));
     EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-数学科-茎叶图"));
     EXPECT_TRUE(offMeanwhile);
+}
+
+TEST_F(ProgramReports, StudentReportOfTheGridsCurrentRow)
+{
+    view->InfoTabs()->setCurrentIndex(3);   // 2班
+    const TSheet *table = view->ShownSheet();
+    ASSERT_NE(table, nullptr);
+    const int nameCol = view->Exam()->Classes[2].Stats.NameColumn;
+    int row = -1;
+    for (int r = 0; r < table->RowCount(); ++r)
+        if (table->DisplayText(nameCol, r) == QStringLiteral("徐英艳"))
+            row = r;
+    ASSERT_GE(row, 0);
+    view->Grid()->setCurrentIndex(view->Grid()->model()->index(row, nameCol));
+    QString caption, tab, upper, copyTitle;
+    bool disabledMeanwhile = false;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        tab = form->findChild<QTabWidget *>(QStringLiteral("pcInfo"))->tabText(0);
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
+        upper = grid->model()->data(grid->model()->index(0, 2)).toString();
+        QTimer::singleShot(100, [&, form] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                copyTitle = editor->Sheet()->Title();
+                disabledMeanwhile = !form->isEnabled();
+                editor->close();
+            }
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_Student"))->trigger();
+        form->close();
+    });
+    ViewAction("ac_StudentStats")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("高一期中考试·2班·2026014·徐英艳 - 学生报表"));
+    EXPECT_EQ(tab, QStringLiteral("徐英艳"));
+    EXPECT_EQ(upper, QStringLiteral("成绩"));
+    EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-徐英艳(2026014)-个人分析表"));
+    EXPECT_TRUE(disabledMeanwhile);
 }
 
 } // namespace
