@@ -8,6 +8,7 @@
 #include "shell/data_module.h"
 #include "statistics/score_scheme.h"
 #include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/subject_form.h"
 #include "statistics/ui/teacher_form.h"
 
 #include <QTableView>
@@ -242,6 +243,29 @@ TEST_F(ProgramReports, StudentReportOfTheGridsCurrentRow)
     EXPECT_EQ(upper, QStringLiteral("成绩"));
     EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-徐英艳(2026014)-个人分析表"));
     EXPECT_TRUE(disabledMeanwhile);
+}
+
+TEST_F(ProgramReports, SubjectReportPictureFollowsTheChartsForm)
+{
+    view->InfoTabs()->setCurrentIndex(3);
+    auto pictureNow = [this] {
+        TPicture picture;
+        WhenModal([&picture](QWidget *form) {
+            if (auto *subject = qobject_cast<TfrmSubject *>(form)) {
+                picture = subject->SheetAt(1).Cell(0, 0).Picture;
+                subject->close();
+            }
+        });
+        ViewAction("ac_SubjectStats")->trigger();
+        return picture;
+    };
+    const TPicture bars = pictureNow();
+    view->ToggleChart();
+    ASSERT_TRUE(view->PieShown());
+    const TPicture pie = pictureNow();
+    EXPECT_FALSE(bars.IsNull());
+    EXPECT_EQ(bars.Width, 350);
+    EXPECT_NE(pie.Data, bars.Data);
 }
 
 } // namespace
