@@ -25,11 +25,15 @@ TfrmStudentStats::TfrmStudentStats(std::shared_ptr<const TExam> exam, TReportEdi
     pcInfo = new QTabWidget(this);
     pcInfo->setObjectName(QStringLiteral("pcInfo"));
     pcInfo->setTabPosition(QTabWidget::South);
-    FGrid = new QTableView(pcInfo);
+    auto *tsCurrent = new QWidget(pcInfo);
+    tsCurrent->setObjectName(QStringLiteral("tsCurrent"));
+    auto *page = new QVBoxLayout(tsCurrent);
+    page->setContentsMargins(0, 0, 0, 0);
+    FGrid = new QTableView(tsCurrent);
     FGrid->setObjectName(QStringLiteral("Grid"));
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pcInfo->addTab(FGrid, QStringLiteral("个人统计"));
-    pcInfo->widget(0)->setProperty("tabName", QStringLiteral("tsCurrent"));
+    page->addWidget(FGrid);
+    pcInfo->addTab(tsCurrent, QStringLiteral("个人统计"));
     layout->addWidget(pcInfo, 1);
 
     FSheet.SetTitleColor(TitleCellColor);
