@@ -5,6 +5,8 @@
 
 #include "statistics/class_comparison.h"
 #include "statistics/class_summary.h"
+#include "statistics/student_report.h"
+#include "statistics/subject_report.h"
 #include "statistics/teacher_setup.h"
 #include "statistics/score_sheet_exam.h"
 
@@ -71,5 +73,39 @@ void BM_ApplyTeacherSheet(benchmark::State &state)
         benchmark::DoNotOptimize(fw::ApplyTeacherSheet(sheet, exam)->ID);
 }
 BENCHMARK(BM_ApplyTeacherSheet)->Unit(benchmark::kMillisecond);
+
+// The subject report's three sheets for the grade's first subject of 150 (3,000 students).
+void BM_SubjectSheets(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    fw::TSheet scores, sections, leaves;
+    for (auto _ : state) {
+        fw::BuildSubjectScores(scores, exam, 0, 0);
+        fw::BuildSubjectSections(sections, exam, 0, 0, {});
+        fw::BuildSubjectStemLeaf(leaves, exam, 0, 0);
+        benchmark::DoNotOptimize(sections.RowCount());
+    }
+}
+BENCHMARK(BM_SubjectSheets)->Unit(benchmark::kMillisecond);
+
+// The student sheet for every student of the grade, one after another.
+void BM_EveryStudentSheet(benchmark::State &state)
+{
+    const fw::TExam &exam = BigExam();
+    const fw::TGeneralStats &grade = exam.Classes[0].Stats;
+    fw::TSheet sheet;
+    for (auto _ : state) {
+        for (const fw::TScore &s : grade.Students) {
+            const fw::TStudentKey key{s, s.Info.value(grade.NumberColumn), s.Info.value(grade.ClassColumn),
+                                      s.Info.value(grade.NameColumn)};
+            fw::BuildStudentSheet(sheet, exam, key);
+        }
+        benchmark::DoNotOptimize(sheet.RowCount());
+    }
+    state.counters["students"] = double(grade.Students.size());
+    state.counters["perStudent"] = benchmark::Counter(double(grade.Students.size()),
+                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EveryStudentSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace

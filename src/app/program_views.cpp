@@ -6,6 +6,9 @@
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
 #include "statistics/ui/multi_class_form.h"
+#include "statistics/ui/section_chart.h"
+#include "statistics/ui/student_stats_form.h"
+#include "statistics/ui/subject_form.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
@@ -47,6 +50,38 @@ void OpenMultiClass(TfrmMain &window, TfrmGeneralStats *view)
     TfrmMultiClass form(exam, window.Prompt(), MainWindowEditor(&window), &window);
     form.SetExamEdited([view](std::shared_ptr<TExam> edited) { view->PublishEditedExam(std::move(edited)); });
     form.ShowModal();
+}
+
+// "学科报表": the subject and class entry the view shows, with its chart's form and height.
+void OpenSubjectReport(TfrmMain &window, TfrmGeneralStats *view)
+{
+    const std::shared_ptr<const TExam> exam = view->Exam();
+    const int entry = view->ShownEntry();
+    const int subject = view->ShownSubject();
+    if (!exam || entry < 0 || entry >= int(exam->Classes.size()) || subject < 0
+        || subject >= int(exam->Classes[std::size_t(entry)].Stats.Subjects.size()))
+        return;
+    const auto *chart = view->findChild<QWidget *>(QStringLiteral("ChartScoreStats"));
+    const int height = chart && chart->height() > 0 ? chart->height() : 250;
+    const TSubject &t = exam->Classes[std::size_t(entry)].Stats.Subjects[std::size_t(subject)];
+    const TPicture picture = SectionChartPicture(SectionBars(exam->Settings, t), view->PieShown(), QSize(350, height));
+    TfrmSubject form(exam, MainWindowEditor(&window), &window);
+    form.BuildSheets(entry, subject, picture);
+    form.exec();
+}
+
+// "学生报表": the student of the row the view read back from its score table.
+void OpenStudentReport(TfrmMain &window, TfrmGeneralStats *view, const TStudentRow &row)
+{
+    const std::shared_ptr<const TExam> exam = view->Exam();
+    if (!exam)
+        return;
+    TfrmStudentStats form(exam, MainWindowEditor(&window), &window);
+    form.Student = row.Score;
+    form.StudentNumber = row.Number;
+    form.StudentClass = row.Class;
+    form.StudentName = row.Name;
+    form.exec();
 }
 
 #ifdef FW_HAVE_ARCHIVE
@@ -104,6 +139,9 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             };
             exports.OpenUrl = [&window](const QUrl &url) { return window.Desktop().OpenUrl(url); };
             view->SetExportHost(std::move(exports));
+            view->SetActionHandler(QStringLiteral("ac_SubjectStats"), [&window, view] { OpenSubjectReport(window, view); });
+            view->SetStudentReport(
+                [&window, view](const TStudentRow &row, const TGeneralStats &) { OpenStudentReport(window, view, row); });
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif

@@ -112,6 +112,7 @@ void TSubject::SetScheme(int index, const TScoreSection &scheme)
     members->SectionCount = scheme.SectionCount;
     SectionNames = TSectionMembers(members, false);
     SectionNamesWithClass = TSectionMembers(members, true);
+    SectionMembers.assign(std::size_t(scheme.SectionCount), {});
     StemLeaf.StemCount = int(scheme.FullScore) / 10 + 1;
     StemLeaf.LeafCounts.assign(std::size_t(StemLeaf.StemCount), 0);
     StemLeaf.Leaves = QStringList(StemLeaf.StemCount, QString());
@@ -262,6 +263,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
             leafHeap.assign(std::size_t(s.StemLeaf.StemCount), {});
             leafDigits = leafHeap.data();
         }
+        s.SectionMembers.assign(std::size_t(members->SectionCount), {});
         for (std::size_t end = n; end > 0;) {
             std::size_t begin = end - 1;
             while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
@@ -297,6 +299,9 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
                     if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
                         continue;
                     s.SectionCounts[std::size_t(i)] += runLength;
+                    if (i < int(s.SectionMembers.size()))
+                        for (std::size_t m = p; m < q; ++m)
+                            s.SectionMembers[std::size_t(i)].push_back(int(m));
                     if (i >= memberSections)
                         continue;
                     auto &ranges = members->Ranges[std::size_t(i)];

@@ -150,6 +150,7 @@ public:
     std::vector<int> SectionCounts;      // per section of the scheme
     TSectionMembers SectionNamesWithClass;   // per section: class+name(score), joined by ","
     TSectionMembers SectionNames;            // per section: name(score), joined by ","
+    std::vector<std::vector<int>> SectionMembers;   // per section: indices into Scores, lowest score first
     TMomentResult Moments;
     double Median = 0;
     double MinZ = 3.0;

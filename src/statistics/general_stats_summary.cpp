@@ -68,16 +68,31 @@ QString PieSliceLabel(const std::vector<TSectionBar> &bars, std::size_t bar)
     return FormatFloat(QStringLiteral("##0.##%"), share);
 }
 
-QString SectionMembers(const TExam &exam, int entry, int subject, int section)
+QStringList SectionMemberList(const TExam &exam, int entry, int subject, int section, int withClass)
 {
+    QStringList list;
     if (entry < 0 || entry >= int(exam.Classes.size()))
-        return QString();
+        return list;
     const TGeneralStats &stats = exam.Classes[std::size_t(entry)].Stats;
     if (subject < 0 || subject >= int(stats.Subjects.size()))
-        return QString();
+        return list;
     const TSubject &s = stats.Subjects[std::size_t(subject)];
-    const bool withClass = entry == 0 && exam.ClassCount > 1;
-    return (withClass ? s.SectionNamesWithClass : s.SectionNames).value(section);
+    if (section < 0 || section >= int(s.SectionMembers.size()))
+        return list;
+    const bool cls = (withClass < 0 ? entry == 0 && exam.ClassCount > 1 : withClass > 0) && stats.ClassColumn >= 0;
+    const QString mask = QStringLiteral("0.#");
+    for (int p : s.SectionMembers[std::size_t(section)]) {
+        const TSubjectScore &score = s.Scores[std::size_t(p)];
+        const TScore &student = stats.StudentOf(score);
+        list << (cls ? student.Info.value(stats.ClassColumn) : QString()) + student.Info.value(stats.NameColumn)
+                    + QLatin1Char('(') + FormatFloat(mask, score.Score) + QLatin1Char(')');
+    }
+    return list;
+}
+
+QString SectionMembers(const TExam &exam, int entry, int subject, int section)
+{
+    return SectionMemberList(exam, entry, subject, section).join(QLatin1Char(','));
 }
 
 } // namespace fw

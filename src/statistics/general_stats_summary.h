@@ -28,8 +28,10 @@ std::vector<TSectionBar> SectionBars(const TStatsSettings &settings, const TSubj
 // The label of a slice of the pie: the bar's share of all bars, "##0.##%"; "0%" when all are 0.
 QString PieSliceLabel(const std::vector<TSectionBar> &bars, std::size_t bar);
 
-// The members of a section as "name(score)" joined by ","; with the class before the name in the
-// grade entry of an exam of several classes.
+// The members of a section as "name(score)", from the lowest score up; with the class before the
+// name in the grade entry of an exam of several classes (withClass: -1 so, 0 never, 1 always).
+QStringList SectionMemberList(const TExam &exam, int entry, int subject, int section, int withClass = -1);
+// The same joined by ",".
 QString SectionMembers(const TExam &exam, int entry, int subject, int section);
 
 } // namespace fw

@@ -4,6 +4,7 @@
 #include "foundation/number_format.h"
 #include "statistics/report_kit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw {
@@ -136,10 +137,11 @@ TSearchHit FindStudentRow(const TSheet &sheet, int nameColumn, int numberColumn,
     return {};
 }
 
-QString RowClipboardText(const TSheet &sheet, int row)
+QString RowClipboardText(const TSheet &sheet, int row, int lastCol)
 {
     QStringList titles, cells;
-    for (int c = 0; c < sheet.ColCount(); ++c) {
+    const int last = lastCol < 0 ? sheet.ColCount() - 1 : std::min(lastCol, sheet.ColCount() - 1);
+    for (int c = 0; c <= last; ++c) {
         titles << sheet.ColTitle(c);
         cells << sheet.DisplayText(c, row);
     }

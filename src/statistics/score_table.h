@@ -36,8 +36,9 @@ struct TSearchHit {
 };
 TSearchHit FindStudentRow(const TSheet &sheet, int nameColumn, int numberColumn, const QString &text);
 
-// The column titles joined by tabs, CR LF, then the row's cells as shown, joined by tabs.
-QString RowClipboardText(const TSheet &sheet, int row);
+// The titles of columns 0 .. lastCol (-1: every column) joined by tabs, CR LF, then the row's
+// cells in those columns as shown, joined by tabs.
+QString RowClipboardText(const TSheet &sheet, int row, int lastCol = -1);
 
 // A student's row of a score table read back as shown (rounded where so formatted).
 struct TStudentRow {

@@ -11,6 +11,7 @@
 #include "statistics/general_stats_summary.h"
 #include "statistics/report_kit.h"
 #include "statistics/teacher_setup.h"
+#include "statistics/ui/section_chart.h"
 #include "statistics/ui/select_stats.h"
 
 #include <QAction>
@@ -784,25 +785,7 @@ void TfrmGeneralStats::BuildChart()
         chart->legend()->hide();
         PlacePieLabels();
     } else {
-        auto *series = new QBarSeries(chart);
-        series->setObjectName(QStringLiteral("SeriesScoreStats"));
-        series->setBarWidth(1.0);
-        for (const TSectionBar &bar : bars) {
-            auto *set = new QBarSet(bar.Label, series);
-            set->append(bar.Count);
-            QLinearGradient gradient(0, 0, 1, 0);
-            gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-            const QColor color = ToQColor(bar.Color);
-            gradient.setColorAt(0, color.lighter(150));
-            gradient.setColorAt(1, color);
-            set->setBrush(gradient);
-            set->setLabelColor(Qt::black);
-            series->append(set);
-        }
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        chart->addSeries(series);
-        chart->legend()->show();
+        FillSectionChart(chart, bars, false);
     }
 }
 

@@ -30,23 +30,9 @@ TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &promp
     setObjectName(QStringLiteral("frmMultiClass"));
     setWindowFlag(Qt::Tool);
     setModal(true);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(12);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ToQColor(kHeaderFill));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    resize(749, 362);
+    QVBoxLayout *layout = nullptr;
+    ToolBar = SetUpReportWindow(this, kHeaderFill, QSize(749, 362), layout);
     SetUpComparisonSheet(FSheet);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(ToolBar);
     connect(NewAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher"), &QAction::triggered, this,
             &TfrmMultiClass::ac_TeacherExecute);
     connect(NewAction("ac_CurSubject", QStringLiteral("单科分析"), "btnCompute"), &QAction::triggered, this,
@@ -113,13 +99,7 @@ TfrmMultiClass::~TfrmMultiClass()
 
 QAction *TfrmMultiClass::NewAction(const char *name, const QString &caption, const char *button)
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    ToolBar->addAction(action);
-    if (QWidget *w = ToolBar->widgetForAction(action))
-        w->setObjectName(QString::fromLatin1(button));
-    FActions[action->objectName()] = action;
-    return action;
+    return AddToolAction(ToolBar, FActions, name, caption, button);
 }
 
 QAction *TfrmMultiClass::Action(const QString &name) const

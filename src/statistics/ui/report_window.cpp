@@ -2,7 +2,12 @@
 
 #include "sheet/ui/table_editor.h"
 
+#include "foundation/ui/color_convert.h"
+
+#include <QAction>
 #include <QPointer>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace fw {
@@ -14,6 +19,40 @@ TReportEditor MainWindowEditor(QWidget *mainWindow)
         const QRect r = main ? main->geometry() : QRect(0, 0, 1024, 768);
         EditSheet(&sheet, r.left(), r.top(), r.width(), r.height(), textFormat);
     };
+}
+
+QToolBar *SetUpReportWindow(QWidget *window, TColor background, const QSize &client, QVBoxLayout *&layout)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    window->setFont(f);
+    if (background != clNone) {
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::Window, ToQColor(background));
+        window->setPalette(pal);
+        window->setAutoFillBackground(true);
+    }
+    window->resize(client);
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+    return bar;
+}
+
+QAction *AddToolAction(QToolBar *bar, std::map<QString, QAction *> &actions, const char *name,
+                       const QString &caption, const char *button)
+{
+    auto *action = new QAction(caption, bar->parentWidget());
+    action->setObjectName(QString::fromLatin1(name));
+    bar->addAction(action);
+    if (QWidget *w = bar->widgetForAction(action))
+        w->setObjectName(QString::fromLatin1(button));
+    actions[action->objectName()] = action;
+    return action;
 }
 
 void CentreOver(QWidget *window, const QWidget *over)

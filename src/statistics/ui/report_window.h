@@ -4,11 +4,16 @@
 
 #include "sheet/sheet.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <utility>
 
+class QAction;
+class QToolBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace fw {
@@ -29,6 +34,13 @@ public:
 private:
     std::function<void(bool)> FEnable;
 };
+
+// The look the report windows share (font "宋体" of 12 pixels, the background, the client size)
+// and their layout: a tool bar "ToolBar" at the top, returned; what follows goes into layout.
+QToolBar *SetUpReportWindow(QWidget *window, TColor background, const QSize &client, QVBoxLayout *&layout);
+// A tool-bar action with its button's name, kept in actions by its name.
+QAction *AddToolAction(QToolBar *bar, std::map<QString, QAction *> &actions, const char *name,
+                       const QString &caption, const char *button);
 
 // Moves window so that its frame is centred over over's (halves rounded toward zero).
 void CentreOver(QWidget *window, const QWidget *over);

@@ -19,30 +19,10 @@ TfrmTeacher::TfrmTeacher(std::shared_ptr<const TExam> exam, IPrompt &prompt, TRe
     setObjectName(QStringLiteral("frmTeacher"));
     setWindowTitle(QStringLiteral("任课教师设置"));
     setModal(true);
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(12);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ToQColor(0xFFEBE6));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    resize(576, 311);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FToolBar = new QToolBar(this);
-    FToolBar->setObjectName(QStringLiteral("ToolBar"));
-    FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(FToolBar);
+    QVBoxLayout *layout = nullptr;
+    FToolBar = SetUpReportWindow(this, 0xFFEBE6, QSize(576, 311), layout);
     auto add = [this](const char *name, const QString &caption, const char *button) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(QString::fromLatin1(name));
-        FToolBar->addAction(action);
-        if (QWidget *w = FToolBar->widgetForAction(action))
-            w->setObjectName(QString::fromLatin1(button));
-        FActions[action->objectName()] = action;
-        return action;
+        return AddToolAction(FToolBar, FActions, name, caption, button);
     };
     connect(add("ac_Compute", QStringLiteral("进行设置"), "btnClose"), &QAction::triggered, this,
             [this] { ac_ComputeExecute(); });
@@ -58,10 +38,7 @@ TfrmTeacher::TfrmTeacher(std::shared_ptr<const TExam> exam, IPrompt &prompt, TRe
     layout->addWidget(FGrid, 1);
 
     FillSheet();
-    if (mainWindow) {
-        const QRect m = mainWindow->geometry();
-        move(m.left() + (m.width() - width()) / 2, m.top() + (m.height() - height()) / 2);
-    }
+    CentreOver(this, mainWindow);
 }
 
 TfrmTeacher::~TfrmTeacher()

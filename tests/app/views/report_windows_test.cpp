@@ -7,7 +7,11 @@
 #include "shell/data_module.h"
 #include "statistics/score_scheme.h"
 #include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/subject_form.h"
 #include "statistics/ui/teacher_form.h"
+
+#include <QTableView>
+#include <QTabWidget>
 
 #include <QAction>
 #include <QApplication>
@@ -140,6 +144,97 @@ TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
     EXPECT_NE(view->Exam()->ID, after->ID);
     EXPECT_EQ(view->Exam()->Classes[3].Stats.Subjects[2].Teacher, QStringLiteral("师32"));
     EXPECT_EQ(view->Exam()->Classes[1].HeadTeacher, QStringLiteral("师13"));
+}
+
+TEST_F(ProgramReports, SubjectReportOfTheShownClassAndSubject)
+{
+    view->InfoTabs()->setCurrentIndex(3);   // 2班
+    view->findChild<QTabBar *>(QStringLiteral("tcScoreStats"))->setCurrentIndex(1);   // 数学
+    QAction *subject = ViewAction("ac_SubjectStats");
+    ASSERT_TRUE(subject->isEnabled());
+    QString caption, tab, copyTitle;
+    bool offMeanwhile = false;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        tab = form->findChild<QTabBar *>(QStringLiteral("tcInfo"))->tabText(0);
+        QAction *copy = form->findChild<QAction *>(QStringLiteral("ac_StreamLeaf"));
+        QTimer::singleShot(100, [&, copy] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                copyTitle = editor->Sheet()->Title();
+                offMeanwhile = !copy->isEnabled();
+                editor->close();
+            }
+        });
+        copy->trigger();
+        form->close();
+    });
+    subject->trigger();
+    EXPECT_EQ(caption, QStringLiteral("高一期中考试·2班·数学(120) - 学科报表"));
+    EXPECT_EQ(tab, QStringLiteral("数学科"));
+    EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-数学科-茎叶图"));
+    EXPECT_TRUE(offMeanwhile);
+}
+
+TEST_F(ProgramReports, StudentReportOfTheGridsCurrentRow)
+{
+    view->InfoTabs()->setCurrentIndex(3);   // 2班
+    const TSheet *table = view->ShownSheet();
+    ASSERT_NE(table, nullptr);
+    const int nameCol = view->Exam()->Classes[2].Stats.NameColumn;
+    int row = -1;
+    for (int r = 0; r < table->RowCount(); ++r)
+        if (table->DisplayText(nameCol, r) == QStringLiteral("徐英艳"))
+            row = r;
+    ASSERT_GE(row, 0);
+    view->Grid()->setCurrentIndex(view->Grid()->model()->index(row, nameCol));
+    QString caption, tab, upper, copyTitle;
+    bool disabledMeanwhile = false;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        tab = form->findChild<QTabWidget *>(QStringLiteral("pcInfo"))->tabText(0);
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
+        upper = grid->model()->data(grid->model()->index(0, 2)).toString();
+        QTimer::singleShot(100, [&, form] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                copyTitle = editor->Sheet()->Title();
+                disabledMeanwhile = !form->isEnabled();
+                editor->close();
+            }
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_Student"))->trigger();
+        form->close();
+    });
+    ViewAction("ac_StudentStats")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("高一期中考试·2班·2026014·徐英艳 - 学生报表"));
+    EXPECT_EQ(tab, QStringLiteral("徐英艳"));
+    EXPECT_EQ(upper, QStringLiteral("成绩"));
+    EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-徐英艳(2026014)-个人分析表"));
+    EXPECT_TRUE(disabledMeanwhile);
+}
+
+TEST_F(ProgramReports, SubjectReportPictureFollowsTheChartsForm)
+{
+    view->InfoTabs()->setCurrentIndex(3);
+    auto pictureNow = [this] {
+        TPicture picture;
+        WhenModal([&picture](QWidget *form) {
+            if (auto *subject = qobject_cast<TfrmSubject *>(form)) {
+                picture = subject->SheetAt(1).Cell(0, 0).Picture;
+                subject->close();
+            }
+        });
+        ViewAction("ac_SubjectStats")->trigger();
+        return picture;
+    };
+    const TPicture bars = pictureNow();
+    view->ToggleChart();
+    ASSERT_TRUE(view->PieShown());
+    const TPicture pie = pictureNow();
+    EXPECT_FALSE(bars.IsNull());
+    EXPECT_EQ(bars.Width, 350);
+    EXPECT_NE(pie.Data, bars.Data);
 }
 
 } // namespace

@@ -29,9 +29,11 @@ inline QString RunTool(const QString &tool, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The text of the pages; the CJK radicals the fonts map some characters to read as the characters.
 inline QString PdfText(const QString &file)
 {
-    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
+        .normalized(QString::NormalizationForm_KC);
 }
 
 inline void SaveScreenshot(QWidget *w, const QString &name)

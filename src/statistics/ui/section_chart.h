@@ -1,0 +1,20 @@
+#pragma once
+// The chart of a subject's score sections, as bars or as a pie, and its picture for the reports.
+
+#include "sheet/sheet.h"
+#include "statistics/general_stats_summary.h"
+
+#include <QSize>
+
+#include <vector>
+
+class QChart;
+
+namespace fw {
+
+// Replaces the chart's series with the sections as bars or a pie.
+void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie);
+// The chart drawn at the given size by a hidden chart view, as a PNG picture.
+TPicture SectionChartPicture(const std::vector<TSectionBar> &bars, bool pie, const QSize &size);
+
+} // namespace fw
