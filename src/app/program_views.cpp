@@ -9,6 +9,9 @@
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
 #include "sheet/ui/table_editor.h"
+#ifdef FW_HAVE_PLUGINS
+#include "plugins/ui/plugin_form.h"
+#endif
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
 #include "storage/test_data_db.h"
@@ -79,6 +82,10 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
         } else if (name == QLatin1String("frmBaseStats")) {
             created.View = new TfrmBaseStats(window.Prompt(), parent);
         }
+#ifdef FW_HAVE_PLUGINS
+        if (name == QLatin1String("frmPlugin"))
+            created.View = CreatePluginView(window, parent);
+#endif
         return created;
     };
 }
