@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -145,4 +147,77 @@ TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
     }
     window.close();
     EXPECT_TRUE(view->Host().Plugins().empty());
+}
+
+TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
+{
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Data/Plugin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"), dir.filePath(QStringLiteral("Data/Plugin/R.SO"))));
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    const QString ini = dir.filePath(QStringLiteral("Data/Plugin/R.ini"));
+    qputenv("FW_PLUGIN_RECORD", record.toLocal8Bit());
+
+    TdmMain dm;
+    TfrmMain window(dm);
+    TShellEnvironment env;
+    env.AppFolder = dir.path();
+    ASSERT_TRUE(window.Create(env));
+    InitStatistics();
+    window.CreateViews(ProgramViews(window));
+    window.show();
+    QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->icon().isNull());   // its icon bytes are no image
+    action->trigger();
+    auto *view = qobject_cast<TfrmPlugin *>(window.View(QStringLiteral("frmPlugin")));
+    ASSERT_NE(view, nullptr);
+
+    {   // "取消": nothing written, nothing handed over.
+        QTimer timer;
+        QStringList messages;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<TfrmSetAccount *>(QApplication::activeModalWidget())) {
+                d->txtTcpip->setText(QStringLiteral("300.1.1.1"));
+                EXPECT_FALSE(d->btnOK->isEnabled());
+                d->btnCancel->click();
+            } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+        view->B1->click();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("没有连接上数据库")});
+        EXPECT_FALSE(QFileInfo::exists(ini));
+    }
+    {   // "连接" without "保存配置".
+        TModalScript script;
+        script.Fill = [](TfrmSetAccount &d) {
+            d.txtTcpip->setText(QStringLiteral("10.1.2.3"));
+            d.txtServerPort->setValue(2638);
+            d.txtHostName->setText(QStringLiteral(" 服务器 "));
+            d.txtDatabase->setText(QStringLiteral("考点"));
+            d.txtUser->setText(QStringLiteral("dba"));
+            d.txtPassword->setText(QStringLiteral("口令"));
+        };
+        view->B1->click();
+        EXPECT_TRUE(script.Messages.isEmpty()) << script.Messages.join(' ').toStdString();
+        EXPECT_TRUE(view->B2->isEnabled());
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString calls = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(calls.contains(QStringLiteral("R.SO:SetConnection 服务器|考点|dba|口令|CommLinks=10.1.2.3;LINKS=tcpip(PORT=2638)\n"
+                                              "R.SO:Connect\n")))
+        << calls.toStdString();
+    QFile settings(ini);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(settings.readAll()),
+              QStringLiteral("[TfrmSetAccount]\nlblTcpip.Caption=\nlblServerPort.Caption=\ntxtHostName.Text=\n"
+                             "txtDatabase.Text=\ntxtUser.Text=\ntxtPassword.Text=\nchkSave.Checked=False\n"));
+    window.close();
+    qunsetenv("FW_PLUGIN_RECORD");
 }
