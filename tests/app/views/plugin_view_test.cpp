@@ -58,6 +58,23 @@ private:
     QTimer FTimer;
 };
 
+// The program's main window over a data folder, shown (which loads the plug-ins).
+struct TShownProgram {
+    TdmMain Dm;
+    TfrmMain Window{Dm};
+    bool Start(const QString &folder)
+    {
+        TShellEnvironment env;
+        env.AppFolder = folder;
+        if (!Window.Create(env))
+            return false;
+        InitStatistics();
+        Window.CreateViews(ProgramViews(Window));
+        Window.show();
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
@@ -75,14 +92,9 @@ TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
         db.ExecSQL(QStringLiteral("insert into s_report_main values(2, '期末质量分析')"));
     }
 
-    TdmMain dm;
-    TfrmMain window(dm);
-    TShellEnvironment env;
-    env.AppFolder = dir.path();
-    ASSERT_TRUE(window.Create(env));
-    InitStatistics();
-    window.CreateViews(ProgramViews(window));
-    window.show();
+    TShownProgram program;
+    ASSERT_TRUE(program.Start(dir.path()));
+    TfrmMain &window = program.Window;
 
     QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
     ASSERT_NE(action, nullptr);
@@ -159,14 +171,9 @@ TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
     const QString ini = dir.filePath(QStringLiteral("Data/Plugin/R.ini"));
     qputenv("FW_PLUGIN_RECORD", record.toLocal8Bit());
 
-    TdmMain dm;
-    TfrmMain window(dm);
-    TShellEnvironment env;
-    env.AppFolder = dir.path();
-    ASSERT_TRUE(window.Create(env));
-    InitStatistics();
-    window.CreateViews(ProgramViews(window));
-    window.show();
+    TShownProgram program;
+    ASSERT_TRUE(program.Start(dir.path()));
+    TfrmMain &window = program.Window;
     QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->icon().isNull());   // its icon bytes are no image
