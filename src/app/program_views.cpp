@@ -22,6 +22,9 @@
 #ifdef FW_HAVE_TABLES
 #include "tables/ui/table_views.h"
 #endif
+#ifdef FW_HAVE_PLUGINS
+#include "plugins/ui/plugin_form.h"
+#endif
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
 #include "storage/test_data_db.h"
@@ -163,6 +166,10 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
         else if (QWidget *table = CreateTableView(name, window.Prompt(), parent)) {
             created.View = table;
         }
+#endif
+#ifdef FW_HAVE_PLUGINS
+        if (!created.View && name == QLatin1String("frmPlugin"))
+            created.View = CreatePluginView(window, parent);
 #endif
         return created;
     };

@@ -69,6 +69,8 @@ public:
     bool SaveSettings();
 
     const TServiceSettings &Settings() const { return FSettings; }
+    // The plug-in settings' fallback key text, from the settings read at start.
+    QString PluginKeyText() const { return ReadPluginKey(FConfig); }
     IWebService *WebServer() const { return FWebServer.get(); }
     TProgramDatabases *Databases() const { return FDatabases.get(); }
     const TShellEnvironment &Environment() const { return FEnv; }

@@ -61,6 +61,12 @@ QString ReadDefaultUserPassword(const TIniFile &ini)
     return v.isEmpty() ? TDBTestData::kDefaultUserPassword : v;
 }
 
+QString ReadPluginKey(const TIniFile &ini)
+{
+    const QString v = ini.ReadString(ConfigSection, QStringLiteral("PluginKey"), QString());
+    return v.isEmpty() ? DefaultPluginKey : v;
+}
+
 QString BuiltInDatabaseKeyCipher()
 {
     return QStringLiteral("1000000000000000D0295DB598053F605F680271131EBAFF");

@@ -45,4 +45,9 @@ QString DecipherDatabaseKey(const QString &cipherText);
 // The password the default users of a new test database get: "DefaultUserPassword" in "Global".
 QString ReadDefaultUserPassword(const TIniFile &ini);
 
+// The key text of the plug-in settings files where the machine has no identity: "PluginKey" in
+// "Global". Never logged or shown.
+inline const QString DefaultPluginKey = QStringLiteral("Tk7mwQzp(C)Hrvbnxyd2");
+QString ReadPluginKey(const TIniFile &ini);
+
 } // namespace fw

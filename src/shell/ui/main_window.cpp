@@ -472,6 +472,24 @@ void TfrmMain::RunViewAction(const TViewAction &entry)
     ShowView(caption, view, entry.ToolBar);
 }
 
+QAction *TfrmMain::AddPluginAction(int n, const QString &caption, const QIcon &icon)
+{
+    const QByteArray name = "ac_Plugin" + QByteArray::number(n);
+    QAction *a = NewAction(name.constData(), caption, "Plugin");
+    a->setIcon(icon);
+    a->setStatusTip(QString::number(n));
+    connect(a, &QAction::triggered, this, [this, a] { PluginExecute(a); });
+    FGroups[QStringLiteral("BarPlugin")]->AddEntry(a);
+    return a;
+}
+
+void TfrmMain::PluginExecute(QAction *action)
+{
+    ShowView(action->text(), View(QStringLiteral("frmPlugin")), false);
+    if (FPluginHooks.Opened)
+        FPluginHooks.Opened(action->statusTip().toInt());
+}
+
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -485,6 +503,8 @@ void TfrmMain::FormShow()
 {
     if (QScreen *screen = this->screen())
         setGeometry(screen->availableGeometry());
+    if (FPluginHooks.Load)
+        FPluginHooks.Load();
     if (QAction *general = Action(QStringLiteral("ac_GeneralStats")))
         general->trigger();
     if (QWidget *view = EmbeddedFormPanel->currentWidget())
@@ -503,6 +523,8 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         if (hooks.ClearView)
             hooks.ClearView();
     FIconStreams.clear();
+    if (FPluginHooks.Unload)
+        FPluginHooks.Unload();
     TBusyGuard busy(nullptr);
     FDm.Shutdown(true);
 }

@@ -53,6 +53,13 @@ public:
     // Creates a view by its name ("frmBaseStats" ...); no view: a placeholder with its caption.
     using TViewFactory = std::function<TCreatedView(const QString &name, QWidget *parent)>;
 
+    // The plug-in host's part in the window's start and close.
+    struct TPluginHooks {
+        std::function<void()> Load;           // first show: after the work area, before the first view
+        std::function<void()> Unload;         // close: after the icons, before the shut-down
+        std::function<void(int n)> Opened;    // ac_PluginExecute, after the view is shown
+    };
+
     explicit TfrmMain(TdmMain &dm, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
@@ -66,6 +73,10 @@ public:
     const TDesktop &Desktop() const { return FDesktop; }
     // The spreadsheet program that "Microsoft Excel" starts; "" when none is installed.
     QString SpreadsheetProgram() const;
+    void SetPluginHooks(TPluginHooks hooks) { FPluginHooks = std::move(hooks); }
+    // The action "ac_Plugin"+n (hint n) in the action map, with an entry in the hidden group
+    // "数据交换"; it shows the plug-in view.
+    QAction *AddPluginAction(int n, const QString &caption, const QIcon &icon);
 
     // Embeds a view with its caption in the window title; the service tool bar shows when asked.
     void ShowView(const QString &caption, QWidget *view, bool showToolBar);
@@ -113,9 +124,11 @@ private:
     void RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing);
     void AboutExecute();
     void FormShow();
+    void PluginExecute(QAction *action);
 
     TdmMain &FDm;
     TDesktop FDesktop;
+    TPluginHooks FPluginHooks;
     IPrompt *FPrompt = nullptr;
     TMsgDialog *FMsgDialog;
     TInputDialog *FInputDialog;

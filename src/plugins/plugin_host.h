@@ -1,0 +1,106 @@
+#pragma once
+// The data-source plug-ins: loading every shared object of the plug-in folder that hands out a
+// valid interface table, the calls into one plug-in, the query into a host buffer with its
+// "buffer too small" protocol, and the unloading at close.
+
+#include "plugins/fenwick_plugin.h"
+
+#include <QByteArray>
+#include <QLibrary>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace fw {
+
+// The five texts handed to SetConnection.
+struct TAccParams {
+    QString HostName;
+    QString Database;
+    QString User;
+    QString Password;
+    QString Links;
+};
+
+// "CommLinks=<ip>;LINKS=tcpip(PORT=<port>)"
+QString LinksText(const QString &ip, int port);
+
+// One plug-in's interface table.
+class IDataSource {
+public:
+    IDataSource() = default;
+    explicit IDataSource(const FwDataSource *table) : FTable(table) {}
+    // Why a table cannot be used (null, another version, too small, a required function missing);
+    // empty when it can.
+    static QString Refusal(const FwDataSource *table);
+
+    QString GetCaption() const;
+    void Initialize() const;
+    void SetConnection(const TAccParams &params) const;
+    void Connect() const;
+    void Finalize() const;
+    // Query into buffer (its whole size is offered); the result as the plug-in gave it.
+    qint32 Query(const QString &sql, const QString &fieldSep, const QString &rowSep, QByteArray &buffer) const;
+    bool IsConnected() const;
+    QByteArray GetIcon() const;   // empty: none
+    void Release() const;
+
+private:
+    const FwDataSource *FTable = nullptr;
+};
+
+// One loaded plug-in.
+struct TDataPlugin {
+    QString FileName;   // absolute path of the shared object
+    std::unique_ptr<QLibrary> Library;
+    IDataSource Intf;
+    QString Caption;
+    QByteArray Icon;
+};
+
+class TPluginHost {
+public:
+    TPluginHost() = default;
+    ~TPluginHost();
+    TPluginHost(const TPluginHost &) = delete;
+    TPluginHost &operator=(const TPluginHost &) = delete;
+
+    // Loads every "*.so" (any letter case) of folder in name order, skipping folders; each good
+    // one is initialised. A library that does not load or hands out no valid table is unloaded
+    // and skipped with one log line. Returns the number loaded now.
+    int Load(const QString &folder);
+    // For each plug-in in load order: Finalize, Release, unload.
+    void Unload();
+
+    std::vector<TDataPlugin> &Plugins() { return FPlugins; }
+    TDataPlugin *Plugin(int index);
+    int CurrentPlugin = -1;
+
+private:
+    std::vector<TDataPlugin> FPlugins;
+};
+
+// Query only when the plug-in is connected; otherwise 0 and the buffer untouched. A negative
+// result counts as 0. The buffer is zero-filled before the call and its last byte zeroed after.
+qint32 QueryPlugin(TDataPlugin &plugin, const QString &sql, const QString &fieldSep, const QString &rowSep,
+                   QByteArray &buffer);
+
+// The list query of the plug-in view.
+struct TPluginList {
+    enum TOutcome { Loaded, NoAnswer, Failed } Outcome = NoAnswer;
+    QStringList Items;   // when Loaded
+    int Queries = 0;
+};
+inline constexpr qint32 kFirstBufferSize = 1048576;
+inline constexpr qint32 kMaxBufferSize = 256 * 1048576;
+inline constexpr int kMaxQueries = 4;
+// "select id,city from contact" for the platform's plug-in, else "select reportno,reportname from s_report_main".
+QString ListSQL(const QString &caption);
+// Asks with 1 MiB, and again while the plug-in answers with the marker and a larger size (at
+// most kMaxQueries queries and kMaxBufferSize bytes); splits the answer at "|". Failed (logged)
+// when the plug-in breaks the protocol.
+TPluginList QueryList(TDataPlugin &plugin);
+
+} // namespace fw

@@ -1,0 +1,230 @@
+// The plug-in view in the program's main window, with the example plug-in in the data folder.
+
+#include "app/program_views.h"
+#include "gui_test_app.h"
+#include "plugins/ui/plugin_form.h"
+#include "plugins/ui/set_account_form.h"
+#include "shell/data_module.h"
+#include "shell/ui/side_bar.h"
+#include "sqlite3/sqlite3_db.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace fw;
+
+namespace {
+
+// Answers every modal window that opens while it lives: the connection dialog through fill (then
+// "连接"), a message box by recording its text and closing it.
+class TModalScript {
+public:
+    std::function<void(TfrmSetAccount &)> Fill;
+    QStringList Messages;
+    int Dialogs = 0;
+
+    TModalScript()
+    {
+        FTimer.setInterval(50);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<TfrmSetAccount *>(modal)) {
+                ++Dialogs;
+                if (Fill)
+                    Fill(*dialog);
+                dialog->btnOK->click();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                Messages << box->text();
+                box->accept();
+            }
+        });
+        FTimer.start();
+    }
+
+private:
+    QTimer FTimer;
+};
+
+// The program's main window over a data folder, shown (which loads the plug-ins).
+struct TShownProgram {
+    TdmMain Dm;
+    TfrmMain Window{Dm};
+    bool Start(const QString &folder)
+    {
+        TShellEnvironment env;
+        env.AppFolder = folder;
+        if (!Window.Create(env))
+            return false;
+        InitStatistics();
+        Window.CreateViews(ProgramViews(Window));
+        Window.show();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
+{
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Data/Plugin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_EXAMPLE_PLUGIN), dir.filePath(QStringLiteral("Data/Plugin/b.so"))));
+    const QString source = dir.filePath(QStringLiteral("school.db"));
+    {
+        TSQLite3DB db(source, QString(), 1000);
+        db.Open();
+        db.ExecSQL(QStringLiteral("create table s_report_main(reportno integer, reportname text)"));
+        db.ExecSQL(QStringLiteral("insert into s_report_main values(1, '期中质量分析')"));
+        db.ExecSQL(QStringLiteral("insert into s_report_main values(2, '期末质量分析')"));
+    }
+
+    TShownProgram program;
+    ASSERT_TRUE(program.Start(dir.path()));
+    TfrmMain &window = program.Window;
+
+    QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("SQLite数据库"));
+    EXPECT_FALSE(action->icon().isNull());
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
+    auto *entry = window.findChild<QPushButton *>(QStringLiteral("bar_ac_Plugin0"));
+    ASSERT_NE(entry, nullptr);
+    QWidget *group = entry->parentWidget();
+    while (group && group->objectName() != QLatin1String("BarPlugin"))
+        group = group->parentWidget();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isHidden());
+
+    action->trigger();
+    auto *view = qobject_cast<TfrmPlugin *>(window.View(QStringLiteral("frmPlugin")));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("SQLite数据库")));
+    EXPECT_TRUE(view->B1->isEnabled());
+    EXPECT_FALSE(view->B2->isEnabled());
+    EXPECT_TRUE(view->selTest->isHidden());
+
+    {   // A database file that is not there: not connected, the state stays.
+        TModalScript script;
+        script.Fill = [&](TfrmSetAccount &d) { d.txtDatabase->setText(dir.filePath(QStringLiteral("missing.db"))); };
+        view->B1->click();
+        EXPECT_EQ(script.Dialogs, 1);
+        EXPECT_EQ(script.Messages, QStringList{QStringLiteral("没有连接上数据库")});
+        EXPECT_TRUE(view->B1->isEnabled());
+        EXPECT_FALSE(view->B2->isEnabled());
+        EXPECT_TRUE(view->selTest->isHidden());
+    }
+    {
+        TModalScript script;
+        script.Fill = [&](TfrmSetAccount &d) {
+            d.txtDatabase->setText(source);
+            if (qEnvironmentVariableIsSet("FW_SCREENSHOTS"))
+                d.grab().save(QStringLiteral("/tmp/plugin_dialog.png"));
+        };
+        view->B1->click();
+        EXPECT_TRUE(script.Messages.isEmpty()) << script.Messages.join(' ').toStdString();
+        EXPECT_FALSE(view->B1->isEnabled());
+        EXPECT_TRUE(view->B2->isEnabled());
+        EXPECT_FALSE(view->selTest->isHidden());
+
+        view->B2->click();
+        ASSERT_EQ(view->selTest->count(), 3);
+        EXPECT_EQ(view->selTest->itemText(0), QStringLiteral("1`期中质量分析"));
+        EXPECT_EQ(view->selTest->itemText(1), QStringLiteral("2`期末质量分析"));
+        EXPECT_EQ(view->selTest->itemText(2), QString());
+        EXPECT_EQ(view->selTest->currentIndex(), 0);
+        EXPECT_TRUE(view->B2->isEnabled());
+        if (qEnvironmentVariableIsSet("FW_SCREENSHOTS")) {
+            window.grab().save(QStringLiteral("/tmp/plugin_view.png"));
+            group->show();
+            if (auto *bar = qobject_cast<TXPBarGroup *>(group))
+                bar->SetExpanded(true);
+            QApplication::processEvents();
+            window.grab().save(QStringLiteral("/tmp/plugin_entry.png"));
+        }
+    }
+    window.close();
+    EXPECT_TRUE(view->Host().Plugins().empty());
+}
+
+TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
+{
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Data/Plugin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"), dir.filePath(QStringLiteral("Data/Plugin/R.SO"))));
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    const QString ini = dir.filePath(QStringLiteral("Data/Plugin/R.ini"));
+    qputenv("FW_PLUGIN_RECORD", record.toLocal8Bit());
+
+    TShownProgram program;
+    ASSERT_TRUE(program.Start(dir.path()));
+    TfrmMain &window = program.Window;
+    QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->icon().isNull());   // its icon bytes are no image
+    action->trigger();
+    auto *view = qobject_cast<TfrmPlugin *>(window.View(QStringLiteral("frmPlugin")));
+    ASSERT_NE(view, nullptr);
+
+    {   // "取消": nothing written, nothing handed over.
+        QTimer timer;
+        QStringList messages;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<TfrmSetAccount *>(QApplication::activeModalWidget())) {
+                d->txtTcpip->setText(QStringLiteral("300.1.1.1"));
+                EXPECT_FALSE(d->btnOK->isEnabled());
+                d->btnCancel->click();
+            } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        timer.start();
+        view->B1->click();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("没有连接上数据库")});
+        EXPECT_FALSE(QFileInfo::exists(ini));
+    }
+    {   // "连接" without "保存配置".
+        TModalScript script;
+        script.Fill = [](TfrmSetAccount &d) {
+            d.txtTcpip->setText(QStringLiteral("10.1.2.3"));
+            d.txtServerPort->setValue(2638);
+            d.txtHostName->setText(QStringLiteral(" 服务器 "));
+            d.txtDatabase->setText(QStringLiteral("考点"));
+            d.txtUser->setText(QStringLiteral("dba"));
+            d.txtPassword->setText(QStringLiteral("口令"));
+        };
+        view->B1->click();
+        EXPECT_TRUE(script.Messages.isEmpty()) << script.Messages.join(' ').toStdString();
+        EXPECT_TRUE(view->B2->isEnabled());
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString calls = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(calls.contains(QStringLiteral("R.SO:SetConnection 服务器|考点|dba|口令|CommLinks=10.1.2.3;LINKS=tcpip(PORT=2638)\n"
+                                              "R.SO:Connect\n")))
+        << calls.toStdString();
+    QFile settings(ini);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(settings.readAll()),
+              QStringLiteral("[TfrmSetAccount]\nlblTcpip.Caption=\nlblServerPort.Caption=\ntxtHostName.Text=\n"
+                             "txtDatabase.Text=\ntxtUser.Text=\ntxtPassword.Text=\nchkSave.Checked=False\n"));
+    window.close();
+    qunsetenv("FW_PLUGIN_RECORD");
+}

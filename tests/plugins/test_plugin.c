@@ -1,0 +1,121 @@
+/* Plug-ins that keep or break the contract, one per build variant (FW_VARIANT_*). Every call is
+ * appended to the file named by FW_PLUGIN_RECORD as "<file name>:<call>[ <texts>]". */
+#define _GNU_SOURCE
+#include "plugins/fenwick_plugin.h"
+
+#include <dlfcn.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define EXPORT __attribute__((visibility("default")))
+
+static int connected;
+
+static void Record(const char *call, const char *texts)
+{
+    const char *file = getenv("FW_PLUGIN_RECORD");
+    Dl_info info;
+    if (!file || !dladdr((void *)&Record, &info) || !info.dli_fname)
+        return;
+    const char *name = strrchr(info.dli_fname, '/');
+    FILE *f = fopen(file, "a");
+    if (!f)
+        return;
+    fprintf(f, "%s:%s%s%s\n", name ? name + 1 : info.dli_fname, call, texts ? " " : "", texts ? texts : "");
+    fclose(f);
+}
+
+static const char *GetCaption(void *self)
+{
+    (void)self;
+#if defined(FW_VARIANT_PLATFORM)
+    return "校校通平台 6.0";
+#else
+    return FW_CAPTION;
+#endif
+}
+static void Initialize(void *self) { (void)self; Record("Initialize", NULL); }
+static void SetConnection(void *self, const char *host, const char *db, const char *user, const char *password,
+                          const char *links)
+{
+    (void)self;
+    char texts[2048];
+    snprintf(texts, sizeof texts, "%s|%s|%s|%s|%s", host, db, user, password, links);
+    Record("SetConnection", texts);
+}
+static void Connect(void *self) { (void)self; connected = 1; Record("Connect", NULL); }
+static void Finalize(void *self) { (void)self; Record("Finalize", NULL); }
+__attribute__((unused)) static int32_t Query(void *self, const char *sql, const char *fieldSep, const char *rowSep, char *buffer, int32_t size)
+{
+    (void)self;
+    char texts[64];
+    snprintf(texts, sizeof texts, "%d", (int)size);
+    Record("Query", texts);
+    Record("Sql", sql);
+#if defined(FW_VARIANT_NOT_LARGER) || defined(FW_VARIANT_LARGER) || defined(FW_VARIANT_HUGE)
+    (void)fieldSep; (void)rowSep;
+    strcpy(buffer, FW_PLUGIN_BUFFER_TOO_SMALL);
+#if defined(FW_VARIANT_NOT_LARGER)
+    return size;
+#elif defined(FW_VARIANT_LARGER)
+    return size * 2;
+#else
+    return 1024 * 1024 * 1024;
+#endif
+#else
+    snprintf(buffer, (size_t)size, "1%s甲%s2%s乙%s", fieldSep, rowSep, fieldSep, rowSep);
+    return (int32_t)strlen(buffer) + 1;
+#endif
+}
+static uint8_t IsConnected(void *self)
+{
+    (void)self;
+#if defined(FW_VARIANT_NOT_LARGER) || defined(FW_VARIANT_LARGER) || defined(FW_VARIANT_HUGE)
+    return 1;
+#else
+    return (uint8_t)connected;
+#endif
+}
+static const unsigned char kIcon[] = {0x89, 'P', 'N', 'G'}; /* not a whole image: Qt shows nothing */
+__attribute__((unused)) static int32_t GetIcon(void *self, const unsigned char **data)
+{
+    (void)self;
+    *data = kIcon;
+    return (int32_t)sizeof kIcon;
+}
+static void Release(void *self) { (void)self; Record("Release", NULL); }
+
+__attribute__((unused)) static const FwDataSource kTable = {
+#if defined(FW_VARIANT_ABI)
+    FW_PLUGIN_ABI_VERSION + 1,
+#else
+    FW_PLUGIN_ABI_VERSION,
+#endif
+#if defined(FW_VARIANT_SMALL)
+    (uint32_t)offsetof(FwDataSource, GetIcon),
+#else
+    (uint32_t)sizeof(FwDataSource),
+#endif
+    NULL, GetCaption, Initialize, SetConnection, Connect, Finalize,
+#if defined(FW_VARIANT_NULL_MEMBER)
+    NULL,
+#else
+    Query,
+#endif
+    IsConnected,
+#if defined(FW_VARIANT_NO_ICON)
+    NULL,
+#else
+    GetIcon,
+#endif
+    Release};
+
+#if defined(FW_VARIANT_NO_GET)
+EXPORT const FwDataSource *GetPlugins(void) { return &kTable; }
+#elif defined(FW_VARIANT_NULL_PLUGIN)
+EXPORT const FwDataSource *GetPlugin(void) { return NULL; }
+#else
+EXPORT const FwDataSource *GetPlugin(void) { return &kTable; }
+#endif
