@@ -100,9 +100,12 @@ void BM_AllScoreTables(benchmark::State &state)
     const std::size_t before = BytesInUse();
     auto kept = AllTables(exam, sheet);
     const std::size_t after = BytesInUse();
-    double cells = 0;
-    for (const auto &t : kept)
+    double cells = 0, formats = 0;
+    for (const auto &t : kept) {
         cells += double(t->RowCount()) * t->ColCount();
+        formats += t->StyleCount();
+    }
+    state.counters["formats"] = formats;
     state.counters["tables"] = double(kept.size());
     state.counters["cells"] = cells;
     state.counters["MB"] = double(after - before) / 1e6;

@@ -57,10 +57,9 @@ struct TPicture {
     bool operator==(const TPicture &) const = default;
 };
 
-struct TCell {
-    TCellKind Kind = TCellKind::Empty;
-    double Number = 0;
-    QString Text;
+// How a cell looks: everything of a cell but its value. A sheet keeps one table of the distinct
+// formats its cells use; cells that look the same share one entry.
+struct TCellStyle {
     QString Format;   // mask for FormatFloat ("0.##", "0.00%" ...); empty: the general form
     TFont Font;
     TColor Fill = clNone;
@@ -69,6 +68,13 @@ struct TCell {
     TVAlign VAlign = TVAlign::Center;
     TPicture Picture;
     QString Hyperlink;
+    bool operator==(const TCellStyle &) const = default;
+};
+
+struct TCell : TCellStyle {
+    TCellKind Kind = TCellKind::Empty;
+    double Number = 0;
+    QString Text;
 
     void SetText(const QString &text) { Kind = TCellKind::Text; Text = text; Number = 0; }
     void SetNumber(double value) { Kind = TCellKind::Number; Number = value; Text.clear(); }
@@ -79,6 +85,23 @@ struct TCell {
     // The text shown: numbers through the cell's mask, texts as they are.
     QString DisplayText() const;
     bool operator==(const TCell &) const = default;
+};
+
+// The text a value shows under a mask: numbers through FormatFloat (the general form when the mask
+// is empty), texts as they are.
+QString CellDisplayText(TCellKind kind, double number, const QString &text, const QString &mask);
+
+// One stored cell as the sheet keeps it: the value and the cell's format in the format table.
+struct TStoredCell {
+    int Col = 0;
+    int Row = 0;
+    TCellKind Kind = TCellKind::Empty;
+    double Number = 0;
+    const QString *Text = nullptr;
+    const TCellStyle *Style = nullptr;
+    int StyleIndex = 0;   // into the sheet's format table; -1 for a cell open for writing whose
+                          // format is in no entry yet
+    QString DisplayText() const { return CellDisplayText(Kind, Number, *Text, Style->Format); }
 };
 
 // A rectangle of cells, corners inclusive.
@@ -156,14 +179,21 @@ public:
     void SetPrintTitles(bool on) { printTitles_ = on; }
 
     // ---- cells
-    // The cell at a place; an empty default cell where none is stored or outside the sheet.
-    const TCell &Cell(int col, int row) const;
+    // A copy of the cell at a place; an empty default cell where none is stored or outside the sheet.
+    TCell Cell(int col, int row) const;
     // The cell for writing. A place beyond the counts grows the sheet (and the title rows or
     // columns); a place below -2 or beyond the limits is refused with std::out_of_range.
+    // The cell stays open for writing, and the reference valid, while fewer than kOpenCells other
+    // cells are opened and until the sheet's rows, columns or counts change; then its format goes
+    // into the format table.
     TCell &CellAt(int col, int row);
+    static constexpr int kOpenCells = 32;
     void SetText(int col, int row, const QString &text);
     void SetNumber(int col, int row, double value, const QString &format = {});
-    QString DisplayText(int col, int row) const { return Cell(col, row).DisplayText(); }
+    // Puts a whole cell, value and format, at a place (grown as by CellAt).
+    void SetCell(int col, int row, const TCell &cell);
+    QString DisplayText(int col, int row) const;
+    TCellKind KindAt(int col, int row) const;
     // The title cell's text, or the default label when it has none.
     QString ColTitle(int col) const;   // title row -1
     QString RowTitle(int row) const;   // title column -1
@@ -174,6 +204,21 @@ public:
     // Calls f for every stored cell inside the sheet (title cells included), row by row; cells
     // never written are skipped, so this is the way to walk a large sparse sheet.
     void ForEachStoredCell(const std::function<void(int col, int row, const TCell &cell)> &f) const;
+    // The same walk without copying: the value and the cell's entry in the format table.
+    void ForEachStored(const std::function<void(const TStoredCell &cell)> &f) const;
+
+    // ---- the format table
+    // Entry 0 is the plain format. Entries are never changed; a cell whose format changes points
+    // to another entry. Clear() empties the table.
+    int StyleCount() const { return int(styles_.size()); }
+    const TCellStyle &Style(int index) const { return styles_[size_t(index)]; }
+    // The entry of a cell; -1 for a cell open for writing (see CellAt) whose format is in no entry.
+    int StyleIndex(int col, int row) const;
+    // The entry equal to a format, or -1.
+    int FindStyle(const TCellStyle &style) const;
+    // The format of a cell, open or not.
+    const TCellStyle &StyleAt(int col, int row) const;
+
     // Calls f for every cell of the range (created as needed).
     void ForRange(const TCellRange &range, const std::function<void(TCell &)> &f);
     void SetFill(const TCellRange &range, TColor color);
@@ -210,12 +255,78 @@ public:
     // removed (a number or a picture is never empty).
     void TrimEmpty();
 
-    bool operator==(const TSheet &) const = default;
+    // Equal content: the same cells (values and formats), spans, sizes and settings.
+    bool operator==(const TSheet &other) const;
 
 private:
-    using TRow = std::vector<TCell>;
+    // A stored cell: the value and an index into styles_, or kOpen | the index into open_.
+    struct TSlot {
+        union {
+            double Number;
+            QString Text;
+        };
+        std::uint32_t Style = 0;
+        TCellKind Kind = TCellKind::Empty;
+
+        TSlot() : Number(0) {}
+        TSlot(const TSlot &o) : Style(o.Style), Kind(o.Kind) { CopyValue(o); }
+        TSlot(TSlot &&o) noexcept : Style(o.Style), Kind(o.Kind) { MoveValue(std::move(o)); }
+        TSlot &operator=(const TSlot &o);
+        TSlot &operator=(TSlot &&o) noexcept;
+        ~TSlot() { DropText(); }
+        void SetText(const QString &text);
+        void SetNumber(double value);
+        void ClearValue();
+        const QString &TextOrEmpty() const;
+
+    private:
+        void CopyValue(const TSlot &o);
+        void MoveValue(TSlot &&o) noexcept;
+        void DropText() noexcept;
+    };
+    static constexpr std::uint32_t kOpen = 0x80000000u;
+    static constexpr std::uint32_t kNoStyle = 0xFFFFFFFFu;
+    using TRow = std::vector<TSlot>;
+    struct TOpenCell {
+        int Col = 0;
+        int Row = 0;
+        TCell Cell;
+    };
+    // The open cells; once one holds a cell its buffer keeps room for kOpenCells, so references
+    // into it stay valid while cells are added.
+    struct TOpenCells {
+        std::vector<TOpenCell> Items;
+        int Next = 0;   // the entry to settle when all are taken
+        TOpenCells() = default;
+        TOpenCells(const TOpenCells &o) { *this = o; }
+        TOpenCells &operator=(const TOpenCells &o);
+        TOpenCells(TOpenCells &&) noexcept = default;
+        TOpenCells &operator=(TOpenCells &&) noexcept = default;
+    };
+    static std::uint32_t StyleHash(const TCellStyle &s);
+    // A recent derivation of one format from another by one change.
+    struct TMemo {
+        std::uint32_t From = UINT32_MAX;
+        std::uint32_t To = 0;
+        std::uint64_t Arg = 0;
+        QString Text;
+    };
+
     static int RowIndex(int row) { return row + kMaxTitleRows; }
-    static int ColIndex(int col) { return col + kMaxTitleCols; }
+    const TSlot *SlotOf(int col, int row) const;   // nullptr where none is stored
+    TSlot &SlotAt(int col, int row);                 // grows the sheet as CellAt does
+    TCell Materialize(const TSlot &slot) const;
+    template <typename F>
+    void WalkSlots(F &&f) const;   // f(col, row, slot) for every stored slot inside the sheet
+    std::uint32_t Intern(const TCellStyle &style);
+    // The entry of `from` with one change applied (memoized by op and arg).
+    template <typename Change>
+    std::uint32_t Derive(std::uint32_t from, int op, std::uint64_t arg, const QString &text, Change change);
+    void StoreCell(TSlot &slot, const TCell &cell);   // slot not open
+    void SettleOne(int index);
+    void SettleAll();
+    template <typename Change>
+    void ChangeStyles(const TCellRange &range, int op, std::uint64_t arg, Change change);
     bool RowIsBlank(int row) const;
     bool ColIsBlank(int col) const;
     void ShiftSpans(bool rows, int at, int count);   // count < 0: deletion of -count lines
@@ -231,15 +342,21 @@ private:
     TColor titleColor_ = clNone;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 20;
-    std::vector<int> colWidths_;   // by ColIndex; -1 = default
+    std::vector<int> colWidths_;   // by column + kMaxTitleCols; -1 = default
     std::vector<int> rowHeights_;  // by RowIndex; -1 = default
     std::vector<bool> colHidden_;
     std::vector<bool> rowHidden_;
     std::array<int, 4> margins_{10, 10, 10, 10};
     bool printGridLines_ = false;
     bool printTitles_ = false;
-    std::vector<TRow> rows_;   // by RowIndex, each by ColIndex; both only as long as needed
+    std::vector<TRow> rows_;   // by RowIndex, each by data column from 0; both only as long as needed
+    std::array<TRow, kMaxTitleCols> titleColCells_;   // title column -1, then -2; each by RowIndex
     std::vector<TCellRange> spans_;
+    std::vector<TCellStyle> styles_{TCellStyle()};   // grown by a quarter at a time
+    std::vector<std::uint32_t> styleHashes_;         // by entry, filled as entries are looked up
+    std::vector<std::uint32_t> styleBuckets_;        // open addressing over styles_; kNoStyle: free
+    std::array<TMemo, 16> memo_{};
+    TOpenCells open_;
 };
 
 } // namespace fw

@@ -49,38 +49,33 @@ QJsonValue NumberValue(double v)
     return std::isnan(v) ? QStringLiteral("NaN") : v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
 }
 
-QJsonObject CellToJson(int col, int row, const TCell &cell)
+// A format as the keys it differs from the plain format by.
+QJsonObject StyleToJson(const TCellStyle &style)
 {
-    const TCell d;
+    const TCellStyle d;
     QJsonObject o;
-    o["c"] = col;
-    o["r"] = row;
-    if (cell.Kind == TCellKind::Number)
-        o["n"] = NumberValue(cell.Number);
-    else if (cell.Kind == TCellKind::Text)
-        o["s"] = cell.Text;
-    if (!cell.Format.isEmpty())
-        o["fmt"] = cell.Format;
-    if (cell.Font != d.Font)
-        o["font"] = FontToJson(cell.Font);
-    if (cell.Fill != clNone)
-        o["fill"] = ColorValue(cell.Fill);
-    if (cell.Borders != d.Borders) {
+    if (!style.Format.isEmpty())
+        o["fmt"] = style.Format;
+    if (style.Font != d.Font)
+        o["font"] = FontToJson(style.Font);
+    if (style.Fill != clNone)
+        o["fill"] = ColorValue(style.Fill);
+    if (style.Borders != d.Borders) {
         QJsonArray borders;
-        for (const TBorder &b : cell.Borders)
+        for (const TBorder &b : style.Borders)
             borders.append(QJsonArray{int(b.Style), qint64(b.Color)});
         o["borders"] = borders;
     }
-    if (cell.HAlign != d.HAlign)
-        o["ha"] = int(cell.HAlign);
-    if (cell.VAlign != d.VAlign)
-        o["va"] = int(cell.VAlign);
-    if (!cell.Picture.IsNull())
-        o["pic"] = QJsonObject{{"data", QString::fromLatin1(cell.Picture.Data.toBase64())},
-                               {"w", cell.Picture.Width},
-                               {"h", cell.Picture.Height}};
-    if (!cell.Hyperlink.isEmpty())
-        o["link"] = cell.Hyperlink;
+    if (style.HAlign != d.HAlign)
+        o["ha"] = int(style.HAlign);
+    if (style.VAlign != d.VAlign)
+        o["va"] = int(style.VAlign);
+    if (!style.Picture.IsNull())
+        o["pic"] = QJsonObject{{"data", QString::fromLatin1(style.Picture.Data.toBase64())},
+                               {"w", style.Picture.Width},
+                               {"h", style.Picture.Height}};
+    if (!style.Hyperlink.isEmpty())
+        o["link"] = style.Hyperlink;
     return o;
 }
 
@@ -177,17 +172,14 @@ double NumberFromJson(const QJsonValue &v)
     throw TBadFile(QStringLiteral("数值不合理"));
 }
 
-TCell CellFromJson(const QJsonObject &o)
+// The format keys of a style entry (or of a cell of a version 1 file).
+TCellStyle StyleFromJson(const QJsonObject &o)
 {
-    TCell cell;
-    if (o.contains("n"))
-        cell.SetNumber(NumberFromJson(o.value("n")));
-    else if (o.contains("s"))
-        cell.SetText(StringOr(o, "s"));
-    cell.Format = StringOr(o, "fmt");
+    TCellStyle style;
+    style.Format = StringOr(o, "fmt");
     if (o.contains("font"))
-        cell.Font = FontFromJson(ObjectOf(o.value("font"), QStringLiteral("字体")));
-    cell.Fill = ColorOr(o, "fill", clNone);
+        style.Font = FontFromJson(ObjectOf(o.value("font"), QStringLiteral("字体")));
+    style.Fill = ColorOr(o, "fill", clNone);
     if (o.contains("borders")) {
         const QJsonArray borders = ArrayOf(o, "borders");
         if (borders.size() != 4)
@@ -196,19 +188,35 @@ TCell CellFromJson(const QJsonObject &o)
             const QJsonArray b = borders[side].toArray();
             if (b.size() != 2)
                 throw TBadFile(QStringLiteral("边框不合理"));
-            cell.Borders[size_t(side)].Style = TLineStyle(IntIn(b[0], 0, int(TLineStyle::Thick), QStringLiteral("边框")));
-            cell.Borders[size_t(side)].Color = TColor(IntIn(b[1], 0, 0xFFFFFF, QStringLiteral("边框颜色")));
+            style.Borders[size_t(side)].Style = TLineStyle(IntIn(b[0], 0, int(TLineStyle::Thick), QStringLiteral("边框")));
+            style.Borders[size_t(side)].Color = TColor(IntIn(b[1], 0, 0xFFFFFF, QStringLiteral("边框颜色")));
         }
     }
-    cell.HAlign = THAlign(IntOr(o, "ha", 0, 0, int(THAlign::Right), QStringLiteral("水平对齐")));
-    cell.VAlign = TVAlign(IntOr(o, "va", 0, 0, int(TVAlign::Bottom), QStringLiteral("垂直对齐")));
+    style.HAlign = THAlign(IntOr(o, "ha", 0, 0, int(THAlign::Right), QStringLiteral("水平对齐")));
+    style.VAlign = TVAlign(IntOr(o, "va", 0, 0, int(TVAlign::Bottom), QStringLiteral("垂直对齐")));
     if (o.contains("pic")) {
         const QJsonObject p = ObjectOf(o.value("pic"), QStringLiteral("图片"));
-        cell.Picture.Data = QByteArray::fromBase64(StringOr(p, "data").toLatin1());
-        cell.Picture.Width = IntOr(p, "w", 0, 0, kMaxPixels, QStringLiteral("图片宽度"));
-        cell.Picture.Height = IntOr(p, "h", 0, 0, kMaxPixels, QStringLiteral("图片高度"));
+        style.Picture.Data = QByteArray::fromBase64(StringOr(p, "data").toLatin1());
+        style.Picture.Width = IntOr(p, "w", 0, 0, kMaxPixels, QStringLiteral("图片宽度"));
+        style.Picture.Height = IntOr(p, "h", 0, 0, kMaxPixels, QStringLiteral("图片高度"));
     }
-    cell.Hyperlink = StringOr(o, "link");
+    style.Hyperlink = StringOr(o, "link");
+    return style;
+}
+
+// A cell: its value, and its format from the file's table ("st") or, in version 1, its own keys.
+TCell CellFromJson(const QJsonObject &o, const std::vector<TCellStyle> &styles)
+{
+    TCell cell;
+    if (o.contains("st")) {
+        static_cast<TCellStyle &>(cell) = styles[size_t(IntIn(o.value("st"), 0, int(styles.size()) - 1, QStringLiteral("格式号")))];
+    } else {
+        static_cast<TCellStyle &>(cell) = StyleFromJson(o);
+    }
+    if (o.contains("n"))
+        cell.SetNumber(NumberFromJson(o.value("n")));
+    else if (o.contains("s"))
+        cell.SetText(StringOr(o, "s"));
     return cell;
 }
 
@@ -263,10 +271,13 @@ TSheet SheetFromJson(const QJsonObject &o)
     for (const QJsonValue &v : ArrayOf(o, "hiddenRows"))
         s.SetRowHidden(rowIn(v), true);
 
+    std::vector<TCellStyle> styles{TCellStyle()};
+    for (const QJsonValue &v : ArrayOf(o, "styles"))
+        styles.push_back(StyleFromJson(ObjectOf(v, QStringLiteral("格式"))));
     for (const QJsonValue &v : ArrayOf(o, "cells")) {
         const QJsonObject c = ObjectOf(v, QStringLiteral("单元格"));
         const int col = colIn(c.value("c")), row = rowIn(c.value("r"));
-        s.CellAt(col, row) = CellFromJson(c);
+        s.SetCell(col, row, CellFromJson(c, styles));
     }
 
     std::vector<TCellRange> spans;
@@ -330,12 +341,43 @@ QByteArray SheetToXlf(const TSheet &s)
         spans.append(QJsonArray{r.Left, r.Top, r.Right, r.Bottom});
     o["spans"] = spans;
 
-    const TCell blank;
-    QJsonArray cells;
-    s.ForEachStoredCell([&](int col, int row, const TCell &cell) {
-        if (!(cell == blank))
-            cells.append(CellToJson(col, row, cell));
+    // The file's format table holds the sheet's formats in use, the plain one as entry 0 (not
+    // written); a cell names its entry by "st".
+    QJsonArray styles, cells;
+    std::vector<int> fileIndex(size_t(s.StyleCount()), -1);
+    fileIndex[0] = 0;
+    std::vector<std::pair<TCellStyle, int>> unlisted;   // formats of open cells in no entry yet
+    auto entryOf = [&](const TStoredCell &cell) {
+        if (cell.StyleIndex >= 0 && fileIndex[size_t(cell.StyleIndex)] >= 0)
+            return fileIndex[size_t(cell.StyleIndex)];
+        if (cell.StyleIndex < 0)
+            for (const auto &[style, index] : unlisted)
+                if (style == *cell.Style)
+                    return index;
+        styles.append(StyleToJson(*cell.Style));
+        const int index = int(styles.size());
+        if (cell.StyleIndex >= 0)
+            fileIndex[size_t(cell.StyleIndex)] = index;
+        else
+            unlisted.emplace_back(*cell.Style, index);
+        return index;
+    };
+    s.ForEachStored([&](const TStoredCell &cell) {
+        const int st = entryOf(cell);
+        if (cell.Kind == TCellKind::Empty && st == 0)
+            return;
+        QJsonObject c;
+        c["c"] = cell.Col;
+        c["r"] = cell.Row;
+        if (cell.Kind == TCellKind::Number)
+            c["n"] = NumberValue(cell.Number);
+        else if (cell.Kind == TCellKind::Text)
+            c["s"] = *cell.Text;
+        if (st != 0)
+            c["st"] = st;
+        cells.append(c);
     });
+    o["styles"] = styles;
     o["cells"] = cells;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

@@ -153,7 +153,7 @@ public:
         return f;
     }
 
-    TFormatSpec SpecOf(const TCell &cell) const
+    TFormatSpec SpecOf(const TCellStyle &cell) const
     {
         TFormatSpec spec;
         if (options_.Quick) {
@@ -166,6 +166,41 @@ public:
         spec.HAlign = cell.HAlign;
         spec.VAlign = cell.VAlign;
         return spec;
+    }
+
+    // The formats of one sheet's format-table entry, by what the cell holds.
+    struct TStyleFormats {
+        lxw_format *Blank = nullptr;
+        lxw_format *Text = nullptr;
+        lxw_format *WrappedText = nullptr;
+        lxw_format *Number = nullptr;   // under the general number format
+        QString LastMask;
+        lxw_format *LastMasked = nullptr;
+    };
+
+    lxw_format *CachedFormat(std::vector<TStyleFormats> &cache, const TStoredCell &cell, lxw_format *TStyleFormats::*slot,
+                             bool wrap, const QString &numFormat)
+    {
+        auto make = [&] {
+            TFormatSpec spec = SpecOf(*cell.Style);
+            spec.Wrap = wrap;
+            spec.NumFormat = numFormat;
+            return Format(spec);
+        };
+        if (cell.StyleIndex < 0)   // a cell open for writing: no table entry to cache by
+            return make();
+        TStyleFormats &entry = cache[size_t(cell.StyleIndex)];
+        if (slot) {
+            lxw_format *&f = entry.*slot;
+            if (!f)
+                f = make();
+            return f;
+        }
+        if (!entry.LastMasked || entry.LastMask != numFormat) {
+            entry.LastMasked = make();
+            entry.LastMask = numFormat;
+        }
+        return entry.LastMasked;
     }
 
     // Returns the first error of libxlsxwriter, or LXW_NO_ERROR.
@@ -198,54 +233,58 @@ public:
             span.Top = std::max(span.Top, 0);
             if (span.Right < span.Left || span.Bottom < span.Top || span.IsSingle())
                 continue;
-            const TCell &first = s.Cell(span.Left, span.Top);
             keep(worksheet_merge_range(ws, lxw_row_t(span.Top), lxw_col_t(span.Left), lxw_row_t(span.Bottom),
-                                       lxw_col_t(span.Right), "", Format(SpecOf(first))));
+                                       lxw_col_t(span.Right), "", Format(SpecOf(s.StyleAt(span.Left, span.Top)))));
         }
 
-        const TCell blank;
+        std::vector<TStyleFormats> cache(size_t(s.StyleCount()));
         int lastRow = -1;
-        s.ForEachStoredCell([&](int c, int r, const TCell &cell) {
+        s.ForEachStored([&](const TStoredCell &cell) {
+            const int c = cell.Col, r = cell.Row;
             if (c < 0 || r < 0)
                 return;
             if (progress && r != lastRow) {
                 progress->Step(s.ColCount());
                 lastRow = r;
             }
-            TFormatSpec spec = SpecOf(cell);
             const lxw_row_t row = lxw_row_t(r);
             const lxw_col_t col = lxw_col_t(c);
-            if (!cell.Picture.IsNull()) {
-                keep(worksheet_write_blank(ws, row, col, options_.Quick ? nullptr : Format(spec)));
-                keep(worksheet_insert_image_buffer(ws, row, col, reinterpret_cast<const unsigned char *>(cell.Picture.Data.constData()),
-                                                   size_t(cell.Picture.Data.size())));
-                if (s.SpanAt(c, r).Height() == 1 && cell.Picture.Height > 0)
-                    setRowPixels(r, cell.Picture.Height);
+            const TPicture &picture = cell.Style->Picture;
+            if (!picture.IsNull()) {
+                keep(worksheet_write_blank(ws, row, col,
+                                           options_.Quick ? nullptr : CachedFormat(cache, cell, &TStyleFormats::Blank, false, {})));
+                keep(worksheet_insert_image_buffer(ws, row, col, reinterpret_cast<const unsigned char *>(picture.Data.constData()),
+                                                   size_t(picture.Data.size())));
+                if (s.SpanAt(c, r).Height() == 1 && picture.Height > 0)
+                    setRowPixels(r, picture.Height);
                 return;
             }
             switch (cell.Kind) {
             case TCellKind::Text: {
-                QString text = cell.Text;
+                QString text = *cell.Text;
                 text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-                spec.Wrap = text.contains(u'\n');
-                spec.NumFormat = options_.TextFormat;
-                keep(worksheet_write_string(ws, row, col, text.toUtf8().constData(), Format(spec)));
+                const bool wrap = text.contains(u'\n');
+                lxw_format *f = CachedFormat(cache, cell, wrap ? &TStyleFormats::WrappedText : &TStyleFormats::Text, wrap,
+                                             options_.TextFormat);
+                keep(worksheet_write_string(ws, row, col, text.toUtf8().constData(), f));
                 break;
             }
             case TCellKind::Number: {
                 double value = cell.Number;
                 if (!std::isfinite(value)) {
-                    keep(worksheet_write_string(ws, row, col, cell.DisplayText().toUtf8().constData(), Format(spec)));
+                    keep(worksheet_write_string(ws, row, col, cell.DisplayText().toUtf8().constData(),
+                                                CachedFormat(cache, cell, &TStyleFormats::Blank, false, {})));
                     break;
                 }
-                if (!options_.Quick)
-                    spec.NumFormat = ExcelMask(cell.Format, value);
-                keep(worksheet_write_number(ws, row, col, value, Format(spec)));
+                const QString mask = options_.Quick ? QString() : ExcelMask(cell.Style->Format, value);
+                lxw_format *f = mask.isEmpty() ? CachedFormat(cache, cell, &TStyleFormats::Number, false, {})
+                                               : CachedFormat(cache, cell, nullptr, false, mask);
+                keep(worksheet_write_number(ws, row, col, value, f));
                 break;
             }
             case TCellKind::Empty:
-                if (!options_.Quick && !(cell == blank) && !s.IsCovered(c, r))
-                    keep(worksheet_write_blank(ws, row, col, Format(spec)));
+                if (!options_.Quick && !(*cell.Style == TCellStyle()) && !s.IsCovered(c, r))
+                    keep(worksheet_write_blank(ws, row, col, CachedFormat(cache, cell, &TStyleFormats::Blank, false, {})));
                 break;
             }
         });

@@ -44,7 +44,8 @@ TSheetDelegate::TSheetDelegate(const TSheet *sheet, QObject *parent) : QStyledIt
 void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TSheet &sheet, int col, int row)
 {
     const TCellRange span = sheet.SpanAt(col, row);
-    const TCell &cell = sheet.Cell(span.Left, span.Top);
+    const TCellStyle &cell = sheet.StyleAt(span.Left, span.Top);
+    const TCellKind kind = sheet.KindAt(span.Left, span.Top);
     painter->save();
     painter->setClipRect(rect);
     const TColor fill = SheetFill(sheet, span.Left, span.Top);
@@ -56,22 +57,25 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
             painter->drawPixmap(rect.topLeft(), pixmap.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         const bool title = span.Left < 0 || span.Top < 0;
-        const QString text = cell.HasValue() || !title ? SheetLines(cell) : SheetDefaultLabel(span.Left, span.Top);
+        const bool hasValue = kind != TCellKind::Empty;
+        const QString text = hasValue || !title ? SheetLines(sheet.DisplayText(span.Left, span.Top))
+                                                : SheetDefaultLabel(span.Left, span.Top);
         painter->setFont(SheetFont(cell.Font));
         painter->setPen(cell.Font.Color == clNone ? QColor(Qt::black) : ToQColor(cell.Font.Color));
         // Title cells centre what they hold unless aligned otherwise.
-        const int align = !title ? int(SheetAlignment(cell))
-                          : !cell.HasValue() ? int(Qt::AlignCenter)
-                          : cell.HAlign == THAlign::General ? int((SheetAlignment(cell) & Qt::AlignVertical_Mask) | Qt::AlignHCenter)
-                                                            : int(SheetAlignment(cell));
+        const int align = !title ? int(SheetAlignment(cell, kind))
+                          : !hasValue ? int(Qt::AlignCenter)
+                          : cell.HAlign == THAlign::General
+                              ? int((SheetAlignment(cell, kind) & Qt::AlignVertical_Mask) | Qt::AlignHCenter)
+                              : int(SheetAlignment(cell, kind));
         painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), align, text);
     }
     // Borders: left and top of the first cell, right of the top-right one, bottom of the bottom-left one.
     const QRect &r = rect;
     DrawBorder(painter, cell.Borders[sdLeft], r.topLeft(), r.bottomLeft());
     DrawBorder(painter, cell.Borders[sdTop], r.topLeft(), r.topRight());
-    DrawBorder(painter, sheet.Cell(span.Right, span.Top).Borders[sdRight], r.topRight(), r.bottomRight());
-    DrawBorder(painter, sheet.Cell(span.Left, span.Bottom).Borders[sdBottom], r.bottomLeft(), r.bottomRight());
+    DrawBorder(painter, sheet.StyleAt(span.Right, span.Top).Borders[sdRight], r.topRight(), r.bottomRight());
+    DrawBorder(painter, sheet.StyleAt(span.Left, span.Bottom).Borders[sdBottom], r.bottomLeft(), r.bottomRight());
     painter->restore();
 }
 
@@ -100,13 +104,13 @@ void TSheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 QSize TSheetDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const auto [col, row] = SheetPlace(index);
-    const TCell &cell = m_sheet->Cell(col, row);
+    const TCellStyle &cell = m_sheet->StyleAt(col, row);
     if (!cell.Picture.IsNull())
         return {cell.Picture.Width, cell.Picture.Height};
-    if (!cell.HasValue())
+    if (m_sheet->KindAt(col, row) == TCellKind::Empty)
         return {0, 0};
     const QFontMetrics fm(SheetFont(cell.Font));
-    const QSize text = fm.size(0, SheetLines(cell));
+    const QSize text = fm.size(0, SheetLines(m_sheet->DisplayText(col, row)));
     return {text.width() + 2 * kPadding + 2, text.height() + 4};
 }
 

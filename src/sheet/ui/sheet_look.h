@@ -11,8 +11,10 @@ namespace fw {
 QFont SheetFont(const TFont &font);
 // General alignment puts numbers right and everything else left.
 Qt::Alignment SheetAlignment(const TCell &cell);
+Qt::Alignment SheetAlignment(const TCellStyle &style, TCellKind kind);
 // The shown text with every CR LF, CR or LF as one line break.
 QString SheetLines(const TCell &cell);
+QString SheetLines(QString shown);
 // What an empty title cell shows: letters in title row -1, the row number in title column -1,
 // nothing elsewhere.
 QString SheetDefaultLabel(int col, int row);

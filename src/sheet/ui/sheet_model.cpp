@@ -24,11 +24,13 @@ QFont SheetFont(const TFont &f)
     return font;
 }
 
-Qt::Alignment SheetAlignment(const TCell &cell)
+Qt::Alignment SheetAlignment(const TCell &cell) { return SheetAlignment(cell, cell.Kind); }
+
+Qt::Alignment SheetAlignment(const TCellStyle &cell, TCellKind kind)
 {
     Qt::Alignment a;
     switch (cell.HAlign) {
-    case THAlign::General: a = cell.Kind == TCellKind::Number ? Qt::AlignRight : Qt::AlignLeft; break;
+    case THAlign::General: a = kind == TCellKind::Number ? Qt::AlignRight : Qt::AlignLeft; break;
     case THAlign::Left: a = Qt::AlignLeft; break;
     case THAlign::Center: a = Qt::AlignHCenter; break;
     case THAlign::Right: a = Qt::AlignRight; break;
@@ -41,9 +43,10 @@ Qt::Alignment SheetAlignment(const TCell &cell)
     return a;
 }
 
-QString SheetLines(const TCell &cell)
+QString SheetLines(const TCell &cell) { return SheetLines(cell.DisplayText()); }
+
+QString SheetLines(QString text)
 {
-    QString text = cell.DisplayText();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return text;
@@ -60,7 +63,7 @@ QString SheetDefaultLabel(int col, int row)
 
 TColor SheetFill(const TSheet &sheet, int col, int row)
 {
-    const TColor fill = sheet.Cell(col, row).Fill;
+    const TColor fill = sheet.StyleAt(col, row).Fill;
     return fill == clNone && (col < 0 || row < 0) ? sheet.TitleColor() : fill;
 }
 
@@ -99,11 +102,16 @@ QVariant TSheetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const int col = SheetCol(index), row = SheetRow(index);
-    const TCell &cell = m_sheet->Cell(col, row);
+    const TCellStyle &cell = m_sheet->StyleAt(col, row);
+    const TCellKind kind = m_sheet->KindAt(col, row);
     const bool title = col < 0 || row < 0;
     switch (role) {
-    case Qt::DisplayRole: return title && !cell.HasValue() ? SheetDefaultLabel(col, row) : SheetLines(cell);
-    case Qt::EditRole: return cell.Kind == TCellKind::Number ? FormatGeneral(cell.Number) : cell.Text;
+    case Qt::DisplayRole:
+        return title && kind == TCellKind::Empty ? SheetDefaultLabel(col, row) : SheetLines(m_sheet->DisplayText(col, row));
+    case Qt::EditRole: {
+        const TCell value = m_sheet->Cell(col, row);
+        return value.Kind == TCellKind::Number ? FormatGeneral(value.Number) : value.Text;
+    }
     case Qt::FontRole: return SheetFont(cell.Font);
     case Qt::ForegroundRole:
         return cell.Font.Color == clNone ? QVariant() : QVariant(QBrush(ToQColor(cell.Font.Color)));
@@ -111,7 +119,7 @@ QVariant TSheetModel::data(const QModelIndex &index, int role) const
         const TColor fill = SheetFill(*m_sheet, col, row);
         return fill == clNone ? QVariant() : QVariant(QBrush(ToQColor(fill)));
     }
-    case Qt::TextAlignmentRole: return int(SheetAlignment(cell));
+    case Qt::TextAlignmentRole: return int(SheetAlignment(cell, kind));
     case Qt::ToolTipRole: return cell.Hyperlink.isEmpty() ? QVariant() : QVariant(cell.Hyperlink);
     default: return {};
     }
@@ -135,8 +143,7 @@ QVariant TSheetModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::BackgroundRole:
         return m_sheet->TitleColor() == clNone ? QVariant() : QVariant(QBrush(ToQColor(m_sheet->TitleColor())));
     case Qt::FontRole: {
-        const TCell &cell = horizontal ? m_sheet->Cell(line, -1) : m_sheet->Cell(-1, line);
-        return SheetFont(cell.Font);
+        return SheetFont((horizontal ? m_sheet->StyleAt(line, -1) : m_sheet->StyleAt(-1, line)).Font);
     }
     default: return QAbstractTableModel::headerData(section, orientation, role);
     }
