@@ -9,6 +9,9 @@
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
 #include "sheet/ui/table_editor.h"
+#include "shell/ui/embedded_view.h"
+
+#include <QVBoxLayout>
 #ifdef FW_HAVE_ARCHIVE
 #include "reports/ui/admin_test_form.h"
 #include "storage/test_data_db.h"
@@ -56,15 +59,78 @@ void OpenArchive(TfrmMain &window, TfrmGeneralStats *view)
 
 } // namespace
 
-TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
+namespace {
+
+using TMakeView = std::function<TfrmMain::TCreatedView(QWidget *parent)>;
+
+// A view made on first use: the window holds this page, which makes the real view when it is
+// first shown or readied (BeforeShow) and holds it filling the page. Until then the view has no
+// exam and nothing to clear.
+class TLazyView final : public QWidget {
+public:
+    TLazyView(TMakeView make, QWidget *parent) : QWidget(parent), FMake(std::move(make))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    TfrmMain::TViewHooks Hooks()
+    {
+        TfrmMain::TViewHooks hooks;
+        hooks.ExamName = [this] { return FMade && FViewHooks.ExamName ? FViewHooks.ExamName() : QString(); };
+        hooks.BeforeShow = [this](bool hasExam) {
+            Made();
+            if (FViewHooks.BeforeShow)
+                FViewHooks.BeforeShow(hasExam);
+        };
+        hooks.ClearView = [this] {
+            if (FMade && FViewHooks.ClearView)
+                FViewHooks.ClearView();
+        };
+        return hooks;
+    }
+
+    QWidget *Made()
+    {
+        if (!FMade) {
+            TfrmMain::TCreatedView created = FMake(this);
+            FMade = created.View;
+            FViewHooks = created.Hooks;
+            if (auto *embedded = qobject_cast<TEmbeddedView *>(FMade)) {
+                if (!FViewHooks.ExamName)
+                    FViewHooks.ExamName = [embedded] { return embedded->ExamName(); };
+                if (!FViewHooks.BeforeShow)
+                    FViewHooks.BeforeShow = [embedded](bool hasExam) { embedded->BeforeShow(hasExam); };
+                if (!FViewHooks.ClearView)
+                    FViewHooks.ClearView = [embedded] { embedded->ClearView(); };
+            }
+            if (FMade)
+                layout()->addWidget(FMade);
+        }
+        return FMade;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Made();
+        QWidget::showEvent(event);
+    }
+
+private:
+    TMakeView FMake;
+    QWidget *FMade = nullptr;
+    TfrmMain::TViewHooks FViewHooks;
+};
+
+// The view the window shows at start; every other one is made on first use.
+const QLatin1String kStartView("frmGeneralStats");
+
+TMakeView ViewMaker(TfrmMain &window, const QString &name)
 {
-    // The table editor's imports and exports show the main window's kind of progress window.
-    SetEditorProgressFactory([](QWidget *editor) -> std::unique_ptr<IProgress> {
-        return std::make_unique<TProgressDialog>(editor);
-    });
-    return [&window](const QString &name, QWidget *parent) {
-        TfrmMain::TCreatedView created;
-        if (name == QLatin1String("frmGeneralStats")) {
+    if (name == QLatin1String("frmGeneralStats")) {
+        return [&window](QWidget *parent) {
+            TfrmMain::TCreatedView created;
             auto *view = new TfrmGeneralStats(window.Prompt(), *window.ProgressDialog(), parent);
             QObject::connect(view, &TfrmGeneralStats::CaptionChanged, &window,
                              [&window](const QString &caption) { window.setWindowTitle(FormatTitle(caption)); });
@@ -76,10 +142,41 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
 #ifdef FW_HAVE_ARCHIVE
             view->SetActionHandler(QStringLiteral("ac_AdminTest"), [&window, view] { OpenArchive(window, view); });
 #endif
-        } else if (name == QLatin1String("frmBaseStats")) {
+            return created;
+        };
+    }
+    if (name == QLatin1String("frmBaseStats")) {
+        return [&window](QWidget *parent) {
+            TfrmMain::TCreatedView created;
             created.View = new TfrmBaseStats(window.Prompt(), parent);
-        }
-        return created;
+            return created;
+        };
+    }
+    return {};
+}
+
+} // namespace
+
+QWidget *MadeView(QWidget *view)
+{
+    auto *lazy = dynamic_cast<TLazyView *>(view);
+    return lazy ? lazy->Made() : view;
+}
+
+TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
+{
+    // The table editor's imports and exports show the main window's kind of progress window.
+    SetEditorProgressFactory([](QWidget *editor) -> std::unique_ptr<IProgress> {
+        return std::make_unique<TProgressDialog>(editor);
+    });
+    return [&window](const QString &name, QWidget *parent) {
+        TMakeView make = ViewMaker(window, name);
+        if (!make)
+            return TfrmMain::TCreatedView();
+        if (name == kStartView)
+            return make(parent);
+        auto *lazy = new TLazyView(std::move(make), parent);
+        return TfrmMain::TCreatedView{lazy, lazy->Hooks()};
     };
 }
 

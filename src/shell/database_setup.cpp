@@ -8,6 +8,10 @@
 
 #include <QFileInfo>
 
+#include <exception>
+#include <thread>
+#include <vector>
+
 namespace fw {
 
 TDBMisc *MiscDB = nullptr;
@@ -49,26 +53,47 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
         const QString &File;
         std::function<void()> Open;
         bool Existed;
+        std::exception_ptr Failure;
     };
     TStep steps[] = {
-        {files.Misc, [&] { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key); }, QFileInfo::exists(files.Misc)},
+        {files.Misc, [&] { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key); }, QFileInfo::exists(files.Misc), {}},
         {files.TestPoint, [&] { dbs.TestPoint = TDBTestPoint::OpenOrCreate(files.TestPoint, key); },
-         QFileInfo::exists(files.TestPoint)},
+         QFileInfo::exists(files.TestPoint), {}},
         {files.TestData, [&] { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword); },
-         QFileInfo::exists(files.TestData)},
+         QFileInfo::exists(files.TestData), {}},
     };
-    // Missing files first, then the existing ones, each group in the order above.
+    // The three opens run side by side (each key derivation takes a while); what they found is
+    // reported afterwards as if they had run one after another: missing files first, then the
+    // existing ones, each group in the order above.
+    {
+        std::vector<std::thread> openers;
+        for (TStep &step : steps) {
+            openers.emplace_back([&step] {
+                try {
+                    step.Open();
+                } catch (...) {
+                    step.Failure = std::current_exception();
+                }
+            });
+        }
+        for (std::thread &t : openers)
+            t.join();
+    }
     for (const bool existing : {false, true}) {
         for (TStep &step : steps) {
             if (step.Existed != existing)
                 continue;
-            try {
-                step.Open();
-            } catch (const std::exception &e) {
+            if (step.Failure) {
+                QString message = QStringLiteral("unknown error");
+                try {
+                    std::rethrow_exception(step.Failure);
+                } catch (const std::exception &e) {
+                    message = QString::fromUtf8(e.what());
+                } catch (...) {
+                }
                 if (existing) {
                     prompt.Error(QStringLiteral("非法数据库 \"%1\" ").arg(QFileInfo(step.File).absoluteFilePath()));
                 } else {
-                    const QString message = QString::fromUtf8(e.what());
                     WriteToLog(message);
                     prompt.Error(message);
                 }

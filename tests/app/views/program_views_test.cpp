@@ -3,6 +3,8 @@
 #include "app/program_views.h"
 #include "gui_test_app.h"
 #include "shell/data_module.h"
+#include "statistics/ui/general_stats_view.h"
+#include "statistics/ui/item_analysis_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,4 +43,37 @@ TEST(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
     admin->trigger();
     EXPECT_EQ(opened, QStringLiteral("frmAdminTest"));
     dm.Shutdown(true);
+}
+
+// Only the view shown at start is made with the window; another one is made when its action
+// shows it, inside the page the window holds for it.
+TEST(ProgramViews, ViewsNotShownAtStartAreMadeOnFirstUse)
+{
+    test::EnsureApplication();
+    QTemporaryDir dir;
+    TdmMain dm;
+    TfrmMain window(dm);
+    TShellEnvironment env;
+    env.AppFolder = dir.path();
+    ASSERT_TRUE(window.Create(env));
+    InitStatistics();
+    window.CreateViews(ProgramViews(window));
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(window.findChild<TfrmGeneralStats *>(), nullptr);
+    EXPECT_EQ(window.findChild<TfrmBaseStats *>(), nullptr);
+    QWidget *page = window.View(QStringLiteral("frmBaseStats"));
+    ASSERT_NE(page, nullptr);
+
+    QAction *show = window.findChild<QAction *>(QStringLiteral("ac_BaseStats"));
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    QCoreApplication::processEvents();
+    auto *made = window.findChild<TfrmBaseStats *>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(MadeView(page), made);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_TRUE(page->isAncestorOf(made));
+    window.close();
 }
