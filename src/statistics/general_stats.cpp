@@ -319,10 +319,14 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         s.SectionNamesWithClass = TSectionMembers(members, true);
         // The walk is ascending, so each stem's leaves are its digits in ascending order.
         for (int stem = 0; stem < s.StemLeaf.StemCount; ++stem) {
-            QString &leaves = s.StemLeaf.Leaves[stem];
-            leaves.reserve(s.StemLeaf.LeafCounts[std::size_t(stem)]);
+            const int count = s.StemLeaf.LeafCounts[std::size_t(stem)];
+            if (count == 0)
+                continue;
+            QString leaves(count, Qt::Uninitialized);
+            QChar *out = leaves.data();
             for (int digit = 0; digit < 10; ++digit)
-                leaves.append(QString(leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit))));
+                out = std::fill_n(out, leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit)));
+            s.StemLeaf.Leaves[stem] = std::move(leaves);
         }
         if (n > 0) {
             s.LowRate = double(s.LowCount) / double(n);
