@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -62,19 +63,28 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
         {files.TestData, [&] { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword); },
          QFileInfo::exists(files.TestData), {}},
     };
-    // The three opens run side by side (each key derivation takes a while); what they found is
-    // reported afterwards as if they had run one after another: missing files first, then the
-    // existing ones, each group in the order above.
+    // Existing files are opened side by side (each key derivation takes a while) while the
+    // missing ones are made here one after another, in the order above. What they found is
+    // reported afterwards as if all had run in turn: missing files first, then the existing
+    // ones, each group in the order above.
     {
+        auto open = [](TStep &step) {
+            try {
+                step.Open();
+            } catch (...) {
+                step.Failure = std::current_exception();
+            }
+        };
         std::vector<std::thread> openers;
+        for (TStep &step : steps)
+            if (step.Existed)
+                openers.emplace_back(open, std::ref(step));
         for (TStep &step : steps) {
-            openers.emplace_back([&step] {
-                try {
-                    step.Open();
-                } catch (...) {
-                    step.Failure = std::current_exception();
-                }
-            });
+            if (step.Existed)
+                continue;
+            open(step);
+            if (step.Failure)
+                break;   // the start ends with this one; the later files stay missing
         }
         for (std::thread &t : openers)
             t.join();
