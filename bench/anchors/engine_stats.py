@@ -21,53 +21,62 @@ def sections_of(full):
     return np.arange(0, full + 10, 10)
 
 
-def entry_stats(g, subjects, fulls):
-    sc = g[subjects]
+def entry_stats(df, key, subjects, fulls):
+    """Every statistic of the engine for each entry (group of rows by key), vectorized."""
+    sc = df[subjects]
+    g = sc.groupby(key, sort=False)
     res = {}
-    count = sc.count()
-    mean = sc.mean()
-    std = sc.std()
-    res["count"], res["sum"], res["mean"] = count, sc.sum(), mean
-    res["max"], res["min"] = sc.max(), sc.min()
-    res["std"], res["var"] = std, sc.var()
-    res["skew"], res["kurt"] = sc.skew(), sc.kurt()
-    res["avgdev"] = (sc - mean).abs().mean()
-    res["median"] = sc.median()
-    q = sc.quantile([0.25, 0.75])
-    res["qd"] = (q.loc[0.75] - q.loc[0.25]) / 2
-    ranks = sc.rank(ascending=False, method="min")
-    res["pr"] = 100 - (100 * ranks - 50) / count
-    z = (sc - mean) / std
-    res["zmin"], res["zmax"] = z.min(), z.max()
+    count = g.count()
+    res["count"], res["sum"], res["max"], res["min"] = count, g.sum(), g.max(), g.min()
+    mean = g.transform("mean")
+    std = g.transform("std")
+    d = sc - mean
+    res["mean"], res["std"], res["var"] = g.mean(), g.std(), g.var()
+    res["avgdev"] = d.abs().groupby(key, sort=False).mean()
+    res["skew"] = g.skew()
+    m2 = (d ** 2).groupby(key, sort=False).mean()
+    m4 = (d ** 4).groupby(key, sort=False).mean()
+    res["kurt"] = m4 / m2 ** 2 - 3
+    res["median"] = g.median()
+    q1, q3 = g.quantile(0.25), g.quantile(0.75)
+    res["qd"] = (q3 - q1) / 2
+    ranks = g.rank(ascending=False, method="min")
+    res["pr"] = 100 - (100 * ranks - 50) / g.transform("count")
+    z = d / std
+    zg = z.groupby(key, sort=False)
+    res["zmin"], res["zmax"] = zg.min(), zg.max()
     full = pd.Series(fulls, index=subjects)
-    res["low"] = (sc < full * LOW).sum()
-    res["pass"] = (sc >= full * PASS).sum()
-    res["excellent"] = (sc >= full * EXCELLENT).sum()
-    res["composite"] = (res["pass"] / count * 100 + mean) * 0.4 + res["excellent"] / count * 100 * 0.2
-    res["cv"] = std / mean
-    res["difficulty"] = mean / full
+    res["low"] = (sc < full * LOW).groupby(key, sort=False).sum()
+    res["pass"] = (sc >= full * PASS).groupby(key, sort=False).sum()
+    res["excellent"] = (sc >= full * EXCELLENT).groupby(key, sort=False).sum()
+    res["composite"] = (res["pass"] / count * 100 + res["mean"]) * 0.4 + res["excellent"] / count * 100 * 0.2
+    res["cv"] = res["std"] / res["mean"]
+    res["difficulty"] = res["mean"] / full
     for s, f in zip(subjects, fulls):
-        col = sc[s].dropna()
-        res["sections " + s] = pd.cut(col, sections_of(f), right=False, include_lowest=True).value_counts(sort=False)
-        whole = np.floor(col + 0.5).astype(int)
-        res["stems " + s] = pd.crosstab(whole // 10, whole % 10)
-        res["mode " + s] = col.mode()
+        col = sc[s]
+        present = col.notna()
+        bins = pd.cut(col[present], sections_of(f), right=False, include_lowest=True)
+        res["sections " + s] = bins.groupby([key[present], bins], sort=False, observed=True).size()
+        whole = np.floor(col[present] + 0.5).astype(int)
+        res["stems " + s] = whole.groupby([key[present], whole // 10, whole % 10], sort=False).size()
+        counts = col[present].groupby([key[present], col[present]], sort=False).size()
+        res["mode " + s] = counts[counts == counts.groupby(level=0).transform("max")]
     total = sc.sum(axis=1, min_count=0)
-    res["total rank"] = total.rank(ascending=False, method="min")
-    res["total pr"] = 100 - (100 * res["total rank"] - 50) / len(total)
+    tg = total.groupby(key, sort=False)
+    res["total rank"] = tg.rank(ascending=False, method="min")
+    res["total pr"] = 100 - (100 * res["total rank"] - 50) / tg.transform("count")
     res["zsum"] = z.sum(axis=1)
     res["average"] = total / sc.count(axis=1).replace(0, np.nan)
-    res["order"] = total.sort_values(ascending=False, kind="stable")
+    res["order"] = pd.DataFrame({"k": key, "t": total}).sort_values(["k", "t"], ascending=[True, False], kind="stable")
     return res
 
 
 def compute(df, subjects, fulls, cls):
-    grade = entry_stats(df, subjects, fulls)
-    classes = {name: entry_stats(g, subjects, fulls) for name, g in df.groupby(cls, sort=False)}
+    grade = entry_stats(df, pd.Series(0, index=df.index), subjects, fulls)
+    classes = entry_stats(df, df[cls], subjects, fulls)
     rank_section = (grade["total rank"] - 1) // SECTION
-    shares = pd.crosstab(rank_section, df[cls])
-    means = pd.DataFrame({name: c["mean"] for name, c in classes.items()})
-    class_ranks = means.rank(axis=1, ascending=False, method="min")
+    shares = rank_section.groupby([rank_section, df[cls]]).size()
+    class_ranks = classes["mean"].rank(ascending=False, method="min")
     return grade, classes, shares, class_ranks
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmarks that have an anchor beside their anchors, in one run, and prints each
-figure with its anchor and the ratio (anchor time / our time: how many times faster we are).
+figure with its anchor and the ratio (anchor time / our time: how many times faster we are; for the start, our time / the bare
+window's: how many times slower).
 
 Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
 folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
@@ -15,7 +16,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (work, benchmark program, benchmark name, anchor script, anchor input, anchor extra)
+# (work, benchmark program, benchmark name, anchor script, anchor input); without a script the
+# anchor is another benchmark of the same program.
 CASES = [
     ("engine, 3,000 students", "statistics/bench_engine", "BM_ComputeGrade/3000", "engine_stats.py", "engine_3000.csv"),
     ("engine, 300,000 students", "statistics/bench_engine", "BM_ComputeGrade/300000", "engine_stats.py", "engine_300000.csv"),
@@ -26,12 +28,15 @@ CASES = [
 
 
 def run_benchmark(program, names, runs, env):
-    pattern = "^(" + "|".join(n.replace("/", "\\/") for n in names) + ")(/|$)"
-    out = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_format=json",
-                          "--benchmark_repetitions=%d" % runs, "--benchmark_report_aggregates_only=false"],
-                         env=env, capture_output=True, text=True, check=True).stdout
+    pattern = "^(" + "|".join(names) + ")(/|$)"
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_out=" + report.name,
+                        "--benchmark_out_format=json", "--benchmark_repetitions=%d" % runs],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        with open(report.name, encoding="utf-8") as f:
+            results = json.load(f)
     times = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in results["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         name = b["run_name"].split("/iterations:")[0]
@@ -80,8 +85,12 @@ def main():
                 except (subprocess.CalledProcessError, FileNotFoundError) as e:
                     print("%-28s %s %17s" % (work, ms(ours), "anchor failed: %s" % e))
                     continue
-            ratio = statistics.median(anchor) / statistics.median(ours)
-            print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
+            if script is None:
+                ratio = statistics.median(ours) / statistics.median(anchor)
+                print("%-28s %s %s %7.1fx slower" % (work, ms(ours), ms(anchor), ratio))
+            else:
+                ratio = statistics.median(anchor) / statistics.median(ours)
+                print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
 
 
 if __name__ == "__main__":
