@@ -27,7 +27,9 @@ test: test-deps $(BUILD)/build.ninja
 	cd $(BUILD) && TZ=Asia/Shanghai LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	bash scripts/install-deps --bench
 	for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+	/usr/bin/python3 bench/anchors/run.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

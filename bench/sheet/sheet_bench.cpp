@@ -31,11 +31,13 @@ TSheet ScoreSheet()
     return s;
 }
 
+// The files, in FW_BENCH_SHEETS when it is set (kept there for the anchors).
 struct TFiles {
     QTemporaryDir dir;
+    QString folder = qEnvironmentVariableIsEmpty("FW_BENCH_SHEETS") ? dir.path() : qEnvironmentVariable("FW_BENCH_SHEETS");
     TSheet sheet = ScoreSheet();
-    QString csv = dir.filePath("scores.csv");
-    QString xlsx = dir.filePath("scores.xlsx");
+    QString csv = folder + QStringLiteral("/scores.csv");
+    QString xlsx = folder + QStringLiteral("/scores.xlsx");
     TFiles()
     {
         QString error;

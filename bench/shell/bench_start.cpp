@@ -1,10 +1,16 @@
 // Cold start of the program's window: data module set-up (settings, log, databases, service),
-// the main window with its 27 views, shown, with and without existing databases.
+// the main window with the program's views (those the build has, the others as placeholders),
+// shown, with and without existing databases; beside it a bare main window shown, the anchor.
 
 #include "shell/data_module.h"
 #include "shell/ui/main_window.h"
 
+#ifdef FW_HAVE_VIEWS
+#include "app/program_views.h"
+#endif
+
 #include <QApplication>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -32,7 +38,12 @@ void StartOnce(benchmark::State &state, const QString &folder)
         state.SkipWithError("start-up failed");
         return;
     }
+#ifdef FW_HAVE_VIEWS
+    fw::InitStatistics();
+    window.CreateViews(fw::ProgramViews(window));
+#else
     window.CreateViews();
+#endif
     window.show();
     QCoreApplication::processEvents();
     state.PauseTiming();
@@ -69,5 +80,21 @@ void BM_ColdStartExistingDatabases(benchmark::State &state)
         StartOnce(state, dir.path());
 }
 BENCHMARK(BM_ColdStartExistingDatabases)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The anchor: a bare main window of the same size, shown.
+void BM_BareMainWindow(benchmark::State &state)
+{
+    EnsureApp();
+    for (auto _ : state) {
+        QMainWindow window;
+        window.resize(1024, 768);
+        window.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

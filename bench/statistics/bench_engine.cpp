@@ -5,6 +5,7 @@
 
 #include "foundation/number_format.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -35,10 +36,25 @@ std::vector<QStringList> GradeSheet(int students)
     return sheet;
 }
 
+// With FW_BENCH_SHEETS set, the sheet goes there as engine_<students>.csv for the anchors.
+void KeepSheet(const std::vector<QStringList> &sheet, int students)
+{
+    const QString folder = qEnvironmentVariable("FW_BENCH_SHEETS");
+    if (folder.isEmpty())
+        return;
+    QFile f(folder + QStringLiteral("/engine_%1.csv").arg(students));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (const QStringList &row : sheet)
+        f.write(row.join(QLatin1Char(',')).toUtf8() + '\n');
+}
+
 void BM_ComputeGrade(benchmark::State &state)
 {
     const int students = int(state.range(0));
-    const auto loaded = fw::sample::BuildExam(GradeSheet(students), fw::DefaultStatsSettings());
+    const std::vector<QStringList> sheet = GradeSheet(students);
+    KeepSheet(sheet, students);
+    const auto loaded = fw::sample::BuildExam(sheet, fw::DefaultStatsSettings());
     for (fw::TExamClass &entry : loaded->Classes)   // scores read as the loader does, once
         entry.Stats.ReadScores();
     for (auto _ : state) {
@@ -55,6 +71,6 @@ void BM_ComputeGrade(benchmark::State &state)
     state.SetComplexityN(students);
     state.counters["classes"] = double(loaded->ClassCount);
 }
-BENCHMARK(BM_ComputeGrade)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ComputeGrade)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

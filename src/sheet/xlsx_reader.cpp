@@ -193,10 +193,46 @@ QString TooLarge()
     return QStringLiteral("工作表超过 %1 行或 %2 列，无法导入。").arg(kMaxSheetRows).arg(kMaxSheetCols);
 }
 
-QString NumberText(const QString &raw)
+// True when raw is already what FormatGeneral writes for its value: an optional "-", a whole
+// part without leading zeros, a fraction without trailing zeros, at most 15 significant digits,
+// no exponent, not below 1E-5, not "-0". Such a text reads back to a number that writes as it.
+bool IsGeneralText(const char *raw)
 {
+    const char *p = raw;
+    if (*p == '-')
+        ++p;
+    const char *whole = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    const int wholeDigits = int(p - whole);
+    if (wholeDigits == 0 || (wholeDigits > 1 && *whole == '0'))
+        return false;
+    int significant = *whole == '0' ? 0 : wholeDigits;
+    int leadingZeros = 0;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (p == fraction || p[-1] == '0')
+            return false;
+        if (significant == 0) {
+            while (fraction[leadingZeros] == '0')
+                ++leadingZeros;
+        }
+        significant += int(p - fraction) - (significant == 0 ? leadingZeros : 0);
+    }
+    if (*p != 0 || significant > 15 || leadingZeros > 4)
+        return false;
+    return !(significant == 0 && *raw == '-');   // "-0" writes as "0"
+}
+
+QString NumberText(const char *raw)
+{
+    if (IsGeneralText(raw))
+        return QString::fromLatin1(raw);
+    const QString text = Utf8(raw);
     double v = 0;
-    return ParseFloat(raw.trimmed(), v) ? FormatGeneral(v) : raw;
+    return ParseFloat(text.trimmed(), v) ? FormatGeneral(v) : text;
 }
 
 void ReadWorkbook(const QString &path, TImportedRows &out)
@@ -296,11 +332,11 @@ void ReadWorkbook(const QString &path, TImportedRows &out)
             } else if (type == "d") {
                 text = Utf8(v.text().get()).left(10);
             } else {
-                const QString raw = Utf8(v.text().get());
+                const char *raw = v.text().get();
                 const int style = c.attribute("s").as_int();
                 double serial = 0;
                 if (style >= 0 && style < int(dateStyles.size()) && dateStyles[size_t(style)] &&
-                    ParseFloat(raw.trimmed(), serial) && serial >= 0 && serial < 2958466)
+                    ParseFloat(Utf8(raw).trimmed(), serial) && serial >= 0 && serial < 2958466)
                     text = DateText(serial, date1904);
                 else
                     text = NumberText(raw);

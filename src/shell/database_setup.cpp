@@ -9,6 +9,11 @@
 
 #include <QFileInfo>
 
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace fw {
 
 TDBMisc *MiscDB = nullptr;
@@ -52,28 +57,58 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
         const QString &File;
         std::function<void()> Open;
         bool Existed;
+        std::exception_ptr Failure;
     };
     TStep steps[] = {
-        {files.Misc, [&] { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key); }, QFileInfo::exists(files.Misc)},
+        {files.Misc, [&] { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key); }, QFileInfo::exists(files.Misc), {}},
         {files.TestPoint, [&] { dbs.TestPoint = TDBTestPoint::OpenOrCreate(files.TestPoint, key); },
-         QFileInfo::exists(files.TestPoint)},
+         QFileInfo::exists(files.TestPoint), {}},
         {files.TestData, [&] { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword); },
-         QFileInfo::exists(files.TestData)},
+         QFileInfo::exists(files.TestData), {}},
     };
-    // Missing files first, then the existing ones, each group in the order above.
+    // Existing files are opened side by side (each key derivation takes a while) while the
+    // missing ones are made here one after another, in the order above. What they found is
+    // reported afterwards as if all had run in turn: missing files first, then the existing
+    // ones, each group in the order above.
+    {
+        auto open = [](TStep &step) {
+            try {
+                step.Open();
+            } catch (...) {
+                step.Failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> openers;
+        for (TStep &step : steps)
+            if (step.Existed)
+                openers.emplace_back(open, std::ref(step));
+        for (TStep &step : steps) {
+            if (step.Existed)
+                continue;
+            open(step);
+            if (step.Failure)
+                break;   // the start ends with this one; the later files stay missing
+        }
+        for (std::thread &t : openers)
+            t.join();
+    }
     for (const bool existing : {false, true}) {
         for (TStep &step : steps) {
             if (step.Existed != existing)
                 continue;
-            try {
-                step.Open();
-            } catch (const std::exception &e) {
+            if (step.Failure) {
+                QString message = QStringLiteral("unknown error");
+                try {
+                    std::rethrow_exception(step.Failure);
+                } catch (const std::exception &e) {
+                    message = QString::fromUtf8(e.what());
+                } catch (...) {
+                }
                 if (existing) {
                     const QString reason = QString::fromUtf8(e.what());
                     WriteToLog(InvalidDatabaseText(step.File) + reason);
                     prompt.Error(InvalidDatabaseText(step.File) + QLatin1Char('\n') + reason);
                 } else {
-                    const QString message = QString::fromUtf8(e.what());
                     WriteToLog(message);
                     prompt.Error(message);
                 }

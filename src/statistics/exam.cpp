@@ -43,8 +43,9 @@ QString TExam::IDText() const
 void TExam::Compute()
 {
     const std::size_t entries = ClassCount > 1 ? Classes.size() : std::min<std::size_t>(1, Classes.size());
+    TComputeBuffers buffers;
     for (std::size_t i = 0; i < entries; ++i)
-        Classes[i].Stats.Compute(Settings);
+        Classes[i].Stats.Compute(Settings, buffers);
     ComputeRankSections();
 }
 
@@ -79,8 +80,10 @@ void TExam::ComputeRankSections()
         // Info holds the whole row: a column from the first subject on is no info cell.
         const auto it = entryOfClass.constFind(
             grade.ClassColumn < grade.FirstScoreColumn ? st.Info.value(grade.ClassColumn) : QString());
-        if (it != entryOfClass.constEnd())
+        if (it != entryOfClass.constEnd()) {
             ++Classes[std::size_t(*it)].Stats.RankSectionCounts[std::size_t(k)];
+            ++grade.RankSectionCounts[std::size_t(k)];   // the grade: the sum over the classes
+        }
     }
 
     RankSectionLabels.resize(std::size_t(sections));
@@ -91,10 +94,6 @@ void TExam::ComputeRankSections()
         RankSectionLabels[std::size_t(k)] = {
             FormatGeneral(k * size + 1) + dash + FormatGeneral(std::min((k + 1) * size, n)),
             FormatGeneral(high) + dash + FormatGeneral(low)};
-        int sum = 0;
-        for (int c = 1; c <= classCount; ++c)
-            sum += Classes[std::size_t(c)].Stats.RankSectionCounts[std::size_t(k)];
-        grade.RankSectionCounts[std::size_t(k)] = sum;
     }
 
     if (classCount == 1) {

@@ -135,6 +135,12 @@ void TGeneralStats::ReadScores()
 
 void TGeneralStats::Compute(const TStatsSettings &settings)
 {
+    TComputeBuffers buffers;
+    Compute(settings, buffers);
+}
+
+void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buffers)
+{
     for (TSubject &s : Subjects)
         s = FreshSubject(s, settings);
     Total = TSubject();
@@ -158,17 +164,19 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         return &settings.ScoreSchemes[std::size_t(s.SchemeIndex)];
     };
 
-    // One pass over the rows, in sheet order.
-    std::vector<TScore> rows(Rows.size());
-    std::vector<std::vector<TRankItem>> present(subjectCount);  // per subject: (row, score)
-    for (std::vector<TRankItem> &items : present)
+    // One pass over the rows, in sheet order: the subjects' sums and extremes and each row's total.
+    std::vector<std::pair<double, int>> &totals = buffers.Totals;
+    totals.assign(Rows.size(), {0.0, 0});
+    std::vector<std::vector<TRankItem>> &present = buffers.Present;
+    if (present.size() < subjectCount)
+        present.resize(subjectCount);
+    for (std::vector<TRankItem> &items : present) {
+        items.clear();
         items.reserve(Rows.size());
+    }
     Total.FullScore = TotalFullScore;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
-        TScore &st = rows[r];
-        st.Row = int(r);
-        st.Info = Rows[r];
-        st.Scores.assign(subjectCount, -1.0);
+        auto &[rowTotal, rowCount] = totals[r];
         const double *rowScores = RowScores.data() + r * stride;
         for (std::size_t k = 0; k < subjectCount; ++k) {
             TSubject &s = Subjects[k];
@@ -177,9 +185,8 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
             const double score = rowScores[k];
             if (std::isnan(score))
                 continue;
-            st.Scores[k] = score;
-            st.Total += score;
-            ++st.Count;
+            rowTotal += score;
+            ++rowCount;
             ++s.Count;
             s.Sum += score;
             if (GreaterValue(score, s.Max))
@@ -188,42 +195,52 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
                 s.Min = score;
             present[k].push_back({int(r), score, 0});
         }
-        if (st.Count > 0)
-            st.Average = st.Total / st.Count;
         if (r == 0)
             Total.Min = TotalFullScore;
         ++Total.Count;
-        if (GreaterValue(st.Total, Total.Max))
-            Total.Max = st.Total;
-        if (LessValue(st.Total, Total.Min))
-            Total.Min = st.Total;
-        if (LessValue(st.Total, lowLine))
+        if (GreaterValue(rowTotal, Total.Max))
+            Total.Max = rowTotal;
+        if (LessValue(rowTotal, Total.Min))
+            Total.Min = rowTotal;
+        if (LessValue(rowTotal, lowLine))
             ++Total.LowCount;
-        if (GreaterOrSame(st.Total, passLine))
+        if (GreaterOrSame(rowTotal, passLine))
             ++Total.PassCount;
-        if (GreaterOrSame(st.Total, excellentLine))
+        if (GreaterOrSame(rowTotal, excellentLine))
             ++Total.ExcellentCount;
     }
 
     // Students by total, highest first; ties keep the sheet order.
-    std::vector<TRankItem> byTotal(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        byTotal[r] = {int(r), rows[r].Total, 0};
+    std::vector<TRankItem> &byTotal = buffers.ByTotal;
+    byTotal.resize(Rows.size());
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        byTotal[r] = {int(r), totals[r].first, 0};
     RankDescending(byTotal);
-    std::vector<int> studentOfRow(rows.size());
-    Students.reserve(rows.size());
+    std::vector<int> &studentOfRow = buffers.StudentOfRow;
+    studentOfRow.resize(Rows.size());
+    Students.resize(Rows.size());
     for (std::size_t p = 0; p < byTotal.size(); ++p) {
-        studentOfRow[std::size_t(byTotal[p].Id)] = int(p);
-        Students.push_back(std::move(rows[std::size_t(byTotal[p].Id)]));
-        TScore &st = Students.back();
+        const std::size_t r = std::size_t(byTotal[p].Id);
+        studentOfRow[r] = int(p);
+        TScore &st = Students[p];
+        st.Row = int(r);
+        st.Info = Rows[r];
+        st.Scores.assign(subjectCount, -1.0);
+        const double *rowScores = RowScores.data() + r * stride;
+        for (std::size_t k = 0; k < subjectCount; ++k)
+            if (!std::isnan(rowScores[k]))
+                st.Scores[k] = rowScores[k];
+        st.Total = totals[r].first;
+        st.Count = totals[r].second;
+        if (st.Count > 0)
+            st.Average = st.Total / st.Count;
         st.Rank = byTotal[p].Rank;
         st.PercentileRank = PercentileRank(st.Rank, byTotal.size());
     }
-    rows = {};
 
     // The rows the section member texts are made from, shared by every subject.
     const auto sharedRows = std::make_shared<const std::vector<QStringList>>(Rows);
-    std::vector<double> v;
+    std::vector<double> &v = buffers.Values;
     for (std::size_t k = 0; k < subjectCount; ++k) {
         TSubject &s = Subjects[k];
         const TScoreSection *scheme = schemeOf(s);
@@ -324,10 +341,14 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
         s.SectionNamesWithClass = TSectionMembers(members, true);
         // The walk is ascending, so each stem's leaves are its digits in ascending order.
         for (int stem = 0; stem < s.StemLeaf.StemCount; ++stem) {
-            QString &leaves = s.StemLeaf.Leaves[stem];
-            leaves.reserve(s.StemLeaf.LeafCounts[std::size_t(stem)]);
+            const int count = s.StemLeaf.LeafCounts[std::size_t(stem)];
+            if (count == 0)
+                continue;
+            QString leaves(count, Qt::Uninitialized);
+            QChar *out = leaves.data();
             for (int digit = 0; digit < 10; ++digit)
-                leaves.append(QString(leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit))));
+                out = std::fill_n(out, leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit)));
+            s.StemLeaf.Leaves[stem] = std::move(leaves);
         }
         if (n > 0) {
             s.LowRate = double(s.LowCount) / double(n);

@@ -167,6 +167,15 @@ public:
     double Range() const { return Count > 0 ? Max - Min : 0; }
 };
 
+// Working storage that Compute reuses from one class entry to the next.
+struct TComputeBuffers {
+    std::vector<std::vector<TRankItem>> Present;   // per subject: (row, score)
+    std::vector<TRankItem> ByTotal;
+    std::vector<std::pair<double, int>> Totals;    // per row: total, present scores
+    std::vector<int> StudentOfRow;
+    std::vector<double> Values;
+};
+
 class TGeneralStats {
 public:
     int SubjectCount = 0;
@@ -197,6 +206,7 @@ public:
     // Fills every statistic from Rows and the subjects' schemes. May be run again: the figures of
     // an earlier run are dropped first (names, full marks, schemes and teachers stay).
     void Compute(const TStatsSettings &settings);
+    void Compute(const TStatsSettings &settings, TComputeBuffers &buffers);
 };
 
 // The score of a trimmed score text: NaN when it is empty or not a number.

@@ -73,7 +73,8 @@ protected:
         p.start();
         ASSERT_TRUE(p.waitForStarted(5000));
     }
-    // Waits until the process holds the lock and its databases exist.
+    // Waits until the process holds the lock, its databases exist and its folder has stopped
+    // changing (the start-up has finished writing).
     bool WaitUntilRunning(QProcess &p)
     {
         const QString lock = dir.filePath(QStringLiteral("fenwick.lock"));
@@ -82,7 +83,14 @@ protected:
         t.start();
         while (t.elapsed() < 30000 && p.state() == QProcess::Running) {
             if (HoldsLock(p.processId(), lock) && QFileInfo::exists(testData)) {
-                QThread::msleep(800);   // let the start-up finish
+                auto seen = Snapshot(dir.path());
+                for (;;) {
+                    QThread::msleep(800);
+                    auto now = Snapshot(dir.path());
+                    if (now == seen || t.elapsed() >= 30000)
+                        break;
+                    seen = std::move(now);
+                }
                 return p.state() == QProcess::Running;
             }
             QThread::msleep(50);

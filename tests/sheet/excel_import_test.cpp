@@ -1,4 +1,5 @@
 #include "sheet/excel_import.h"
+#include "foundation/number_format.h"
 
 #include "sheet/csv_file.h"
 #include "sheet_test_util.h"
@@ -182,4 +183,27 @@ TEST(ExcelImport, ZipBombIsRefused)
     QString error;
     EXPECT_FALSE(ImportExcel(path, s, &error));
     EXPECT_TRUE(error.contains("256 MB")) << error.toStdString();
+}
+
+// A number cell shows what its value writes as, whether its text is already written that way or not.
+TEST(ExcelImport, XlsxNumbersShowAsTheirValueWrites)
+{
+    const QStringList raws = {"0", "5", "-5", "87.5", "-0.5", "1500", "0.000012", "0.0000012", "123456789012345",
+                              "1234567890123456", "12345678901234.5", "0.30000000000000004", "1.50", "007", ".5", "-0",
+                              "1E+20", "1e3", "2.5E-3", "99.99999999999999", "100000000000000000", "0.1"};
+    QByteArray row = R"(<row r="1">)";
+    for (int i = 0; i < raws.size(); ++i)
+        row += QStringLiteral(R"(<c r="%1%2"><v>%3</v></c>)").arg(QChar(u'A' + i % 26)).arg(1).arg(raws[i]).toUtf8();
+    row += "</row>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("numbers.xlsx");
+    WriteZip(path, Workbook(Worksheet(row.constData())));
+    TSheet s;
+    QString error;
+    ASSERT_TRUE(ImportExcel(path, s, &error)) << error.toStdString();
+    for (int i = 0; i < raws.size(); ++i) {
+        double v = 0;
+        ASSERT_TRUE(ParseFloat(raws[i], v));
+        EXPECT_EQ(s.DisplayText(i, 0), FormatGeneral(v)) << raws[i].toStdString();
+    }
 }

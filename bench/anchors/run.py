@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks that have an anchor beside their anchors, in one run, and prints each
+figure with its anchor and the ratio (anchor time / our time: how many times faster we are; for the start, our time / the bare
+window's: how many times slower).
+
+Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
+folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
+files. Min and median of the runs are shown for both sides.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# (work, benchmark program, benchmark name, anchor script, anchor input); without a script the
+# anchor is another benchmark of the same program.
+CASES = [
+    ("engine, 3,000 students", "statistics/bench_engine", "BM_ComputeGrade/3000", "engine_stats.py", "engine_3000.csv"),
+    ("engine, 300,000 students", "statistics/bench_engine", "BM_ComputeGrade/300000", "engine_stats.py", "engine_300000.csv"),
+    ("CSV import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportCsv", "read_csv.py", "scores.csv"),
+    (".xlsx import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportXlsx", "read_xlsx.py", "scores.xlsx"),
+    ("start to the main window", "shell/bench_shell_start", "BM_ColdStartFreshFolder", None, "BM_BareMainWindow"),
+]
+
+
+def run_benchmark(program, names, runs, env):
+    pattern = "^(" + "|".join(names) + ")(/|$)"
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_out=" + report.name,
+                        "--benchmark_out_format=json", "--benchmark_repetitions=%d" % runs],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        with open(report.name, encoding="utf-8") as f:
+            results = json.load(f)
+    times = {}
+    for b in results["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/iterations:")[0]
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        times.setdefault(name, []).append(b["real_time"] * scale)
+    return times
+
+
+def run_anchor(script, path, runs):
+    out = subprocess.run([sys.executable, os.path.join(HERE, script), path, str(runs)],
+                         capture_output=True, text=True, check=True).stdout
+    return json.loads(out.strip().splitlines()[-1])["seconds"]
+
+
+def ms(values):
+    return "%8.1f %8.1f" % (min(values) * 1e3, statistics.median(values) * 1e3)
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    with tempfile.TemporaryDirectory() as sheets:
+        env = dict(os.environ, FW_BENCH_SHEETS=sheets)
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        by_program = {}
+        for work, program, name, script, extra in CASES:
+            by_program.setdefault(program, []).append(name)
+            if script is None:
+                by_program[program].append(extra)
+        figures = {}
+        for program, names in by_program.items():
+            path = os.path.join(build, "bench", program)
+            if os.access(path, os.X_OK):
+                figures.update(run_benchmark(path, names, runs, env))
+        print("%-28s %17s %17s %8s" % ("work (ms: min median)", "ours", "anchor", "ratio"))
+        for work, program, name, script, extra in CASES:
+            ours = figures.get(name)
+            if not ours:
+                print("%-28s %17s" % (work, "not built"))
+                continue
+            if script is None:
+                anchor = figures.get(extra)
+            else:
+                try:
+                    anchor = run_anchor(script, os.path.join(sheets, extra), runs)
+                except (subprocess.CalledProcessError, FileNotFoundError) as e:
+                    print("%-28s %s %17s" % (work, ms(ours), "anchor failed: %s" % e))
+                    continue
+            if script is None:
+                ratio = statistics.median(ours) / statistics.median(anchor)
+                print("%-28s %s %s %7.1fx slower" % (work, ms(ours), ms(anchor), ratio))
+            else:
+                ratio = statistics.median(anchor) / statistics.median(ours)
+                print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
+
+
+if __name__ == "__main__":
+    main()
