@@ -105,7 +105,7 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
                 } catch (...) {
                 }
                 if (existing) {
-                    const QString reason = QString::fromUtf8(e.what());
+                    const QString &reason = message;
                     WriteToLog(InvalidDatabaseText(step.File) + reason);
                     prompt.Error(InvalidDatabaseText(step.File) + QLatin1Char('\n') + reason);
                 } else {
