@@ -65,7 +65,7 @@ bool IsBlank(TCellKind kind, const QString &text, const TCellStyle &style)
 }
 
 // Operations whose derived formats are memoized.
-enum : int { opFormat = 1, opFill, opFontColor, opBorder };
+enum : int { opFormat = 1, opFill, opFontColor, opBorder, opDiagonal };
 
 } // namespace
 
@@ -189,6 +189,8 @@ std::uint32_t TSheet::StyleHash(const TCellStyle &s)
     mix(std::size_t(s.Font.Color));
     mix(std::size_t(s.Fill));
     for (const TBorder &b : s.Borders)
+        mix(std::size_t(b.Style) << 32 | std::size_t(b.Color));
+    for (const TBorder &b : {s.DiagonalUp, s.DiagonalDown})
         mix(std::size_t(b.Style) << 32 | std::size_t(b.Color));
     mix(std::size_t(s.HAlign) << 8 | std::size_t(s.VAlign));
     if (!s.Picture.IsNull())
@@ -723,6 +725,14 @@ void TSheet::SetFontColor(const TCellRange &range, TColor color)
 
 void TSheet::SetBorders(const TCellRange &range, TBorderSet set, const TBorder &border)
 {
+    if (set == TBorderSet::DiagonalUp || set == TBorderSet::DiagonalDown) {
+        const bool up = set == TBorderSet::DiagonalUp;
+        const std::uint64_t arg = std::uint64_t(up) | std::uint64_t(border.Style) << 4 | std::uint64_t(border.Color) << 8;
+        ChangeStyles(range, opDiagonal, arg, [up, border](TCellStyle &s) { (up ? s.DiagonalUp : s.DiagonalDown) = border; });
+        return;
+    }
+    if (set == TBorderSet::None)
+        ChangeStyles(range, opDiagonal, 2, [](TCellStyle &s) { s.DiagonalUp = s.DiagonalDown = TBorder(); });
     for (int r = range.Top; r <= range.Bottom; ++r) {
         for (int c = range.Left; c <= range.Right; ++c) {
             const bool left = c == range.Left, right = c == range.Right;
@@ -739,6 +749,8 @@ void TSheet::SetBorders(const TCellRange &range, TBorderSet set, const TBorder &
             case TBorderSet::Right: on[sdRight] = right; break;
             case TBorderSet::Top: on[sdTop] = top; break;
             case TBorderSet::Bottom: on[sdBottom] = bottom; break;
+            case TBorderSet::DiagonalUp:
+            case TBorderSet::DiagonalDown: break;
             }
             if (!(on[0] || on[1] || on[2] || on[3]))
                 continue;

@@ -64,6 +64,8 @@ struct TCellStyle {
     TFont Font;
     TColor Fill = clNone;
     std::array<TBorder, 4> Borders{};   // indexed by TSide
+    TBorder DiagonalUp;     // from the bottom-left corner to the top-right one
+    TBorder DiagonalDown;   // from the top-left corner to the bottom-right one
     THAlign HAlign = THAlign::General;
     TVAlign VAlign = TVAlign::Center;
     TPicture Picture;
@@ -121,8 +123,9 @@ struct TCellRange {
     bool operator==(const TCellRange &) const = default;
 };
 
-// Which lines SetBorders draws in a range.
-enum class TBorderSet { All, Outside, Inside, Left, Right, Top, Bottom, InnerVertical, InnerHorizontal, None };
+// Which lines SetBorders draws in a range. None removes every line, the diagonals too; the
+// diagonals go through every cell of the range.
+enum class TBorderSet { All, Outside, Inside, Left, Right, Top, Bottom, InnerVertical, InnerHorizontal, None, DiagonalUp, DiagonalDown };
 
 // Column letters as the grid shows them: A..Z, AA..ZZ, AAA...
 QString ColumnLetters(int col);

@@ -66,6 +66,9 @@ QJsonObject StyleToJson(const TCellStyle &style)
             borders.append(QJsonArray{int(b.Style), qint64(b.Color)});
         o["borders"] = borders;
     }
+    if (style.DiagonalUp != d.DiagonalUp || style.DiagonalDown != d.DiagonalDown)
+        o["diagonals"] = QJsonArray{QJsonArray{int(style.DiagonalUp.Style), qint64(style.DiagonalUp.Color)},
+                                    QJsonArray{int(style.DiagonalDown.Style), qint64(style.DiagonalDown.Color)}};
     if (style.HAlign != d.HAlign)
         o["ha"] = int(style.HAlign);
     if (style.VAlign != d.VAlign)
@@ -180,17 +183,26 @@ TCellStyle StyleFromJson(const QJsonObject &o)
     if (o.contains("font"))
         style.Font = FontFromJson(ObjectOf(o.value("font"), QStringLiteral("字体")));
     style.Fill = ColorOr(o, "fill", clNone);
+    auto borderOf = [](const QJsonValue &v) {
+        const QJsonArray b = v.toArray();
+        if (b.size() != 2)
+            throw TBadFile(QStringLiteral("边框不合理"));
+        return TBorder{TLineStyle(IntIn(b[0], 0, int(TLineStyle::Thick), QStringLiteral("边框"))),
+                       TColor(IntIn(b[1], 0, 0xFFFFFF, QStringLiteral("边框颜色")))};
+    };
     if (o.contains("borders")) {
         const QJsonArray borders = ArrayOf(o, "borders");
         if (borders.size() != 4)
             throw TBadFile(QStringLiteral("边框不合理"));
-        for (int side = 0; side < 4; ++side) {
-            const QJsonArray b = borders[side].toArray();
-            if (b.size() != 2)
-                throw TBadFile(QStringLiteral("边框不合理"));
-            style.Borders[size_t(side)].Style = TLineStyle(IntIn(b[0], 0, int(TLineStyle::Thick), QStringLiteral("边框")));
-            style.Borders[size_t(side)].Color = TColor(IntIn(b[1], 0, 0xFFFFFF, QStringLiteral("边框颜色")));
-        }
+        for (int side = 0; side < 4; ++side)
+            style.Borders[size_t(side)] = borderOf(borders[side]);
+    }
+    if (o.contains("diagonals")) {
+        const QJsonArray diagonals = ArrayOf(o, "diagonals");
+        if (diagonals.size() != 2)
+            throw TBadFile(QStringLiteral("斜线不合理"));
+        style.DiagonalUp = borderOf(diagonals[0]);
+        style.DiagonalDown = borderOf(diagonals[1]);
     }
     style.HAlign = THAlign(IntOr(o, "ha", 0, 0, int(THAlign::Right), QStringLiteral("水平对齐")));
     style.VAlign = TVAlign(IntOr(o, "va", 0, 0, int(TVAlign::Bottom), QStringLiteral("垂直对齐")));

@@ -61,11 +61,25 @@ QString ExcelMask(const QString &mask, double &value)
     return fixed;
 }
 
+// The address a cell's link gets in the workbook: web and mail addresses only (what the grid
+// opens too); anything else stays plain text.
+QByteArray LinkOf(const QString &hyperlink)
+{
+    const QString address = hyperlink.trimmed();
+    const QString lower = address.toLower();
+    if (address.size() > 2079 || !(lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")) ||
+                                   lower.startsWith(QLatin1String("mailto:"))))
+        return {};
+    return address.toUtf8();
+}
+
 // What a cell's Excel format is made of; equal keys share one format.
 struct TFormatSpec {
     TFont Font;
     TColor Fill = clNone;
     std::array<TBorder, 4> Borders{};
+    TBorder DiagonalUp;
+    TBorder DiagonalDown;
     THAlign HAlign = THAlign::General;
     TVAlign VAlign = TVAlign::Center;
     QString NumFormat;
@@ -83,6 +97,10 @@ struct TFormatSpec {
                             int(Font.Color), int(Fill), int(HAlign), int(VAlign)};
         k.append(reinterpret_cast<const char *>(ints), sizeof ints);
         for (const TBorder &b : Borders) {
+            const int pair[] = {int(b.Style), int(b.Color)};
+            k.append(reinterpret_cast<const char *>(pair), sizeof pair);
+        }
+        for (const TBorder &b : {DiagonalUp, DiagonalDown}) {
             const int pair[] = {int(b.Style), int(b.Color)};
             k.append(reinterpret_cast<const char *>(pair), sizeof pair);
         }
@@ -134,6 +152,16 @@ public:
             format_set_bottom(f, LxwBorder(b.Style));
             format_set_bottom_color(f, LxwColor(b.Color));
         }
+        // Excel keeps one line for both diagonals: the rising one's when both are set.
+        const bool up = spec.DiagonalUp.Style != TLineStyle::None, down = spec.DiagonalDown.Style != TLineStyle::None;
+        if (up || down) {
+            const TBorder &line = up ? spec.DiagonalUp : spec.DiagonalDown;
+            format_set_diag_type(f, up && down ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                    : up       ? LXW_DIAGONAL_BORDER_UP
+                                               : LXW_DIAGONAL_BORDER_DOWN);
+            format_set_diag_border(f, LxwBorder(line.Style));
+            format_set_diag_color(f, LxwColor(line.Color == clNone ? clBlack : line.Color));
+        }
         switch (spec.HAlign) {
         case THAlign::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
         case THAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
@@ -163,6 +191,8 @@ public:
         spec.Font = cell.Font;
         spec.Fill = cell.Fill;
         spec.Borders = cell.Borders;
+        spec.DiagonalUp = cell.DiagonalUp;
+        spec.DiagonalDown = cell.DiagonalDown;
         spec.HAlign = cell.HAlign;
         spec.VAlign = cell.VAlign;
         return spec;
@@ -257,6 +287,24 @@ public:
                                                    size_t(picture.Data.size())));
                 if (s.SpanAt(c, r).Height() == 1 && picture.Height > 0)
                     setRowPixels(r, picture.Height);
+                return;
+            }
+            const QByteArray link = LinkOf(cell.Style->Hyperlink);
+            if (!link.isEmpty() && cell.Kind != TCellKind::Empty) {
+                // The cell keeps its own look; the link opens what the grid opens.
+                QString text = cell.Kind == TCellKind::Text ? *cell.Text : cell.DisplayText();
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+                const bool wrap = text.contains(u'\n');
+                lxw_format *f = CachedFormat(cache, cell, wrap ? &TStyleFormats::WrappedText : &TStyleFormats::Text, wrap,
+                                             options_.TextFormat);
+                keep(worksheet_write_url_opt(ws, row, col, link.constData(), f, text.toUtf8().constData(), nullptr));
+                if (cell.Kind == TCellKind::Number && std::isfinite(cell.Number)) {
+                    double value = cell.Number;
+                    const QString mask = options_.Quick ? QString() : ExcelMask(cell.Style->Format, value);
+                    keep(worksheet_write_number(ws, row, col, value,
+                                                mask.isEmpty() ? CachedFormat(cache, cell, &TStyleFormats::Number, false, {})
+                                                               : CachedFormat(cache, cell, nullptr, false, mask)));
+                }
                 return;
             }
             switch (cell.Kind) {

@@ -209,7 +209,9 @@ void TXLSheetDesigner::BuildActions()
         {"acBorderLeft", "左框线", "左框", TBorderSet::Left}, {"acBorderRight", "右框线", "右框", TBorderSet::Right},
         {"acBorderTop", "上框线", "上框", TBorderSet::Top}, {"acBorderBottom", "下框线", "下框", TBorderSet::Bottom},
         {"acBorderInnerVertical", "内部竖框线", "内竖", TBorderSet::InnerVertical},
-        {"acBorderInnerHorizontal", "内部横框线", "内横", TBorderSet::InnerHorizontal}};
+        {"acBorderInnerHorizontal", "内部横框线", "内横", TBorderSet::InnerHorizontal},
+        {"acBorderDiagonalUp", "斜上框线", "斜上", TBorderSet::DiagonalUp},
+        {"acBorderDiagonalDown", "斜下框线", "斜下", TBorderSet::DiagonalDown}};
     for (const auto &b : borders)
         a(b.name, QString::fromUtf8(b.caption), [this, set = b.set] { ApplyBorders(set); })->setIconText(QString::fromUtf8(b.icon));
     a("acBorderColor", QStringLiteral("框线颜色"), [this] {
@@ -323,7 +325,8 @@ void TXLSheetDesigner::BuildToolBars()
     standard->addWidget(m_zoomBox);
     standard->addSeparator();
     addAll(standard, {"acBorderNone", "acBorderAll", "acBorderOutside", "acBorderInside", "acBorderLeft", "acBorderRight",
-                      "acBorderTop", "acBorderBottom", "acBorderInnerVertical", "acBorderInnerHorizontal", "acBorderColor"});
+                      "acBorderTop", "acBorderBottom", "acBorderInnerVertical", "acBorderInnerHorizontal",
+                      "acBorderDiagonalUp", "acBorderDiagonalDown", "acBorderColor"});
     m_lineStyleButton = new QToolButton(standard);
     m_lineStyleButton->setObjectName(QStringLiteral("btnLineStyle"));
     m_lineStyleButton->setIcon(LineIcon(1));

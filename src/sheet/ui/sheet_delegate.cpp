@@ -76,6 +76,12 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
     DrawBorder(painter, cell.Borders[sdTop], r.topLeft(), r.topRight());
     DrawBorder(painter, sheet.StyleAt(span.Right, span.Top).Borders[sdRight], r.topRight(), r.bottomRight());
     DrawBorder(painter, sheet.StyleAt(span.Left, span.Bottom).Borders[sdBottom], r.bottomLeft(), r.bottomRight());
+    // Diagonals of the first cell cross the whole span.
+    if (cell.DiagonalUp.Style != TLineStyle::None || cell.DiagonalDown.Style != TLineStyle::None) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        DrawBorder(painter, cell.DiagonalUp, r.bottomLeft(), r.topRight());
+        DrawBorder(painter, cell.DiagonalDown, r.topLeft(), r.bottomRight());
+    }
     painter->restore();
 }
 
