@@ -15,17 +15,30 @@
 
 using namespace fw;
 
-TEST(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
-{
-    test::EnsureApplication();
+namespace {
+
+// The program's main window with its views, over a fresh folder.
+class ProgramViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    void SetUp() override
+    {
+        TShellEnvironment env;
+        env.AppFolder = dir.path();
+        ASSERT_TRUE(window.Create(env));
+        InitStatistics();
+        window.CreateViews(fw::ProgramViews(window));
+    }
+
     QTemporaryDir dir;
     TdmMain dm;
-    TfrmMain window(dm);
-    TShellEnvironment env;
-    env.AppFolder = dir.path();
-    ASSERT_TRUE(window.Create(env));
-    InitStatistics();
-    window.CreateViews(ProgramViews(window));
+    TfrmMain window{dm};
+};
+
+} // namespace
+
+TEST_F(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
+{
 
     QWidget *view = window.View(QStringLiteral("frmGeneralStats"));
     ASSERT_NE(view, nullptr);
@@ -47,17 +60,8 @@ TEST(ProgramViews, ArchiveOpensFromTheGeneralStatisticsView)
 
 // Only the view shown at start is made with the window; another one is made when its action
 // shows it, inside the page the window holds for it.
-TEST(ProgramViews, ViewsNotShownAtStartAreMadeOnFirstUse)
+TEST_F(ProgramViews, ViewsNotShownAtStartAreMadeOnFirstUse)
 {
-    test::EnsureApplication();
-    QTemporaryDir dir;
-    TdmMain dm;
-    TfrmMain window(dm);
-    TShellEnvironment env;
-    env.AppFolder = dir.path();
-    ASSERT_TRUE(window.Create(env));
-    InitStatistics();
-    window.CreateViews(ProgramViews(window));
     window.show();
     QCoreApplication::processEvents();
 
