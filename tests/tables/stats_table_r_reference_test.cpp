@@ -99,12 +99,6 @@ std::map<QString, QString> Exceptions()
                              "22 0.025", "22 0.01",  "22 0.005", "23 0.005", "25 0.01"};
     for (const char *c : nearest)
         e[QString("SignedRankValues %1").arg(c)] = "published T nearest the level";
-    // R's own exact Spearman distribution stops at n 9, its Edgeworth series takes over; the store
-    // counts permutations up to n 17 (and equals the published table there).
-    const char *exact[] = {"10 0.0025", "11 0.005", "11 0.0025", "11 0.001", "12 0.005", "12 0.0025",
-                           "12 0.001",  "13 0.001", "15 0.005",  "16 0.01",  "16 0.0005", "17 0.0025"};
-    for (const char *c : exact)
-        e[QString("RankCorrValues %1").arg(c)] = "exact count where R uses the Edgeworth series";
     return e;
 }
 

@@ -3,9 +3,11 @@
 #   Rscript tools/tables/r_reference.R
 # It reads the row and column keys of tools/tables/out/*.csv and writes
 # tests/tables/data/r_reference.tsv: one line per cell with R's value (15 significant digits) and the
-# unit of the cell's last printed decimal. Cells taken from a published table, the fixed cells and the
-# blank cells are not written, except where R can check a published table (signed-rank T) and where
-# the fixed value has an R counterpart (listed as exceptions by the test).
+# unit of the cell's last printed decimal. Written: every cell of the tables R can compute (the
+# studentized range is left out: qtukey fails at df 1), the published cells R can check (signed-rank
+# T, rank correlation), and the fixed cells (the test lists those as exceptions); not written: blank
+# cells and the published tables R has no function for (Fmax). Takes about two minutes, most of it
+# the exact rank-correlation counts for n 10-17.
 
 out_dir <- "tools/tables/out"
 target <- "tests/tables/data/r_reference.tsv"
@@ -150,12 +152,46 @@ for (spec in list(list("RankSum025", 0.025), list("RankSum05", 0.05))) {
 }
 
 # ---- Spearman's rank correlation: the smallest attainable r with P(rs >= r) <= alpha, 0 when none.
-# R's exact distribution (n <= 9) or its Edgeworth series (AS 89) for larger n.
+# n <= 17 exact (R's own exact distribution stops at n 9); above, R's Edgeworth series (AS 89).
+# Exact lower-tail counts of S = sum of squared rank differences, S <= cap, by assigning ranks
+# position by position over subsets of the used values.
+exact_s_cdf <- function(n) {
+  cap <- (n^3 - n) / 6
+  popcount <- function(m) { c <- 0L; while (m > 0) { c <- c + (m %% 2L); m <- m %/% 2L }; c }
+  masks <- 0:(2^n - 1)
+  pc <- vapply(masks, popcount, 0L)
+  idx <- integer(2^n)
+  for (k in 0:n) { m <- masks[pc == k]; idx[m + 1] <- seq_along(m) }
+  cur <- matrix(0, 1, cap + 1); cur[1, 1] <- 1
+  for (k in 0:(n - 1)) {
+    src <- masks[pc == k]
+    nxt <- matrix(0, sum(pc == k + 1), cap + 1)
+    pos <- k + 1
+    for (v in 1:n) {
+      bit <- 2^(v - 1)
+      free <- bitwAnd(src, bit) == 0
+      if (!any(free)) next
+      s <- (pos - v)^2
+      if (s > cap) next
+      rows_src <- idx[src[free] + 1]; rows_dst <- idx[src[free] + bit + 1]
+      cols <- 1:(cap + 1 - s)
+      nxt[rows_dst, cols + s] <- nxt[rows_dst, cols + s] + cur[rows_src, cols, drop = FALSE]
+    }
+    cur <- nxt
+  }
+  cumsum(cur[1, ]) / factorial(n)   # P(S <= s), s = 0..cap
+}
 p_rho_upper <- function(s, n) .Call(stats:::C_pRho, round(s) + 2, n, TRUE)   # P(S <= s)
+exact_cdf <- list()
 rank_corr_critical <- function(n, a) {
-  s_max <- (n^3 - n) / 3
-  s <- seq(0, s_max, by = 2)
-  p <- vapply(s, p_rho_upper, 0, n = n)
+  s <- seq(0, (n^3 - n) / 6, by = 2)   # r >= 0
+  if (n <= 17) {
+    key <- as.character(n)
+    if (is.null(exact_cdf[[key]])) exact_cdf[[key]] <<- exact_s_cdf(n)
+    p <- exact_cdf[[key]][s + 1]
+  } else {
+    p <- vapply(s, p_rho_upper, 0, n = n)
+  }
   ok <- s[p <= a + 1e-12]
   if (!length(ok)) return(0)
   1 - 6 * max(ok) / (n^3 - n)
