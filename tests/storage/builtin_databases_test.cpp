@@ -4,7 +4,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 using namespace fw;
 using namespace fw::test;
@@ -179,4 +181,68 @@ TEST_F(BuiltInDatabasesTest, CatalogueLoaderTakesExplicitIdsAndNamesTheBadLine)
     QFile::remove(folder + QStringLiteral("/grade.tsv"));
     EXPECT_FALSE(LoadTestPointCatalogue(folder, catalogue, error));
     EXPECT_EQ(error, QStringLiteral("grade.tsv: cannot be read"));
+}
+
+// The built-in point trees as the program ships them: ids in file order, each test's rows together,
+// depth-first with parents before children, sibling order counted from 1, clean distinct texts.
+TEST_F(BuiltInDatabasesTest, BuiltInPointTreesAreWellFormed)
+{
+    TTestPointCatalogue catalogue;
+    QString error;
+    ASSERT_TRUE(LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, error)) << error.toStdString();
+    const struct {
+        const char *table;
+        const std::vector<TPointRow> &rows;
+        int maxDepth;
+        std::vector<int> leadingTests;   // the tests whose rows come first, in this order
+    } tables[] = {
+        {"KPoint", catalogue.KPoints, 4, {1}},
+        {"SPoint", catalogue.SPoints, 1, {4}},
+        {"TPoint", catalogue.TPoints, 3, {4, 5}},
+    };
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.table);
+        ASSERT_FALSE(t.rows.empty());
+        std::vector<const TPointRow *> path;              // the open branch, root first
+        std::map<int, QStringList> children;       // parent id -> sibling texts so far (per test for roots)
+        std::set<int> finishedTests;
+        std::vector<int> testOrder;
+        int deepest = 0;
+        for (size_t i = 0; i < t.rows.size(); ++i) {
+            const TPointRow &row = t.rows[i];
+            SCOPED_TRACE(row.Id);
+            ASSERT_EQ(row.Id, static_cast<int>(i) + 1);
+            if (testOrder.empty() || testOrder.back() != row.TestId) {
+                ASSERT_TRUE(finishedTests.insert(row.TestId).second) << "the rows of test " << row.TestId << " are split";
+                testOrder.push_back(row.TestId);
+                path.clear();
+                children.erase(0);
+            }
+            while (!path.empty() && path.back()->Id != row.ParentId)
+                path.pop_back();
+            ASSERT_TRUE(row.ParentId == 0 ? path.empty() : !path.empty()) << "parent " << row.ParentId << " is not on the open branch";
+            path.push_back(&row);
+            deepest = std::max(deepest, static_cast<int>(path.size()));
+            EXPECT_LE(static_cast<int>(path.size()), t.maxDepth);
+
+            auto &siblings = children[row.ParentId];
+            EXPECT_EQ(row.OrderIndex, static_cast<int>(siblings.size()) + 1);
+            EXPECT_FALSE(siblings.contains(row.Summary)) << row.Summary.toStdString();
+            siblings.push_back(row.Summary);
+            EXPECT_EQ(row.Summary, row.Summary.trimmed());
+            EXPECT_FALSE(row.Summary.contains(QLatin1Char('\t')) || row.Summary.contains(QLatin1Char('\n')) ||
+                         row.Summary.contains(QLatin1Char('\r')));
+            EXPECT_LE(row.Summary.size(), 119) << row.Summary.toStdString();
+        }
+        EXPECT_EQ(std::vector<int>(testOrder.begin(), testOrder.begin() + static_cast<long>(t.leadingTests.size())), t.leadingTests);
+        EXPECT_EQ(deepest, t.maxDepth);
+        // Skills and thinking methods belong to the whole exams and courses only.
+        if (t.maxDepth < 4) {
+            for (int test : testOrder)
+                EXPECT_TRUE(test == 1 || (test >= 3 && test <= 11)) << test;
+        }
+    }
+    ASSERT_GE(catalogue.TPoints.size(), 7u);
+    EXPECT_EQ(catalogue.TPoints[5].TestId, 4);
+    EXPECT_EQ(catalogue.TPoints[6].TestId, 5);
 }
