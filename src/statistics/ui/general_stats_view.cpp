@@ -72,18 +72,6 @@ const char *const kReportActions[] = {"ac_SubjectStats", "ac_StudentStats", "ac_
 
 } // namespace
 
-TScoreChartView::TScoreChartView(QWidget *parent) : QChartView(parent)
-{
-    setObjectName(QStringLiteral("ChartScoreStats"));
-    setRenderHint(QPainter::Antialiasing);
-}
-
-void TScoreChartView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QChartView::mouseDoubleClickEvent(event);
-    emit DoubleClicked();
-}
-
 TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget *parent)
     : QWidget(parent), FPrompt(prompt), FProgress(progress)
 {
@@ -744,39 +732,7 @@ void TfrmGeneralStats::BuildChart()
     const TGeneralStats &stats = FExam->Classes[std::size_t(entry)].Stats;
     if (subject < 0 || subject >= int(stats.Subjects.size()))
         return;
-    const std::vector<TSectionBar> bars = SectionBars(FExam->Settings, stats.Subjects[std::size_t(subject)]);
-    if (FPie) {
-        auto *pie = new QPieSeries(chart);
-        pie->setObjectName(QStringLiteral("SeriesScoreStats"));
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            QPieSlice *slice = pie->append(PieSliceLabel(bars, i), bars[i].Count);
-            slice->setColor(ToQColor(bars[i].Color));
-            slice->setLabelVisible(bars[i].Count > 0);
-            slice->setLabelArmLengthFactor(0);
-        }
-        chart->addSeries(pie);
-        chart->legend()->hide();
-    } else {
-        auto *series = new QBarSeries(chart);
-        series->setObjectName(QStringLiteral("SeriesScoreStats"));
-        series->setBarWidth(1.0);
-        for (const TSectionBar &bar : bars) {
-            auto *set = new QBarSet(bar.Label, series);
-            set->append(bar.Count);
-            QLinearGradient gradient(0, 0, 1, 0);
-            gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-            const QColor color = ToQColor(bar.Color);
-            gradient.setColorAt(0, color.lighter(150));
-            gradient.setColorAt(1, color);
-            set->setBrush(gradient);
-            set->setLabelColor(Qt::black);
-            series->append(set);
-        }
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        chart->addSeries(series);
-        chart->legend()->show();
-    }
+    FillSectionChart(chart, SectionBars(FExam->Settings, stats.Subjects[std::size_t(subject)]), FPie);
 }
 
 void TfrmGeneralStats::ToggleChart()

@@ -1,0 +1,64 @@
+#include "statistics/ui/section_chart.h"
+
+#include "foundation/ui/color_convert.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QLinearGradient>
+#include <QPieSeries>
+#include <QPieSlice>
+
+namespace fw {
+
+TScoreChartView::TScoreChartView(QWidget *parent) : QChartView(parent)
+{
+    setObjectName(QStringLiteral("ChartScoreStats"));
+    setRenderHint(QPainter::Antialiasing);
+}
+
+void TScoreChartView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QChartView::mouseDoubleClickEvent(event);
+    emit DoubleClicked();
+}
+
+void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie)
+{
+    chart->removeAllSeries();
+    if (pie) {
+        auto *slices = new QPieSeries(chart);
+        slices->setObjectName(QStringLiteral("SeriesScoreStats"));
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            QPieSlice *slice = slices->append(PieSliceLabel(bars, i), bars[i].Count);
+            slice->setColor(ToQColor(bars[i].Color));
+            slice->setLabelVisible(bars[i].Count > 0);
+            slice->setLabelArmLengthFactor(0);
+        }
+        chart->addSeries(slices);
+        chart->legend()->hide();
+    } else {
+        auto *series = new QBarSeries(chart);
+        series->setObjectName(QStringLiteral("SeriesScoreStats"));
+        series->setBarWidth(1.0);
+        for (const TSectionBar &bar : bars) {
+            auto *set = new QBarSet(bar.Label, series);
+            set->append(bar.Count);
+            QLinearGradient gradient(0, 0, 1, 0);
+            gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+            const QColor color = ToQColor(bar.Color);
+            gradient.setColorAt(0, color.lighter(150));
+            gradient.setColorAt(1, color);
+            set->setBrush(gradient);
+            set->setLabelColor(Qt::black);
+            series->append(set);
+        }
+        series->setLabelsVisible(true);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        chart->addSeries(series);
+        chart->legend()->show();
+    }
+}
+
+} // namespace fw
