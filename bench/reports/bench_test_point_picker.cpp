@@ -2,6 +2,7 @@
 // The test has 10 chapters x 8 sections x 6 points of knowledge (490 nodes), 60 skills and 30
 // methods, in a keyed TestPoint.db.
 
+#include "bench_app.h"
 #include "foundation/prompt.h"
 #include "reports/ui/test_point_picker.h"
 #include "storage/test_point_db.h"
@@ -52,13 +53,7 @@ struct TBench {
     std::unique_ptr<TTestPointPicker> Picker;
     TBench()
     {
-        if (!QApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "bench";
-            static char *argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        bench::EnsureBenchApplication();
         DB = std::make_unique<TDBTestPoint>(Dir.filePath("TestPoint.db"), QStringLiteral("key"));
         DB->CreateDatabase(LargeCatalogue());
         Picker = std::make_unique<TTestPointPicker>(TPickerKind::Unit, DB.get(), Prompt);
