@@ -137,4 +137,21 @@ TEST(SubjectPageTest, EqualScoresAndFullMarks)
     EXPECT_EQ(stems.Cell(2, 10).Font.Color, clGreen);
 }
 
+TEST(SubjectPageTest, AllAbsentSubject)
+{
+    std::vector<QStringList> rows{{"小测"}, {"学号", "班级", "姓名", "语文~100", "数学~100"}};
+    for (int i = 0; i < 4; ++i)
+        rows.push_back({QString::number(i), "1班", QStringLiteral("生%1").arg(i), QString::number(60 + i), ""});
+    auto exam = BuildExam(rows, DefaultStatsSettings());
+    exam->Compute();
+    TSheet sheet;
+    BuildSubjectSheet(*exam, 0, 1, sheet);
+    const int F = exam->Classes[0].Stats.FirstScoreColumn;
+    EXPECT_EQ(BlockValue(sheet, F, "全距"), "0");
+    EXPECT_EQ(BlockValue(sheet, F, "缺考人数"), "4");
+    EXPECT_EQ(sheet.RowCount(), 27);
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        EXPECT_EQ(sheet.DisplayText(F, r), "") << r;
+}
+
 } // namespace
