@@ -17,12 +17,7 @@ namespace {
 const fw::TExam &BigExam()
 {
     static fw::TExam exam = [] {
-        fw::TSheet sheet = fw::bench::LoaderSheet(3000, 30);
-        fw::bench::TQuietPrompt prompt;
-        fw::ComputeMode = 0;
-        fw::TExam e;
-        fw::ParseDataSheet(sheet, e, prompt, {}, {});
-        e.Compute();
+        fw::TExam e = fw::bench::ComputedLoaderExam(3000, 30);
         // A teacher for every two classes of each subject.
         for (std::size_t c = 1; c < e.Classes.size(); ++c)
             for (fw::TSubject &s : e.Classes[c].Stats.Subjects)

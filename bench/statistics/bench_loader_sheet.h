@@ -5,6 +5,7 @@
 #include "foundation/number_format.h"
 #include "foundation/prompt.h"
 #include "sheet/sheet.h"
+#include "statistics/score_sheet_exam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,18 @@ inline TSheet LoaderSheet(int students, int classes)
         sheet.SetText(3, r, i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
     }
     return sheet;
+}
+
+// The exam of LoaderSheet, parsed and computed.
+inline TExam ComputedLoaderExam(int students, int classes)
+{
+    TSheet sheet = LoaderSheet(students, classes);
+    TQuietPrompt prompt;
+    ComputeMode = 0;
+    TExam e;
+    ParseDataSheet(sheet, e, prompt, {}, {});
+    e.Compute();
+    return e;
 }
 
 } // namespace fw::bench

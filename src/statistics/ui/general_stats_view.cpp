@@ -64,18 +64,6 @@ const char *const kReportActions[] = {"ac_SubjectStats", "ac_StudentStats", "ac_
 
 } // namespace
 
-TScoreChartView::TScoreChartView(QWidget *parent) : QChartView(parent)
-{
-    setObjectName(QStringLiteral("ChartScoreStats"));
-    setRenderHint(QPainter::Antialiasing);
-}
-
-void TScoreChartView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QChartView::mouseDoubleClickEvent(event);
-    emit DoubleClicked();
-}
-
 TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget *parent)
     : QWidget(parent), FPrompt(prompt), FProgress(progress)
 {

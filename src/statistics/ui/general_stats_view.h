@@ -9,6 +9,8 @@
 #include "statistics/score_sheet_exam.h"
 #include "statistics/score_table.h"
 
+#include "statistics/ui/section_chart.h"
+
 #include <QChartView>
 #include <QWidget>
 
@@ -35,19 +37,6 @@ namespace fw {
 class TfrmBackground;
 class TSheetDelegate;
 class TSheetModel;
-
-// The section chart; a double click asks to switch between bars and a pie.
-class TScoreChartView final : public QChartView {
-    Q_OBJECT
-public:
-    explicit TScoreChartView(QWidget *parent = nullptr);
-
-signals:
-    void DoubleClicked();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-};
 
 class TfrmGeneralStats : public QWidget {
     Q_OBJECT

@@ -13,6 +13,18 @@
 
 namespace fw {
 
+TScoreChartView::TScoreChartView(QWidget *parent) : QChartView(parent)
+{
+    setObjectName(QStringLiteral("ChartScoreStats"));
+    setRenderHint(QPainter::Antialiasing);
+}
+
+void TScoreChartView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QChartView::mouseDoubleClickEvent(event);
+    emit DoubleClicked();
+}
+
 void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie)
 {
     chart->removeAllSeries();

@@ -4,6 +4,7 @@
 #include "sheet/sheet.h"
 #include "statistics/general_stats_summary.h"
 
+#include <QChartView>
 #include <QSize>
 
 #include <vector>
@@ -11,6 +12,19 @@
 class QChart;
 
 namespace fw {
+
+// The section chart; a double click asks to switch between bars and a pie.
+class TScoreChartView final : public QChartView {
+    Q_OBJECT
+public:
+    explicit TScoreChartView(QWidget *parent = nullptr);
+
+signals:
+    void DoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
 
 // Replaces the chart's series with the sections as bars or a pie.
 void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie);

@@ -1,0 +1,24 @@
+// The single-subject page's two sheets for the grade entry of a computed exam of 3,000 students
+// in 30 classes and 10 subjects.
+
+#include "bench_loader_sheet.h"
+
+#include "statistics/subject_page.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_SubjectSheets(benchmark::State &state)
+{
+    static const fw::TExam exam = fw::bench::ComputedLoaderExam(3000, 30);
+    fw::TSheet subject, stems;
+    for (auto _ : state) {
+        fw::BuildSubjectSheet(exam, 0, 1, subject);
+        fw::BuildStemLeafSheet(exam, 0, 1, 300, stems);
+        benchmark::DoNotOptimize(subject.RowCount() + stems.RowCount());
+    }
+}
+BENCHMARK(BM_SubjectSheets)->Unit(benchmark::kMillisecond);
+
+} // namespace
