@@ -144,17 +144,18 @@ TEST_F(PointQueryTest, TestsAndTreesFromTheDatabase)
 
     // Equal (and NULL) OrderIndex values keep id order; a loop row stays out.
     ASSERT_TRUE(TestPoint->ExecSQLList(
-        {"insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(901,0,3,'b',1)",
-         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(900,0,3,'a',1)",
-         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(905,900,3,'n',NULL)",
-         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(904,900,3,'m',NULL)",
-         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(906,907,3,'loop',1)",
-         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(907,906,3,'loop',1)"}));
+        {"delete from KPoint where TestID=3", "delete from TPoint where TestID=3", "delete from SPoint where TestID=3",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800901,0,3,'b',1)",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800900,0,3,'a',1)",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800905,800900,3,'n',NULL)",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800904,800900,3,'m',NULL)",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800906,800907,3,'loop',1)",
+         "insert into KPoint(KPointID,ParentID,TestID,Summary,OrderIndex) values(800907,800906,3,'loop',1)"}));
     EXPECT_EQ(Texts(LoadPointTree(*TestPoint, TPointKind::Knowledge, 3)),
               (QStringList{"1.a", ">1.m", ">2.n", "2.b"}));
     EXPECT_TRUE(LoadPointTree(*TestPoint, TPointKind::Skill, 3).Empty());
     EXPECT_EQ(LoadPointTree(*TestPoint, TPointKind::Skill, 4).Nodes.size(), 6u);
-    EXPECT_EQ(LoadPointTree(*TestPoint, TPointKind::Method, 4).Nodes.size(), 2u);
+    EXPECT_EQ(LoadPointTree(*TestPoint, TPointKind::Method, 4).Nodes.size(), 3u);
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +29,19 @@
 using namespace fw;
 
 namespace {
+
+// The text of the program's message box, when the modal window is one.
+QString MessageBoxText(QWidget *modal, bool &isBox)
+{
+    isBox = modal && modal->objectName() == QLatin1String("msgDialogBox");
+    if (!isBox)
+        return {};
+    if (auto *area = modal->findChild<QPlainTextEdit *>(QStringLiteral("msgTextArea")))
+        return area->toPlainText();
+    auto *label = modal->findChild<QLabel *>(QStringLiteral("msgText"));
+    return label ? label->text() : QString();
+}
+
 
 // Answers every modal window that opens while it lives: the connection dialog through fill (then
 // "连接"), a message box by recording its text and closing it.
@@ -46,9 +61,10 @@ public:
                 if (Fill)
                     Fill(*dialog);
                 dialog->btnOK->click();
-            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                Messages << box->text();
-                box->accept();
+            } else if (modal && modal->objectName() == QLatin1String("msgDialogBox")) {
+                bool isBox = false;
+                Messages << MessageBoxText(modal, isBox);
+                qobject_cast<QDialog *>(modal)->accept();
             }
         });
         FTimer.start();
@@ -190,9 +206,10 @@ TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
                 d->txtTcpip->setText(QStringLiteral("300.1.1.1"));
                 EXPECT_FALSE(d->btnOK->isEnabled());
                 d->btnCancel->click();
-            } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                messages << box->text();
-                box->accept();
+            } else if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->objectName() == QLatin1String("msgDialogBox")) {
+                bool isBox = false;
+                messages << MessageBoxText(modal, isBox);
+                qobject_cast<QDialog *>(modal)->accept();
             }
         });
         timer.start();
