@@ -61,6 +61,11 @@ QString ReadDefaultUserPassword(const TIniFile &ini)
     return v.isEmpty() ? TDBTestData::kDefaultUserPassword : v;
 }
 
+QString ReadReportAuthor(const TIniFile &ini)
+{
+    return ini.ReadString(ConfigSection, QStringLiteral("ReportAuthor"), QString()).trimmed();
+}
+
 QString BuiltInDatabaseKeyCipher()
 {
     return QStringLiteral("1000000000000000D0295DB598053F605F680271131EBAFF");

@@ -45,4 +45,7 @@ QString DecipherDatabaseKey(const QString &cipherText);
 // The password the default users of a new test database get: "DefaultUserPassword" in "Global".
 QString ReadDefaultUserPassword(const TIniFile &ini);
 
+// The writer named in reports: "ReportAuthor" in "Global", trimmed; empty when not set.
+QString ReadReportAuthor(const TIniFile &ini);
+
 } // namespace fw
