@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,39 @@ QString UserOutputFolder(QString *error)
     if (!why.isEmpty())
         return fail(why);
     return folder + QLatin1Char('/');
+}
+
+} // namespace fw
+
+namespace fw {
+
+bool EnsurePrivateFolder(const QString &folder, QString *error)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const QString unsafe = QStringLiteral("报告文件夹 %1 不安全，报告未写入。").arg(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = QStringLiteral("无法建立报告文件夹 %1：%2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        if (error)
+            *error = unsafe;
+        return false;
+    }
+    return true;
+}
+
+
+QString AccountFullName()
+{
+    const passwd *pw = ::getpwuid(::getuid());
+    if (!pw || !pw->pw_gecos)
+        return {};
+    const QString gecos = QString::fromLocal8Bit(pw->pw_gecos);
+    return gecos.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
 } // namespace fw

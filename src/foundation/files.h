@@ -16,3 +16,14 @@ int DeleteFiles(const QString &folder, const QString &mask);
 QString UserOutputFolder(QString *error = nullptr);
 
 } // namespace fw
+
+namespace fw {
+
+// A private folder of the user's own, made 0700 when missing; an existing one that is a link, not
+// a folder, not the user's, or open to group or others is refused and error says so.
+bool EnsurePrivateFolder(const QString &folder, QString *error);
+
+// The account's full name: the GECOS field up to its first comma, trimmed; empty when unknown.
+QString AccountFullName();
+
+} // namespace fw

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -56,11 +57,19 @@ bool TOoxmlPackage::Open(const QString &path, QString *error)
 
 bool TOoxmlPackage::Has(const QString &partName) const
 {
+    for (const auto &[name, bytes] : written_)
+        if (name.compare(partName, Qt::CaseInsensitive) == 0)
+            return true;
     return zip_ && zip_name_locate(zip_, partName.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
 bool TOoxmlPackage::Read(const QString &partName, QByteArray &bytes, QString *error) const
 {
+    for (const auto &[name, data] : written_)
+        if (name.compare(partName, Qt::CaseInsensitive) == 0) {
+            bytes = data;
+            return true;
+        }
     if (!zip_)
         return SetError(error, Damaged(path_));
     const zip_int64_t index = zip_name_locate(zip_, partName.toUtf8().constData(), ZIP_FL_NOCASE);
@@ -130,6 +139,106 @@ const TOoxmlRelationship *TOoxmlPackage::Find(const std::vector<TOoxmlRelationsh
         if (r.Type.endsWith(typeSuffix))
             return &r;
     return nullptr;
+}
+
+QStringList TOoxmlPackage::PartNames() const
+{
+    QStringList names;
+    const zip_int64_t count = zip_ ? zip_get_num_entries(zip_, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(zip_, zip_uint64_t(i), 0);
+        if (name && !QByteArrayView(name).endsWith('/'))
+            names.append(QString::fromUtf8(name));
+    }
+    names.append(added_);
+    return names;
+}
+
+void TOoxmlPackage::Write(const QString &partName, const QByteArray &bytes)
+{
+    QString name = partName;
+    for (const QString &existing : PartNames())
+        if (existing.compare(partName, Qt::CaseInsensitive) == 0)
+            name = existing;
+    if (!Has(name))
+        added_.append(name);
+    written_[name] = bytes;
+}
+
+bool TOoxmlPackage::Save(const QString &path, QString *error) const
+{
+    const QString failed = QStringLiteral("无法写入文件“%1”").arg(path);
+    QStringList names = PartNames();
+    const QString types = QStringLiteral("[Content_Types].xml");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(types, Qt::CaseInsensitive) == 0) {
+            names.move(i, 0);
+            break;
+        }
+
+    // The zip is built in memory, then written out in one go.
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!buffer)
+        return SetError(error, failed);
+    zip_source_keep(buffer);
+    zip_t *out = zip_open_from_source(buffer, ZIP_TRUNCATE, &zerr);
+    if (!out) {
+        zip_source_free(buffer);
+        return SetError(error, failed);
+    }
+    std::vector<QByteArray> keep;   // libzip reads the data at zip_close
+    keep.reserve(size_t(names.size()));
+    for (const QString &name : names) {
+        QByteArray bytes;
+        if (!Read(name, bytes, error)) {
+            zip_discard(out);
+            zip_source_free(buffer);
+            return false;
+        }
+        keep.push_back(bytes);
+        zip_source_t *src = zip_source_buffer(out, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        const zip_int64_t index = src ? zip_file_add(out, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(out);
+            zip_source_free(buffer);
+            return SetError(error, failed);
+        }
+    }
+    if (zip_close(out) != 0) {
+        zip_discard(out);
+        zip_source_free(buffer);
+        return SetError(error, failed);
+    }
+    QByteArray data;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_open(buffer) == 0) {
+        if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            data.resize(qsizetype(st.size));
+            if (zip_source_read(buffer, data.data(), st.size) != zip_int64_t(st.size))
+                data.clear();
+        }
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    if (data.isEmpty())
+        return SetError(error, failed);
+
+    // QSaveFile writes to a new temporary file beside the target and renames it over the target.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return SetError(error, QStringLiteral("%1：%2").arg(failed, file.errorString()));
+    if (file.write(data) != data.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return SetError(error, QStringLiteral("%1：%2").arg(failed, reason));
+    }
+    return true;
 }
 
 } // namespace fw

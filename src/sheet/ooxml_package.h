@@ -1,9 +1,12 @@
 #pragma once
-// Read access to an OOXML package (.xlsx, .docx): a zip of XML parts tied together by
-// relationship parts. Entries larger than kMaxInputBytes are refused, so a zip bomb stops early.
+// An OOXML package (.xlsx, .docx): a zip of XML parts tied together by relationship parts.
+// Entries larger than kMaxInputBytes are refused, so a zip bomb stops early. Parts can be
+// replaced or added and the whole saved to a new file; untouched parts keep their bytes.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <vector>
 
 struct zip;
@@ -36,9 +39,19 @@ public:
     // The first relationship whose type ends with typeSuffix, or nullptr.
     static const TOoxmlRelationship *Find(const std::vector<TOoxmlRelationship> &rels, const QString &typeSuffix);
 
+    // The part names in package order (file entries only), replaced and added parts included.
+    QStringList PartNames() const;
+    // Replaces a part or adds a new one; a package that was never opened starts empty.
+    void Write(const QString &partName, const QByteArray &bytes);
+    // Writes the package to path: "[Content_Types].xml" first, file entries only, through a
+    // temporary file in the target folder and a rename. A failed save leaves no file and says why.
+    bool Save(const QString &path, QString *error) const;
+
 private:
     zip *zip_ = nullptr;
     QString path_;
+    std::map<QString, QByteArray> written_;   // replaced and added parts
+    QStringList added_;                       // names of added parts, in order
 };
 
 } // namespace fw

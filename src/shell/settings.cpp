@@ -67,6 +67,11 @@ QString ReadPluginKey(const TIniFile &ini)
     return v.isEmpty() ? DefaultPluginKey : v;
 }
 
+QString ReadReportAuthor(const TIniFile &ini)
+{
+    return ini.ReadString(ConfigSection, QStringLiteral("ReportAuthor"), QString()).trimmed();
+}
+
 QString BuiltInDatabaseKeyCipher()
 {
     return QStringLiteral("1000000000000000D0295DB598053F605F680271131EBAFF");

@@ -49,5 +49,7 @@ QString ReadDefaultUserPassword(const TIniFile &ini);
 // "Global". Never logged or shown.
 inline const QString DefaultPluginKey = QStringLiteral("Tk7mwQzp(C)Hrvbnxyd2");
 QString ReadPluginKey(const TIniFile &ini);
+// The writer named in reports: "ReportAuthor" in "Global", trimmed; empty when not set.
+QString ReadReportAuthor(const TIniFile &ini);
 
 } // namespace fw

@@ -102,3 +102,10 @@ TEST(DatabaseKey, BuiltInKeyDecipheredAndBadSettingFallsBack)
     EXPECT_EQ(DecipherDatabaseKey(ReadDatabaseKeyCipher(IniOf(QStringLiteral("[Global]\nDatabaseKey=") + own))),
               QStringLiteral("another key"));
 }
+
+TEST(ReportAuthor, TrimmedAndEmptyWhenNotSet)
+{
+    EXPECT_EQ(ReadReportAuthor(IniOf(QStringLiteral("[Global]\nReportAuthor=  王老师 \n"))), QStringLiteral("王老师"));
+    EXPECT_EQ(ReadReportAuthor(IniOf(QStringLiteral("[Global]\nReportAuthor=   \n"))), QString());
+    EXPECT_EQ(ReadReportAuthor(IniOf(QStringLiteral("[Other]\nReportAuthor=x\n"))), QString());
+}
