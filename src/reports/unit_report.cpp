@@ -81,4 +81,25 @@ bool WriteReflectionReport(TWordExport &word, const TReflectionInput &input, IPr
     return true;
 }
 
+MatrxS2 ItemTable(const TSheet *, bool)
+{
+    return {};
+}
+
+int UnitReportSteps(const TUnitReportInput &)
+{
+    return 1;
+}
+
+bool WriteUnitReport(TWordExport &word, const TUnitReportInput &, IProgress &progress, QString *error)
+{
+    // Placeholder until the report is written.
+    progress.Start(QStringLiteral("正在生成单元报告..."), 1);
+    word.CloseWord(true, false);
+    progress.Finish();
+    if (error)
+        *error = QStringLiteral("单元报告尚未完成");
+    return false;
+}
+
 } // namespace fw
