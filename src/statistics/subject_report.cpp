@@ -66,6 +66,12 @@ QString CopyTitle(const TExam &exam, int entry, int subject, const QString &what
            + SubjectOf(exam, entry, subject).Name + QStringLiteral("科-") + what;
 }
 
+bool Valid(const TExam &exam, int entry, int subject)
+{
+    return entry >= 0 && entry < int(exam.Classes.size()) && subject >= 0
+           && subject < int(exam.Classes[std::size_t(entry)].Stats.Subjects.size());
+}
+
 } // namespace
 
 bool EntryIsOneClass(const TExam &exam, int entry)
@@ -76,10 +82,13 @@ bool EntryIsOneClass(const TExam &exam, int entry)
 TSubjectBlock SubjectBlockLayout(const TExam &exam, int entry, int subject)
 {
     TSubjectBlock b;
+    if (!Valid(exam, entry, subject))
+        return b;
     const TSubject &t = SubjectOf(exam, entry, subject);
-    b.Rank = entry > 0;
-    b.Contribution = entry > 0;
-    b.Teacher = !t.Teacher.isEmpty() && (entry > 0 || exam.ClassCount == 1);
+    const bool classOfSeveral = entry > 0 && exam.ClassCount > 1;
+    b.Rank = classOfSeveral;
+    b.Contribution = classOfSeveral;
+    b.Teacher = !t.Teacher.isEmpty() && (classOfSeveral || exam.ClassCount == 1);
     b.Rows = 27 + (b.Rank ? 1 : 0) + (b.Contribution ? 1 : 0) + (b.Teacher ? 1 : 0);
     return b;
 }
@@ -99,46 +108,20 @@ std::vector<double> SectionShares(const TSubject &subject)
     return shares;
 }
 
-void BuildSubjectScores(TSheet &sheet, const TExam &exam, int entry, int subject)
+std::vector<TSubjectBlockRow> SubjectBlockFigures(const TExam &exam, int entry, int subject)
 {
+    std::vector<TSubjectBlockRow> rows;
+    if (!Valid(exam, entry, subject))
+        return rows;
     const TGeneralStats &stats = exam.Classes[std::size_t(entry)].Stats;
     const TSubject &t = stats.Subjects[std::size_t(subject)];
-    const int F = stats.FirstScoreColumn;
     const TSubjectBlock block = SubjectBlockLayout(exam, entry, subject);
-    const int o = block.Rows;
-    const int n = int(t.Scores.size());
-    SetUpReportSheet(sheet, QStringLiteral("Sheet0"), QStringLiteral("单科报表"), 55, 20, 1);
-    sheet.SetColCount(F + 7);
-    sheet.SetRowCount(std::max(o, n));
-    SizeRows(sheet, F + 6, 0, sheet.RowCount() - 1);
-    sheet.SetColWidth(-1, 28);
-    sheet.SetColWidth(F + 4, 1);
-    sheet.SetColWidth(F + 5, 70);
-    sheet.SetColWidth(F + 6, 90);
-
-    const QStringList titles = exam.Header.size() > std::size_t(HeaderRow) ? exam.Header[HeaderRow] : QStringList();
-    for (int c = 0; c < F; ++c)
-        sheet.SetText(c, -1, titles.value(c).trimmed());
-    sheet.SetText(F, -1, t.Name);
-    sheet.SetText(F + 1, -1, QStringLiteral("标准分"));
-    sheet.SetText(F + 2, -1, QStringLiteral("百分等级"));
-    sheet.SetText(F + 3, -1, QStringLiteral("名次"));
-    sheet.SetText(F + 4, -1, QStringLiteral("学科统计"));
-    sheet.Merge({F + 4, -1, F + 6, -1});
-    if (n > o)
-        sheet.Merge({F + 5, o, F + 6, n - 1});
-
-    // The block.
-    const TSubject &g = exam.Classes[0].Stats.Subjects[std::size_t(subject)];
-    int row = 0;
-    const int L = F + 5, V = F + 6;
+    rows.reserve(std::size_t(block.Rows));
     auto text = [&](const QString &label, const QString &value) {
-        sheet.SetText(L, row, label);
-        sheet.SetText(V, row++, value);
+        rows.push_back({label, TCellKind::Text, 0, {}, value});
     };
     auto number = [&](const QString &label, double value, const QString &mask = {}) {
-        sheet.SetText(L, row, label);
-        sheet.SetNumber(V, row++, value, mask);
+        rows.push_back({label, TCellKind::Number, value, mask, {}});
     };
     text(QStringLiteral("班别"), exam.Classes[std::size_t(entry)].Name);
     text(QStringLiteral("科目"), t.Name);
@@ -172,19 +155,108 @@ void BuildSubjectScores(TSheet &sheet, const TExam &exam, int entry, int subject
     number(QStringLiteral("峰度"), t.Moments.Kurtosis, kMask2);
     number(QStringLiteral("难度"), t.Difficulty, kMask2);
     if (block.Contribution) {
-        sheet.SetText(L, row, QStringLiteral("贡献度"));
+        const TSubject &g = exam.Classes[0].Stats.Subjects[std::size_t(subject)];
         if (const auto c = Contribution(t.Mean, g.Mean))
-            sheet.SetNumber(V, row, *c, kRate);
-        ++row;
+            number(QStringLiteral("贡献度"), *c, kRate);
+        else
+            rows.push_back({QStringLiteral("贡献度"), TCellKind::Empty, 0, {}, {}});
+    }
+    return rows;
+}
+
+TSubjectFigures SubjectFigures(const TExam &exam, int entry, int subject)
+{
+    TSubjectFigures f;
+    const std::pair<const char *, QString TSubjectFigures::*> fields[] = {
+        {"实考人数", &TSubjectFigures::Count},
+        {"总分", &TSubjectFigures::Sum},
+        {"平均分", &TSubjectFigures::Mean},
+        {"最高分", &TSubjectFigures::Max},
+        {"最低分", &TSubjectFigures::Min},
+        {"低分人数", &TSubjectFigures::LowCount},
+        {"低分率", &TSubjectFigures::LowRate},
+        {"及格人数", &TSubjectFigures::PassCount},
+        {"及格率", &TSubjectFigures::PassRate},
+        {"优秀人数", &TSubjectFigures::ExcellentCount},
+        {"优秀率", &TSubjectFigures::ExcellentRate},
+        {"中位数", &TSubjectFigures::Median},
+        {"众数", &TSubjectFigures::Mode},
+        {"全距", &TSubjectFigures::Range},
+        {"平均差", &TSubjectFigures::AvgDev},
+        {"标准差", &TSubjectFigures::StdDev},
+        {"方差", &TSubjectFigures::Variance},
+        {"差异系数", &TSubjectFigures::VariationCoefficient},
+        {"四分差", &TSubjectFigures::QuartileDeviation},
+        {"偏度", &TSubjectFigures::Skew},
+        {"峰度", &TSubjectFigures::Kurtosis},
+        {"难度", &TSubjectFigures::Difficulty},
+        {"排名", &TSubjectFigures::Rank},
+        {"贡献度", &TSubjectFigures::Contribution},
+    };
+    for (const TSubjectBlockRow &row : SubjectBlockFigures(exam, entry, subject))
+        for (const auto &[label, field] : fields)
+            if (row.Label == QString::fromUtf8(label)) {
+                f.*field = row.Shown();
+                break;
+            }
+    return f;
+}
+
+void BuildSubjectScores(TSheet &sheet, const TExam &exam, int entry, int subject, const TSubjectScoresLook &look)
+{
+    SetUpReportSheet(sheet, QStringLiteral("Sheet0"), QStringLiteral("单科报表"), 55, 20, look.RowNumbers ? 1 : 0);
+    if (!Valid(exam, entry, subject))
+        return;
+    const TGeneralStats &stats = exam.Classes[std::size_t(entry)].Stats;
+    const TSubject &t = stats.Subjects[std::size_t(subject)];
+    const int F = stats.FirstScoreColumn;
+    const TSubjectBlock block = SubjectBlockLayout(exam, entry, subject);
+    const int o = block.Rows;
+    const int n = int(t.Scores.size());
+    sheet.SetColCount(F + 7);
+    sheet.SetRowCount(std::max(o, n));
+    SizeRows(sheet, F + 6, 0, sheet.RowCount() - 1);
+    if (look.RowNumbers)
+        sheet.SetColWidth(-1, 28);
+    sheet.SetColWidth(F + 4, 1);
+    if (look.LabelWidth > 0)
+        sheet.SetColWidth(F + 5, look.LabelWidth);
+    if (look.ValueWidth > 0)
+        sheet.SetColWidth(F + 6, look.ValueWidth);
+
+    const QStringList titles = exam.Header.size() > std::size_t(HeaderRow) ? exam.Header[HeaderRow] : QStringList();
+    for (int c = 0; c < F; ++c)
+        sheet.SetText(c, -1, titles.value(c).trimmed());
+    sheet.SetText(F, -1, t.Name);
+    sheet.SetText(F + 1, -1, QStringLiteral("标准分"));
+    sheet.SetText(F + 2, -1, QStringLiteral("百分等级"));
+    sheet.SetText(F + 3, -1, QStringLiteral("名次"));
+    sheet.SetText(F + 4, -1, QStringLiteral("学科统计"));
+    sheet.Merge({F + 4, -1, F + 6, -1});
+    if (n > o)
+        sheet.Merge({F + 5, o, F + 6, n - 1});
+
+    // The block.
+    const int L = F + 5, V = F + 6;
+    const std::vector<TSubjectBlockRow> rows = SubjectBlockFigures(exam, entry, subject);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const TSubjectBlockRow &row = rows[std::size_t(r)];
+        sheet.SetText(L, r, row.Label);
+        if (row.Kind == TCellKind::Number)
+            sheet.SetNumber(V, r, row.Number, row.Mask);
+        else if (row.Kind == TCellKind::Text)
+            sheet.SetText(V, r, row.Text);
     }
     const int G = block.Optional();
+    const bool redTwo = look.RedAfterOptional ? G > 0 : block.Teacher;
     for (int r = 0; r < o; ++r) {
         sheet.CellAt(L, r).Fill = BandOf(r, G, o);
         BandLines(sheet, L, r);
-        sheet.CellAt(V, r).Font.Color = r < 2 || (block.Teacher && r == 2) ? clRed : clBlue;
+        sheet.CellAt(V, r).Font.Color = r < 2 || (redTwo && r == 2) ? clRed : clBlue;
     }
 
     // The students from the highest score down.
+    const bool shadeNames = look.ShadeNames && stats.NameColumn >= 0 && stats.NameColumn < F;
     for (int p = 0; p < n; ++p) {
         const TSubjectScore &s = t.Scores[std::size_t(p)];
         const TScore &student = stats.StudentOf(s);
@@ -195,8 +267,11 @@ void BuildSubjectScores(TSheet &sheet, const TExam &exam, int entry, int subject
         for (int c = 0; c < F; ++c)
             sheet.SetText(c, p, student.Info.value(c));
         if (const TColor sign = SignColor(s.Z); sign != clNone) {
+            const TColor shade = NameCellShade(s.Z, t.MinZ, t.MaxZ);
             sheet.CellAt(F + 1, p).Font.Color = sign;
-            sheet.CellAt(F + 4, p).Fill = NameCellShade(s.Z, t.MinZ, t.MaxZ);
+            sheet.CellAt(F + 4, p).Fill = shade;
+            if (shadeNames)
+                sheet.CellAt(stats.NameColumn, p).Fill = shade;
         }
     }
     if (EntryIsOneClass(exam, entry) && stats.ClassColumn >= 0 && stats.ClassColumn < F)
@@ -262,20 +337,24 @@ void BuildSubjectSections(TSheet &sheet, const TExam &exam, int entry, int subje
         sheet.SetNumber(-1, 6 + j, j + 1);
 }
 
-void BuildSubjectStemLeaf(TSheet &sheet, const TExam &exam, int entry, int subject)
+void BuildSubjectStemLeaf(TSheet &sheet, const TExam &exam, int entry, int subject, const TStemLeafLook &look)
 {
+    SetUpReportSheet(sheet, QStringLiteral("Sheet2"), QStringLiteral("茎叶图"), 30, 20, 0);
+    if (!Valid(exam, entry, subject))
+        return;
     const TSubject &t = SubjectOf(exam, entry, subject);
     const int schemeIndex = t.SchemeIndex;
     const TScoreSection *scheme = schemeIndex >= 0 && schemeIndex < int(exam.Settings.ScoreSchemes.size())
                                       ? &exam.Settings.ScoreSchemes[std::size_t(schemeIndex)]
                                       : nullptr;
-    SetUpReportSheet(sheet, QStringLiteral("Sheet2"), QStringLiteral("茎叶图"), 30, 20, 0);
     const int stems = t.StemLeaf.StemCount;
     sheet.SetColCount(3);
     sheet.SetRowCount(stems);
     sheet.SetText(0, -1, QStringLiteral("频数"));
     sheet.SetText(1, -1, QStringLiteral("茎"));
     sheet.SetText(2, -1, QStringLiteral("叶"));
+    if (look.LeafWidth)
+        sheet.SetColWidth(2, std::max(*look.LeafWidth, 0));
     const int pass = scheme ? int(std::trunc(scheme->PassLine / 10)) : 0;
     const int excellent = scheme ? int(std::trunc(scheme->ExcellentLine / 10)) : stems;
     for (int L = stems - 1; L >= 0; --L) {
@@ -288,6 +367,8 @@ void BuildSubjectStemLeaf(TSheet &sheet, const TExam &exam, int entry, int subje
         sheet.SetNumber(1, L, L);
         sheet.SetNumber(0, L, L < int(t.StemLeaf.LeafCounts.size()) ? t.StemLeaf.LeafCounts[std::size_t(L)] : 0);
     }
+    if (look.FramedCounts && stems > 0)
+        StyleHeader(sheet, {0, 0, 0, stems - 1});
 }
 
 TSheet SubjectScoresCopy(const TSheet &scores, const TExam &exam, int entry, int subject)

@@ -1,6 +1,8 @@
+#include "expected_figures.h"
 #include "report_exams.h"
 #include "statistics/report_kit.h"
 #include "statistics/subject_page.h"
+#include "statistics/subject_report.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,20 @@ QString BlockValue(const TSheet &sheet, int F, const QString &label)
         if (sheet.DisplayText(F + 5, r) == label)
             return sheet.DisplayText(F + 6, r);
     return QStringLiteral("<none>");
+}
+
+// The fixture with 1班's rows alone: an exam of one class.
+std::shared_ptr<TExam> FixtureOfOneClass()
+{
+    std::vector<QStringList> rows;
+    for (const QStringList &row : ReadCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv")))
+        if (rows.size() < 2 || row.value(1) == "1班")
+            rows.push_back(row);
+    TStatsSettings settings = DefaultStatsSettings();
+    settings.RankSectionSize = 10;
+    auto exam = BuildExam(rows, settings);
+    exam->Compute();
+    return exam;
 }
 
 TEST(SubjectPageTest, ClassEntryWithTeacher)
@@ -85,7 +101,7 @@ TEST(SubjectPageTest, BlockRowsAndClassColumnByEntry)
     TSheet sheet;
     BuildSubjectSheet(*exam, 0, 0, sheet);
     const int F = exam->Classes[0].Stats.FirstScoreColumn;
-    EXPECT_EQ(SubjectBlockRows(*exam, 0, 0), 27);
+    EXPECT_EQ(SubjectBlockLayout(*exam, 0, 0).Rows, 27);
     EXPECT_EQ(BlockValue(sheet, F, "排名"), "<none>");
     EXPECT_EQ(BlockValue(sheet, F, "贡献度"), "<none>");
     EXPECT_EQ(sheet.RowCount(), 28);   // 28 scores below a block of 27: the rest merged blank
@@ -111,7 +127,7 @@ TEST(SubjectPageTest, OneClassExam)
     TSheet sheet;
     BuildSubjectSheet(*exam, 0, 0, sheet);
     const int F = exam->Classes[0].Stats.FirstScoreColumn;
-    EXPECT_EQ(SubjectBlockRows(*exam, 0, 0), 28);
+    EXPECT_EQ(SubjectBlockLayout(*exam, 0, 0).Rows, 28);
     EXPECT_EQ(BlockValue(sheet, F, "任课教师"), "李");
     EXPECT_EQ(BlockValue(sheet, F, "排名"), "<none>");
     EXPECT_TRUE(sheet.ColHidden(exam->Classes[0].Stats.ClassColumn));
@@ -152,6 +168,125 @@ TEST(SubjectPageTest, AllAbsentSubject)
     EXPECT_EQ(sheet.RowCount(), 27);
     for (int r = 0; r < sheet.RowCount(); ++r)
         EXPECT_EQ(sheet.DisplayText(F, r), "") << r;
+}
+
+// The page's sheets are the subject report's in another look: the same texts, spans, fills and
+// fonts but for the look's own differences, and the quoted figures are the block's texts.
+TEST(SubjectPageTest, PageSheetsAreTheReportSheetsInThePageLook)
+{
+    struct Case {
+        const char *what;
+        bool oneClass;
+        const char *entry;
+        int rEntry;   // the entry of R's figures in the full fixture
+        int subject;
+        const char *teacher;
+        int blockRows;
+        bool teacherShown, rank, classHidden;
+    };
+    const Case cases[] = {
+        {"2班/数学 with a teacher", false, "2班", 2, 1, "王老师", 30, true, true, true},
+        {"2班/数学", false, "2班", 2, 1, "", 29, false, true, true},
+        {"grade/语文", false, "全年级", 0, 0, "", 27, false, false, false},
+        {"grade/数学, a teacher set on the grade", false, "全年级", 0, 1, "王老师", 27, false, false, false},
+        {"1班 alone with a teacher", true, "1班", 1, 1, "王老师", 28, true, false, true},
+    };
+    const auto figures = ExpectedFigures();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto exam = c.oneClass ? FixtureOfOneClass() : FixtureExam();
+        const int entry = EntryOf(*exam, c.entry);
+        ASSERT_GE(entry, 0);
+        const TGeneralStats &stats = exam->Classes[size_t(entry)].Stats;
+        exam->Classes[size_t(entry)].Stats.Subjects[size_t(c.subject)].Teacher = c.teacher;
+        const TSubject &t = stats.Subjects[size_t(c.subject)];
+        const int F = stats.FirstScoreColumn, V = F + 6, names = stats.NameColumn;
+        const int scores = int(t.Scores.size());
+        TSheet page, report;
+        BuildSubjectSheet(*exam, entry, c.subject, page);
+        BuildSubjectScores(report, *exam, entry, c.subject);
+
+        EXPECT_EQ(SubjectBlockLayout(*exam, entry, c.subject).Rows, c.blockRows);
+        EXPECT_EQ(page.RowCount(), std::max(c.blockRows, scores));
+        EXPECT_EQ(page.ColHidden(stats.ClassColumn), c.classHidden);
+        EXPECT_EQ(BlockValue(page, F, "任课教师"), c.teacherShown ? QString(c.teacher) : "<none>");
+        EXPECT_EQ(BlockValue(page, F, "排名") != "<none>", c.rank);
+        EXPECT_EQ(BlockValue(page, F, "贡献度") != "<none>", c.rank);
+
+        ASSERT_EQ(page.RowCount(), report.RowCount());
+        ASSERT_EQ(page.ColCount(), report.ColCount());
+        for (int r = -1; r < page.RowCount(); ++r)
+            for (int col = 0; col < page.ColCount(); ++col) {
+                EXPECT_EQ(page.DisplayText(col, r), report.DisplayText(col, r)) << col << "," << r;
+                EXPECT_EQ(page.SpanAt(col, r), report.SpanAt(col, r)) << col << "," << r;
+                if (!(col == names && r >= 0)) {
+                    EXPECT_EQ(page.Cell(col, r).Fill, report.Cell(col, r).Fill) << col << "," << r;
+                }
+                if (!(col == V && r == 2)) {
+                    EXPECT_EQ(page.Cell(col, r).Font.Color, report.Cell(col, r).Font.Color) << col << "," << r;
+                }
+            }
+        // The looks: row numbers, the value column's width, shaded names, row 2's colour.
+        EXPECT_EQ(page.TitleCols(), 0);
+        EXPECT_EQ(report.TitleCols(), 1);
+        EXPECT_EQ(page.ColWidth(V), 70);
+        EXPECT_EQ(report.ColWidth(V), 90);
+        EXPECT_EQ(page.Cell(V, 2).Font.Color, c.teacherShown || c.rank ? clRed : clBlue);
+        EXPECT_EQ(report.Cell(V, 2).Font.Color, c.teacherShown ? clRed : clBlue);
+        for (int k = 0; k < scores; ++k) {
+            EXPECT_EQ(page.Cell(names, k).Fill, report.Cell(F + 4, k).Fill) << k;
+            EXPECT_EQ(report.Cell(names, k).Fill, clNone) << k;
+            // R's standard scores and ranks.
+            const QString key = QStringLiteral("%1|%2|score|%3|").arg(c.rEntry).arg(t.Name, page.DisplayText(0, k));
+            EXPECT_EQ(page.DisplayText(F + 1, k), FormatFloat("0.##", ExpectedFigure(figures, key + "Z"))) << k;
+            EXPECT_EQ(page.DisplayText(F + 3, k), FormatGeneral(ExpectedFigure(figures, key + "Rank"))) << k;
+        }
+
+        // The figures the reports quote are the block's texts.
+        const TSubjectFigures f = SubjectFigures(*exam, entry, c.subject);
+        const std::pair<const char *, QString> quoted[] = {
+            {"实考人数", f.Count}, {"平均分", f.Mean},   {"及格率", f.PassRate}, {"众数", f.Mode},
+            {"全距", f.Range},     {"方差", f.Variance}, {"难度", f.Difficulty},
+        };
+        for (const auto &[label, text] : quoted)
+            EXPECT_EQ(BlockValue(page, F, label), text) << label;
+        EXPECT_EQ(f.Rank, c.rank ? BlockValue(page, F, "排名") : "");
+        EXPECT_EQ(f.Contribution, c.rank ? BlockValue(page, F, "贡献度") : "");
+
+        // The stem-and-leaf table: the same leaves; the page frames the counts and sizes the leaves.
+        TSheet pageStems, reportStems;
+        BuildStemLeafSheet(*exam, entry, c.subject, 200, pageStems);
+        BuildSubjectStemLeaf(reportStems, *exam, entry, c.subject);
+        ASSERT_EQ(pageStems.RowCount(), reportStems.RowCount());
+        for (int r = -1; r < pageStems.RowCount(); ++r)
+            for (int col = 0; col < 3; ++col) {
+                EXPECT_EQ(pageStems.DisplayText(col, r), reportStems.DisplayText(col, r)) << col << "," << r;
+                EXPECT_EQ(pageStems.Cell(col, r).Font.Color, reportStems.Cell(col, r).Font.Color) << col << "," << r;
+            }
+        for (int r = 0; r < pageStems.RowCount(); ++r) {
+            EXPECT_EQ(pageStems.Cell(0, r).Fill, kHeaderFill) << r;
+            EXPECT_EQ(pageStems.Cell(0, r).Borders[sdLeft], kSilverLine) << r;
+            EXPECT_EQ(reportStems.Cell(0, r).Fill, clNone) << r;
+        }
+        EXPECT_EQ(pageStems.ColWidth(2), 200);
+        EXPECT_EQ(reportStems.ColWidth(2), 30);
+    }
+}
+
+// An entry or subject out of range leaves the sheets set up and empty, and the figures blank.
+TEST(SubjectPageTest, OutOfRangeEntryOrSubject)
+{
+    auto exam = SmallExam(2, 3);
+    const std::pair<int, int> bad[] = {{-1, 0}, {3, 0}, {1, -1}, {1, 1}};
+    for (const auto &[entry, subject] : bad) {
+        TSheet sheet, stems;
+        BuildSubjectSheet(*exam, entry, subject, sheet);
+        BuildStemLeafSheet(*exam, entry, subject, 100, stems);
+        EXPECT_EQ(sheet.RowCount(), 0) << entry << "," << subject;
+        EXPECT_EQ(sheet.Title(), "单科报表");
+        EXPECT_EQ(stems.RowCount(), 0);
+        EXPECT_EQ(SubjectFigures(*exam, entry, subject).Mean, "");
+    }
 }
 
 } // namespace

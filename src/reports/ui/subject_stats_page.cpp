@@ -92,6 +92,15 @@ TSubjectStatsPage::TSubjectStatsPage(QWidget *parent) : QWidget(parent)
     connect(Splitter3, &QSplitter::splitterMoved, this, &TSubjectStatsPage::Splitter3Moved);
 }
 
+// The grids' models read the sheets, which die before the base class closes the widget: hide it
+// and detach the grids while the sheets are still there.
+TSubjectStatsPage::~TSubjectStatsPage()
+{
+    hide();
+    GridSubject->setModel(nullptr);
+    GridStemLeaf->setModel(nullptr);
+}
+
 QChart *TSubjectStatsPage::Chart() const
 {
     return ChartScoreStats->chart();

@@ -24,6 +24,7 @@ class TSubjectStatsPage : public QWidget {
     Q_OBJECT
 public:
     explicit TSubjectStatsPage(QWidget *parent = nullptr);
+    ~TSubjectStatsPage() override;
 
     // The picker whose subject follows this page's subject (may be null).
     void SetPicker(TTestPointPicker *picker) { FPicker = picker; }

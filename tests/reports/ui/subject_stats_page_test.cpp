@@ -83,6 +83,23 @@ TEST_F(SubjectStatsPageTest, SwitchesRebuildAndMoveThePicker)
     EXPECT_TRUE(Page->Chart()->series().isEmpty());
 }
 
+TEST_F(SubjectStatsPageTest, OneClassExamOffersOnlyItsOneEntry)
+{
+    std::vector<QStringList> rows{{"单班测验"}, {"学号", "班级", "姓名", "数学~100"}};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({QString::number(100 + i), "1班", QStringLiteral("生%1").arg(i), QString::number(50 + 10 * i)});
+    auto exam = sample::BuildExam(rows, DefaultStatsSettings());
+    exam->Compute();
+    exam->Classes[0].Stats.Subjects[0].Teacher = "李";
+    Page->Fill(exam);
+    QComboBox *cls = Box(Page.get(), "selStatsClass");
+    ASSERT_EQ(cls->count(), 1);
+    EXPECT_EQ(cls->currentText(), "1班");
+    EXPECT_EQ(Page->SheetSubject().RowCount(), 28);   // the teacher's row, no rank or contribution
+    EXPECT_EQ(Page->SheetSubject().DisplayText(3 + 5, 2), "任课教师");
+    EXPECT_TRUE(Page->SheetSubject().ColHidden(1));
+}
+
 TEST_F(SubjectStatsPageTest, ChartTogglesAndLeafColumnFillsThePanel)
 {
     Page->Fill(Exam());
