@@ -1,4 +1,5 @@
-// Factor analysis of a large test: the whole run, the eight result sheets, and the Jacobi step alone.
+// Factor analysis of a large test: the whole run, the eight result sheets (together and one by one),
+// and the Jacobi step alone.
 
 #include "psychometrics/factor_sheets.h"
 
@@ -46,23 +47,43 @@ void BM_Execute(benchmark::State &state)
 }
 BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond);
 
+// A finished run over 5,000 x 100 with five factors, and a data sheet of that size.
+struct TFinishedRun {
+    TMatrx2 Data = Scores(5000, 100, 5);
+    TFactorAnalysis Engine{Data};
+    TSheet DataSheet;
+    TFinishedRun()
+    {
+        TFive chooser;
+        Engine.Execute(chooser);
+        DataSheet.SetColCount(101);
+        DataSheet.SetRowCount(5001);
+    }
+};
+
 void BM_ResultSheets(benchmark::State &state)
 {
-    const TMatrx2 data = Scores(5000, 100, 5);
-    TFactorAnalysis fa(data);
-    TFive chooser;
-    fa.Execute(chooser);
-    TSheet dataSheet;
-    dataSheet.SetColCount(101);
-    dataSheet.SetRowCount(5001);
+    const TFinishedRun run;
     for (auto _ : state)
         for (int k = 0; k < fsCount; ++k) {
             TSheet sheet;
-            BuildFactorSheet(sheet, k, fa, dataSheet);
+            BuildFactorSheet(sheet, k, run.Engine, run.DataSheet);
             benchmark::DoNotOptimize(sheet.RowCount());
         }
 }
 BENCHMARK(BM_ResultSheets)->Unit(benchmark::kMillisecond);
+
+// One result sheet at a time (the kinds in their order: the standardised scores first).
+void BM_ResultSheet(benchmark::State &state)
+{
+    const TFinishedRun run;
+    for (auto _ : state) {
+        TSheet sheet;
+        BuildFactorSheet(sheet, int(state.range(0)), run.Engine, run.DataSheet);
+        benchmark::DoNotOptimize(sheet.RowCount());
+    }
+}
+BENCHMARK(BM_ResultSheet)->DenseRange(0, fsCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Jacobi(benchmark::State &state)
 {

@@ -5,7 +5,11 @@
 #include "foundation/text_routines.h"
 #include "statistics/item_sheet.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <bit>
+#include <cstdint>
 
 namespace fw {
 
@@ -43,6 +47,29 @@ void Value(TSheet &sheet, int col, int row, double value, const char *mask = "0.
     sheet.SetText(col, row, FormatFloat(mask, value));
 }
 
+// The texts of values under one mask, each value formatted once: scores take few distinct values
+// per item, and cells holding the same text then share one string.
+class TValueTexts {
+public:
+    explicit TValueTexts(const char *mask) : m_mask(QLatin1String(mask)) {}
+    const QString &Text(double value)
+    {
+        const std::uint64_t key = std::bit_cast<std::uint64_t>(value);
+        auto it = m_texts.find(key);
+        if (it == m_texts.end()) {
+            if (m_texts.size() >= kMaxTexts)
+                m_texts.clear();
+            it = m_texts.insert(key, FormatFloat(m_mask, value));
+        }
+        return *it;
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 4096;
+    QString m_mask;
+    QHash<std::uint64_t, QString> m_texts;
+};
+
 // rows x cols of a matrix from (0, top).
 void Block(TSheet &sheet, const TMatrx2 &m, int top, int rows, int cols)
 {
@@ -56,13 +83,14 @@ void ScoreSheet(TSheet &sheet, const TMatrx2 &scores, const TFactorAnalysis &eng
     const int n = engine.RowCount, m = engine.FactorCount;
     sheet.SetColCount(m + 1);
     sheet.SetRowCount(n + 1);
+    // The scores first, each row from its last cell, so that a row's storage is sized once.
+    for (int i = 0; i < n; ++i)
+        for (int k = m - 1; k >= 0; --k)
+            Value(sheet, k + 1, i + 1, scores[i][k]);
     for (int r = 0; r <= n; ++r)
         Heading(sheet, 0, r, dataSheet.DisplayText(0, r));
     for (int k = 0; k < m; ++k)
         Heading(sheet, k + 1, 0, QStringLiteral("F^") + FormatFloat("0", k + 1));
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < m; ++k)
-            Value(sheet, k + 1, i + 1, scores[i][k]);
 }
 
 } // namespace
@@ -161,17 +189,19 @@ void BuildFactorSheet(TSheet &sheet, int kind, const TFactorAnalysis &engine, co
         const int cols = dataSheet.ColCount(), rows = dataSheet.RowCount();
         sheet.SetColCount(cols);
         sheet.SetRowCount(rows);
-        for (int c = -1; c < cols; ++c)
-            sheet.CellAt(c, -1) = dataSheet.Cell(c, -1);
-        for (int r = 0; r < rows; ++r)
-            sheet.CellAt(-1, r) = dataSheet.Cell(-1, r);
-        for (int c = 0; c < cols; ++c)
-            sheet.CellAt(c, 0) = dataSheet.Cell(c, 0);
-        for (int r = 1; r < rows; ++r)
-            sheet.CellAt(0, r) = dataSheet.Cell(0, r);
+        // The values first, each row from its last cell, so that a row's storage is sized once.
+        TValueTexts texts("0.###");
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < p; ++j)
-                Value(sheet, j + 1, i + 1, engine.Z[i][j], "0.###");
+            for (int j = p - 1; j >= 0; --j)
+                sheet.SetText(j + 1, i + 1, texts.Text(engine.Z[i][j]));
+        for (int c = -1; c < cols; ++c)
+            sheet.SetCell(c, -1, dataSheet.Cell(c, -1));
+        for (int r = 0; r < rows; ++r)
+            sheet.SetCell(-1, r, dataSheet.Cell(-1, r));
+        for (int c = 0; c < cols; ++c)
+            sheet.SetCell(c, 0, dataSheet.Cell(c, 0));
+        for (int r = 1; r < rows; ++r)
+            sheet.SetCell(0, r, dataSheet.Cell(0, r));
         break;
     }
     case fsRel:

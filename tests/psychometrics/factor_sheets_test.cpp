@@ -160,10 +160,29 @@ TEST(FactorSheets, LayoutsOfTheResultSheets)
     EXPECT_EQ(ofs.DisplayText(1, 0), "F^1");
     EXPECT_EQ(ofs.DisplayText(1, 1), FormatFloat("0.####", fa.OrthScores[0][0]));
 
+    // The standardised sheet: every score as its own text (scores repeat within an item), the
+    // item headers, labels and title cells copied with their look.
+    data.SetText(2, -1, "乙");
+    data.CellAt(0, 3).Font.Color = clBlue;
     TSheet std;
     BuildFactorSheet(std, fsStd, fa, data);
     EXPECT_EQ(std.DisplayText(1, 0), "1~3");
-    EXPECT_EQ(std.DisplayText(1, 1), FormatFloat("0.###", fa.Z[0][0]));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < p; ++j) {
+            SCOPED_TRACE(QString("%1,%2").arg(i).arg(j).toStdString());
+            EXPECT_EQ(std.Cell(j + 1, i + 1).Kind, TCellKind::Text);
+            EXPECT_EQ(std.DisplayText(j + 1, i + 1), FormatFloat("0.###", fa.Z[i][j]));
+        }
+    for (int c = -1; c <= p; ++c) {
+        EXPECT_EQ(std.Cell(c, -1), data.Cell(c, -1)) << c;
+        EXPECT_EQ(std.Cell(c, 0), data.Cell(c, 0)) << c;
+    }
+    for (int r = 0; r <= n; ++r) {
+        EXPECT_EQ(std.Cell(-1, r), data.Cell(-1, r)) << r;
+        EXPECT_EQ(std.Cell(0, r), data.Cell(0, r)) << r;
+    }
+    EXPECT_EQ(std.ColTitle(2), "乙");
+    EXPECT_EQ(std.Cell(0, 3).Font.Color, clBlue);
 
     TSheet pro;
     BuildFactorSheet(pro, fsPro, fa, data);

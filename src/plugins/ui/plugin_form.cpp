@@ -124,13 +124,6 @@ void TfrmPlugin::ac_LoadExecute()
     ac_Load->setEnabled(true);
 }
 
-void TfrmPlugin::resizeEvent(QResizeEvent *event)
-{
-    TEmbeddedView::resizeEvent(event);
-    if (QWidget *w = window())
-        w->update();
-}
-
 TfrmPlugin *CreatePluginView(TfrmMain &window, QWidget *parent)
 {
     auto keyText = [] { return SettingsKeyText(GetMachineId(), dmMain ? dmMain->PluginKeyText() : DefaultPluginKey); };

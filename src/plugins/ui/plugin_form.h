@@ -39,9 +39,6 @@ public:
     QToolButton *B2;
     QComboBox *selTest;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     TDataPlugin *Current();
 

@@ -307,11 +307,4 @@ void TfrmFactorAnalysis::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TfrmFactorAnalysis::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *top = window(); top != this)
-        top->update();
-}
-
 } // namespace fw

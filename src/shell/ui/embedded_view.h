@@ -1,10 +1,11 @@
 #pragma once
 // What every view embedded in the main window shares: the background frame and the hooks the main
-// window calls when it shows a view or closes.
+// window calls when it shows a view or closes; and the main window's panel that holds the views.
 
 #include "foundation/ui/background_frame.h"
 
 #include <QIcon>
+#include <QStackedWidget>
 #include <QWidget>
 
 class QLabel;
@@ -27,10 +28,6 @@ public:
     // Runs when the main window closes, before the services stop.
     virtual void ClearView() {}
 
-protected:
-    // A resized view has the main window repaint.
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     TfrmBackground *FBackground;
 };
@@ -40,6 +37,18 @@ class TPlaceholderView : public TEmbeddedView {
     Q_OBJECT
 public:
     TPlaceholderView(const QString &name, const QString &caption, const QIcon &picture, QWidget *parent = nullptr);
+};
+
+// The main window's panel that embeds one view at a time. Any view placed in it, of whatever class,
+// has the main window repaint when it resizes.
+class TEmbeddedFormPanel final : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit TEmbeddedFormPanel(QWidget *parent = nullptr);
+
+protected:
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace fw

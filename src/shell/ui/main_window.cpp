@@ -256,7 +256,7 @@ void TfrmMain::BuildLayout()
     auto *right = new QVBoxLayout(pnlMain);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    EmbeddedFormPanel = new QStackedWidget(pnlMain);
+    EmbeddedFormPanel = new TEmbeddedFormPanel(pnlMain);
     EmbeddedFormPanel->setObjectName(QStringLiteral("EmbeddedFormPanel"));
     EmbeddedFormPanel->setAttribute(Qt::WA_StyledBackground);
     auto *empty = new QWidget(EmbeddedFormPanel);

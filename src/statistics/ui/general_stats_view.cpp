@@ -396,13 +396,6 @@ void TfrmGeneralStats::ShowGridArea()
     FSplitter->setVisible(!tcInfo->isHidden() || FShown->RowCount() > 0 || FShown->ColCount() > 0);
 }
 
-void TfrmGeneralStats::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *main = window(); main != this)
-        main->update();
-}
-
 void TfrmGeneralStats::EndEdit()
 {
     // Moving the current cell commits and closes an open editor.

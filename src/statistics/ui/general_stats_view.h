@@ -127,8 +127,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // A resized view has the main window repaint.
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void BuildToolBar();

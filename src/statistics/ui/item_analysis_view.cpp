@@ -169,13 +169,6 @@ bool TfrmBaseStats::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmBaseStats::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *main = window(); main != this)
-        main->update();
-}
-
 void TfrmBaseStats::SetGridEditable(bool editable)
 {
     m_gridEditable = editable;

@@ -60,8 +60,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // A resized view has the main window repaint.
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ShowSheet(TSheet *sheet);
