@@ -185,20 +185,30 @@ TEST_F(BuiltInDatabasesTest, CatalogueLoaderTakesExplicitIdsAndNamesTheBadLine)
 
 // The built-in point trees as the program ships them: ids in file order, each test's rows together,
 // depth-first with parents before children, sibling order counted from 1, clean distinct texts.
-TEST_F(BuiltInDatabasesTest, BuiltInPointTreesAreWellFormed)
+TEST_F(BuiltInDatabasesTest, BuiltInPointTreesHaveTheirFiguresAndShape)
 {
     TTestPointCatalogue catalogue;
     QString error;
     ASSERT_TRUE(LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, error)) << error.toStdString();
+    std::map<int, QString> subjectOfTest;
+    for (const TTestRow &test : catalogue.Tests)
+        for (const TNamedRow &subject : catalogue.Subjects)
+            if (subject.Id == test.SubjectId)
+                subjectOfTest[test.Id] = subject.Name;
+    ASSERT_EQ(subjectOfTest.size(), catalogue.Tests.size());
+    const std::set<int> wholeExamsAndCourse = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
     const struct {
         const char *table;
         const std::vector<TPointRow> &rows;
+        size_t rowCount, topLevel, testsCovered;
         int maxDepth;
+        int longest;                     // exact longest summary, 0: only the 119 limit
         std::vector<int> leadingTests;   // the tests whose rows come first, in this order
     } tables[] = {
-        {"KPoint", catalogue.KPoints, 4, {1}},
-        {"SPoint", catalogue.SPoints, 1, {4}},
-        {"TPoint", catalogue.TPoints, 3, {4, 5}},
+        {"KPoint", catalogue.KPoints, 3188, 1589, 260, 4, 119, {1}},
+        {"SPoint", catalogue.SPoints, 43, 43, 10, 1, 0, {4}},
+        {"TPoint", catalogue.TPoints, 117, 45, 10, 3, 0, {4, 5}},
     };
     for (const auto &t : tables) {
         SCOPED_TRACE(t.table);
@@ -208,6 +218,8 @@ TEST_F(BuiltInDatabasesTest, BuiltInPointTreesAreWellFormed)
         std::set<int> finishedTests;
         std::vector<int> testOrder;
         int deepest = 0;
+        qsizetype longest = 0;
+        size_t topLevel = 0;
         for (size_t i = 0; i < t.rows.size(); ++i) {
             const TPointRow &row = t.rows[i];
             SCOPED_TRACE(row.Id);
@@ -224,6 +236,7 @@ TEST_F(BuiltInDatabasesTest, BuiltInPointTreesAreWellFormed)
             path.push_back(&row);
             deepest = std::max(deepest, static_cast<int>(path.size()));
             EXPECT_LE(static_cast<int>(path.size()), t.maxDepth);
+            topLevel += row.ParentId == 0;
 
             auto &siblings = children[row.ParentId];
             EXPECT_EQ(row.OrderIndex, static_cast<int>(siblings.size()) + 1);
@@ -233,13 +246,27 @@ TEST_F(BuiltInDatabasesTest, BuiltInPointTreesAreWellFormed)
             EXPECT_FALSE(row.Summary.contains(QLatin1Char('\t')) || row.Summary.contains(QLatin1Char('\n')) ||
                          row.Summary.contains(QLatin1Char('\r')));
             EXPECT_LE(row.Summary.size(), 119) << row.Summary.toStdString();
+            longest = std::max(longest, row.Summary.size());
+        }
+        EXPECT_EQ(t.rows.size(), t.rowCount);
+        EXPECT_EQ(topLevel, t.topLevel);
+        EXPECT_EQ(finishedTests.size(), t.testsCovered);
+        EXPECT_EQ(deepest, t.maxDepth);
+        if (t.longest) {
+            EXPECT_EQ(longest, t.longest);
         }
         EXPECT_EQ(std::vector<int>(testOrder.begin(), testOrder.begin() + static_cast<long>(t.leadingTests.size())), t.leadingTests);
-        EXPECT_EQ(deepest, t.maxDepth);
-        // Skills and thinking methods belong to the whole exams and courses only.
         if (t.maxDepth < 4) {
-            for (int test : testOrder)
-                EXPECT_TRUE(test == 1 || (test >= 3 && test <= 11)) << test;
+            // Skills and thinking methods belong to the whole exams and the one whole course.
+            EXPECT_EQ(finishedTests, wholeExamsAndCourse);
+        } else {
+            // The tests without knowledge points are 历史 and 政治 lessons.
+            EXPECT_EQ(subjectOfTest.size() - finishedTests.size(), 4u);
+            for (const auto &[test, subject] : subjectOfTest) {
+                if (!finishedTests.count(test)) {
+                    EXPECT_TRUE(subject == QStringLiteral("历史") || subject == QStringLiteral("政治")) << test;
+                }
+            }
         }
     }
     ASSERT_GE(catalogue.TPoints.size(), 7u);

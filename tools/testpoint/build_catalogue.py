@@ -6,7 +6,9 @@ Outline syntax, one item a line, two spaces of indent per level:
     @K 13            knowledge points of test 13 follow (S: thinking methods, T: skills)
     @K 24 第一单元 …  the same, and test 24 is renamed to the given textbook title
     # …              a comment
-Run by hand from the source root; the output is committed.
+Run by hand from the source root; the output is committed. With --figures it writes nothing and
+prints, per table, the rows, top-level rows, tests covered, depth reached and longest summary of the
+committed .tsv files, and the tests that have no knowledge points.
 """
 import glob
 import os
@@ -102,7 +104,27 @@ def write_points(kind, tree):
     return len(rows)
 
 
+def figures():
+    header, tests = read_tests()
+    names = {int(t[0]): (t[1], t[2]) for t in tests}
+    for kind in "KST":
+        with open(os.path.join(TSV, FILES[kind]), encoding="utf-8") as f:
+            rows = [line.rstrip("\n").split("\t") for line in f][1:]
+        depth = {}
+        for r in rows:
+            depth[int(r[0])] = 1 if r[1] == "0" else depth[int(r[1])] + 1
+        covered = {int(r[2]) for r in rows}
+        print(f"{FILES[kind]}: {len(rows)} rows, {sum(r[1] == '0' for r in rows)} top level, "
+              f"{len(covered)} tests, depth {max(depth.values())}, longest {max(len(r[3]) for r in rows)}")
+        if kind == "K":
+            for t in sorted(set(names) - covered):
+                print(f"  no points: test {t} (subject {names[t][1]}) {names[t][0]}")
+
+
 def main():
+    if sys.argv[1:] == ["--figures"]:
+        figures()
+        return
     header, tests = read_tests()
     trees, renames = parse(tests)
     for kind in "KST":
