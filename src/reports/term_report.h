@@ -23,6 +23,10 @@ struct TTermReportInput {
     QDate Today;
 };
 
+// Takes every exam placeholder of the term report away ("#考试名称#" ... "#难度#", "#各班#",
+// "#分数段表#", "#分数段图#"), a step after each.
+void BlankExamPlaceholders(TWordExport &word, IProgress &progress);
+
 // The number of progress steps WriteTermReport takes for input.
 int TermReportSteps(const TTermReportInput &input);
 

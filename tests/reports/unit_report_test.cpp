@@ -1,34 +1,13 @@
 #include "reports/unit_report.h"
 
-#include "docx_fixture.h"
-#include "foundation/files.h"
+#include "word_report_fixture.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <pugixml.hpp>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << s.toStdString(); }
 
 using namespace fw;
 using namespace fw::test;
 
 namespace {
-
-struct TCountingProgress : IProgress {
-    int maximum = 0, steps = 0;
-    void Start(const QString &, int m) override
-    {
-        maximum = m;
-        steps = 0;
-    }
-    void SetCaption(const QString &) override {}
-    void SetMaximum(int m) override { maximum = m; }
-    void Step(int by) override { steps += by; }
-    void SetPosition(int p) override { steps = p; }
-    bool Cancelled() const override { return false; }
-    void Finish() override {}
-};
 
 class ReflectionReport : public ::testing::Test {
 protected:
