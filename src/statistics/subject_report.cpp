@@ -215,7 +215,7 @@ void BuildSubjectScores(TSheet &sheet, const TExam &exam, int entry, int subject
     const int n = int(t.Scores.size());
     sheet.SetColCount(F + 7);
     sheet.SetRowCount(std::max(o, n));
-    SizeRows(sheet, F + 6, 0, sheet.RowCount() - 1);
+    SizeRows(sheet, F + 6, 0, o - 1);   // the student rows below the block end at column F + 4
     if (look.RowNumbers)
         sheet.SetColWidth(-1, 28);
     sheet.SetColWidth(F + 4, 1);

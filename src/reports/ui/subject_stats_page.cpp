@@ -76,6 +76,7 @@ TSubjectStatsPage::TSubjectStatsPage(QWidget *parent) : QWidget(parent)
     Splitter4->addWidget(ChartScoreStats);
     Splitter4->setStretchFactor(0, 1);
     Splitter4->setStretchFactor(1, 1);
+    Splitter4->setSizes({1000, 1000});   // the chart as high as the stem grid, not squeezed to its legend
     right->addWidget(Splitter4);
     Splitter3->addWidget(GridSubject);
     Splitter3->addWidget(pnlStatsRight);

@@ -122,4 +122,14 @@ TEST_F(SubjectStatsPageTest, ChartTogglesAndLeafColumnFillsThePanel)
     EXPECT_EQ(grid->columnWidth(2), panel->width() - 62);
 }
 
+// The chart shares the right panel evenly with the stem grid instead of shrinking to its legend.
+TEST_F(SubjectStatsPageTest, ChartSharesThePanelWithTheStemGrid)
+{
+    Page->Fill(Exam());
+    QApplication::processEvents();
+    const QList<int> sizes = Page->findChild<QSplitter *>("Splitter4")->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0], sizes[1], 2);
+}
+
 } // namespace
