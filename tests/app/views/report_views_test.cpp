@@ -5,6 +5,7 @@
 #include "program_fixture.h"
 
 #include "../../reports/docx_fixture.h"
+#include "foundation/ui/background_frame.h"
 #include "reports/ui/subject_stats_page.h"
 #include "reports/ui/term_report_view.h"
 #include "reports/ui/unit_report_view.h"
@@ -29,12 +30,13 @@ struct TViewCase {
     const char *View;
     const char *Action;
     const char *ActionCaption;
+    const char *Caption;
     QStringList Tabs;   // the visible tabs after "数据获取" with an exam
 };
 
 const TViewCase kViews[] = {
-    {"frmReport", "ac_UnitTestReport", "单元测验分析报告", {"统计", "考点"}},
-    {"frmTermTestReport", "ac_TermTestReport", "学期测验分析报告", {"考点"}},
+    {"frmReport", "ac_UnitTestReport", "单元测验分析报告", "单元测试分析报告", {"统计", "考点"}},
+    {"frmTermTestReport", "ac_TermTestReport", "学期测验分析报告", "学期测试分析报告", {"考点"}},
 };
 
 QStringList VisibleTabs(const QTabWidget *tabs)
@@ -182,6 +184,8 @@ TEST_F(ReportViews, FetchFillsTheViewAndClearReturnsItToTheStart)
         SCOPED_TRACE(c.View);
         TReportView *view = Open(c);
         ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->windowTitle(), QString::fromUtf8(c.Caption));
+        EXPECT_FALSE(view->Background()->Picture().isNull());
         const QString bare = QStringLiteral("Fenwick成绩统计 v8.0 - ") + QString::fromUtf8(c.ActionCaption);
         EXPECT_EQ(Title(), bare);
         EXPECT_TRUE(view->Pages()->isHidden());
