@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 using namespace fw;
 using namespace fw::test;
@@ -88,6 +89,7 @@ protected:
         // Reports go to a folder of this test's own.
         Output = Home.filePath(QStringLiteral("tmp"));
         ASSERT_TRUE(QDir().mkpath(Output));
+        OldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", Output.toUtf8());
         TfrmMain::TDesktop desktop;
         desktop.OpenUrl = [this](const QUrl &url) {
@@ -103,7 +105,10 @@ protected:
     void TearDown() override
     {
         SetBaseStatsResult(nullptr);
-        qunsetenv("TMPDIR");
+        if (OldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", OldTemp);
         ProgramWindow::TearDown();
     }
     void LoadExam()
@@ -173,6 +178,7 @@ protected:
     }
 
     QString Output, Templates;
+    QByteArray OldTemp;
     QStringList Opened;
     bool DisabledDuring = false, ProgressDuring = false;
 };
@@ -186,6 +192,22 @@ TEST_F(ReportViews, FetchFillsTheViewAndClearReturnsItToTheStart)
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->windowTitle(), QString::fromUtf8(c.Caption));
         EXPECT_FALSE(view->Background()->Picture().isNull());
+        // The buttons, left to right, with their pictures of the main window's tool images.
+        QApplication::processEvents();
+        QStringList captions;
+        int left = -1;
+        for (const char *name : {"btnCompute", "btnStudent", "btnEdit", "btnClear"}) {
+            auto *b = view->findChild<QToolButton *>(QLatin1String(name));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_GT(b->x(), left) << name;
+            left = b->x();
+            captions << b->text();
+        }
+        EXPECT_EQ(captions, (QStringList{c.View == kViews[0].View ? "单元报告" : "学期报告", "反思报告", "数据获取", "数据清除"}));
+        std::vector<int> images;
+        for (const char *name : {"ac_Compute", "ac_Student", "ac_Edit", "ac_Clear"})
+            images.push_back(Act(view, name)->property("ImageIndex").toInt());
+        EXPECT_EQ(images, (std::vector<int>{0, 58, 1, 2}));
         const QString bare = QStringLiteral("Fenwick成绩统计 v8.0 - ") + QString::fromUtf8(c.ActionCaption);
         EXPECT_EQ(Title(), bare);
         EXPECT_TRUE(view->Pages()->isHidden());
