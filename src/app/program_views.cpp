@@ -26,7 +26,11 @@
 #include "plugins/ui/plugin_form.h"
 #endif
 #ifdef FW_HAVE_ARCHIVE
+#include "foundation/files.h"
 #include "reports/ui/admin_test_form.h"
+#include "reports/ui/term_report_view.h"
+#include "reports/ui/unit_report_view.h"
+#include "shell/settings.h"
 #include "storage/test_data_db.h"
 #include "storage/test_point_db.h"
 #endif
@@ -111,6 +115,38 @@ void OpenArchive(TfrmMain &window, TfrmGeneralStats *view)
     TfrmAdminTest form(host, &window);
     form.exec();
 }
+
+// What a Word-report view takes from the main window; its caption follows the view's.
+TReportHost ReportHost(TfrmMain &window, const char *action)
+{
+    TReportHost host;
+    host.Prompt = &window.Prompt();
+    host.Progress = window.ProgressDialog();
+    host.TestPoint = TestPointDB;
+    host.TestPointFile = TestPointDBFile;
+    host.TemplateFolder = AppFolder + QStringLiteral("Data/Template/");
+    host.ActionCaption = window.Action(QLatin1String(action))->text();
+    host.Word.OutputFolder = [](QString *error) { return UserOutputFolder(error); };
+    host.Word.OpenUrl = [&window](const QUrl &url) { return window.Desktop().OpenUrl(url); };
+    host.Word.ReportAuthor = [] {
+        TIniFile ini(AppFolder + QStringLiteral("Config.ini"));
+        ini.Load();
+        return ReadReportAuthor(ini);
+    };
+    host.Word.AccountName = [] { return AccountFullName(); };
+    host.Word.Prompt = &window.Prompt();
+    return host;
+}
+
+// The picture, the caption, and the clear whenever the general statistics view discards its exam.
+void WireReportView(TfrmMain &window, TReportView *view)
+{
+    view->Background()->SetPicture(window.Picture(3));
+    QObject::connect(view, &TReportView::CaptionChanged, &window,
+                     [&window](const QString &caption) { window.setWindowTitle(FormatTitle(caption)); });
+    if (auto *general = qobject_cast<TfrmGeneralStats *>(window.View(QStringLiteral("frmGeneralStats"))))
+        QObject::connect(general, &TfrmGeneralStats::ExamDiscarded, view, [view] { view->ac_ClearExecute(); });
+}
 #endif
 
 } // namespace
@@ -153,6 +189,20 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
             view->Background()->SetPicture(window.Picture(1));
             created.View = view;
         }
+#ifdef FW_HAVE_ARCHIVE
+        else if (name == QLatin1String("frmReport")) {
+            auto *view = new TfrmReport(ReportHost(window, "ac_UnitTestReport"), parent);
+            WireReportView(window, view);
+            created.View = view;
+            created.Hooks.ExamName = [view] { return view->ExamName(); };
+            created.Hooks.BeforeShow = [view](bool) { view->BeforeShow(); };
+        } else if (name == QLatin1String("frmTermTestReport")) {
+            auto *view = new TfrmTermTestReport(ReportHost(window, "ac_TermTestReport"), parent);
+            WireReportView(window, view);
+            created.View = view;
+            created.Hooks.ExamName = [view] { return view->ExamName(); };
+        }
+#endif
 #ifdef FW_HAVE_PSYCHOMETRICS
         else if (name == QLatin1String("frmFactorAnalysis")) {
             created.View = new TfrmFactorAnalysis(window.Prompt(), parent);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace fw {
 
@@ -27,5 +28,9 @@ private:
     QLabel *Image;
     QLabel *ImageNone;
 };
+
+// Fills view with a new background frame and returns the frame's own layout (no margins, no
+// spacing), in which the view lays its controls over the frame.
+QVBoxLayout *LayOverBackground(QWidget *view, TfrmBackground *&background);
 
 } // namespace fw

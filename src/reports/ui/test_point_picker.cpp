@@ -323,6 +323,11 @@ QStringList TTestPointPicker::Points(TPointKind kind) const
     return ReadList(kind).Rows;
 }
 
+QString TTestPointPicker::SubjectText() const
+{
+    return selSubject->currentText();
+}
+
 bool TTestPointPicker::ListsEmpty() const
 {
     for (TPointKind k : kPointKinds)

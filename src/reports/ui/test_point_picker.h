@@ -47,6 +47,8 @@ public:
 
     // The list of a kind as the reports read it (the rows' texts).
     QStringList Points(TPointKind kind) const;
+    // The chosen subject's text ("" when none).
+    QString SubjectText() const;
     QTreeWidget *Tree(TPointKind kind) const { return FTrees[Index(kind)]; }
     QTableWidget *Grid(TPointKind kind) const { return FGrids[Index(kind)]; }
     QTabWidget *Tabs() const { return FTabs; }

@@ -82,13 +82,7 @@ TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget
     FBusy = [this](bool enabled) { window()->setEnabled(enabled); };
 
     // The controls lie over the background frame, which shows where no sheet does.
-    FBackground = new TfrmBackground(this);
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(FBackground);
-    auto *layout = new QVBoxLayout(FBackground);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = LayOverBackground(this, FBackground);
     BuildToolBar();
     layout->addWidget(FToolBar);
 

@@ -102,13 +102,7 @@ TfrmBaseStats::TfrmBaseStats(IPrompt &prompt, QWidget *parent) : QWidget(parent)
     m_resultPanel->setVisible(false);
 
     // The controls lie over the background frame, which shows where no sheet does.
-    m_background = new TfrmBackground(this);
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_background);
-    auto *layout = new QVBoxLayout(m_background);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = LayOverBackground(this, m_background);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_grid, 1);
     layout->addStretch(0);

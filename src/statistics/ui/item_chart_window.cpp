@@ -1,39 +1,19 @@
 #include "statistics/ui/item_chart_window.h"
 
 #include "foundation/clipboard_lock.h"
-#include "foundation/ui/color_convert.h"
 #include "statistics/item_sheet.h"
+#include "statistics/ui/item_curve.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPixmap>
-#include <QScatterSeries>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <QValueAxis>
-
-#include <algorithm>
 
 namespace fw {
-
-namespace {
-
-struct TCurveLook {
-    const char *Title;
-    TColor From;
-    TColor To;
-};
-
-const TCurveLook kLooks[2] = {
-    {"整卷试题难度编排曲线图", 0xFAF0ED, 0xF3DED6},
-    {"整卷试题区分度情况曲线图", 0xEBEBD8, 0xD5D5A8},
-};
-
-} // namespace
 
 TfrmBaseChart::TfrmBaseChart(const TSheet &resultSheet, QWidget *parent)
     : QDialog(parent), m_sheet(resultSheet)
@@ -43,33 +23,8 @@ TfrmBaseChart::TfrmBaseChart(const TSheet &resultSheet, QWidget *parent)
     setModal(true);
     resize(640, 440);
 
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_line = new QLineSeries;
-    m_line->setColor(ToQColor(clRed));
-    m_points = new QScatterSeries;
-    m_points->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    m_points->setMarkerSize(5);
-    m_points->setColor(ToQColor(clGreen));
-    m_points->setBorderColor(ToQColor(clGreen));
-    m_chart->addSeries(m_line);
-    m_chart->addSeries(m_points);
-
-    m_axisX = new QValueAxis;
-    m_axisX->setTickType(QValueAxis::TicksDynamic);
-    m_axisX->setTickAnchor(1);
-    m_axisX->setTickInterval(1);
-    m_axisX->setLabelFormat("%d");
-    m_axisX->setMin(1);
-    m_axisY = new QValueAxis;
-    m_chart->addAxis(m_axisX, Qt::AlignBottom);
-    m_chart->addAxis(m_axisY, Qt::AlignLeft);
-    for (QAbstractSeries *s : {static_cast<QAbstractSeries *>(m_line), static_cast<QAbstractSeries *>(m_points)}) {
-        s->attachAxis(m_axisX);
-        s->attachAxis(m_axisY);
-    }
-
-    m_view = new QChartView(m_chart);
+    m_curve = SetUpCurveChart(new QChart);
+    m_view = new QChartView(m_curve.Chart);
     m_view->setObjectName("Chart");
     m_view->setRenderHint(QPainter::Antialiasing);
 
@@ -95,26 +50,7 @@ TfrmBaseChart::TfrmBaseChart(const TSheet &resultSheet, QWidget *parent)
 void TfrmBaseChart::DrawCurve(int kind)
 {
     m_kind = kind == 1 ? 1 : 0;
-    const TItemCurve curve = ItemCurvePoints(m_sheet, m_kind);
-    m_line->clear();
-    m_points->clear();
-    double low = 0, high = 1;
-    for (const QPointF &p : curve.Points) {
-        m_line->append(p);
-        m_points->append(p);
-        low = std::min(low, p.y());
-        high = std::max(high, p.y());
-    }
-    m_axisX->setRange(1, std::max(2, curve.AxisMax));
-    m_axisY->setRange(low, high);
-
-    const TCurveLook &look = kLooks[m_kind];
-    m_chart->setTitle(look.Title);
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, ToQColor(look.From));
-    gradient.setColorAt(1, ToQColor(look.To));
-    m_chart->setBackgroundBrush(gradient);
+    DrawItemCurve(m_curve, ItemCurvePoints(m_sheet, m_kind), CurveWindowLook(m_kind));
 }
 
 void TfrmBaseChart::showEvent(QShowEvent *event)

@@ -1,17 +1,14 @@
 #pragma once
-// The modal curve window "试题曲线": the difficulty and discrimination of each item of a result sheet
-// as a red line with green points; each drawing is copied to the clipboard as a picture.
+// The modal curve window "试题曲线": the item curves of a result sheet (item_curve.h); each drawing
+// is copied to the clipboard as a picture.
 
 #include "sheet/sheet.h"
+#include "statistics/ui/item_curve.h"
 
 #include <QDialog>
 
-class QChart;
 class QChartView;
-class QLineSeries;
-class QScatterSeries;
 class QTabBar;
-class QValueAxis;
 
 namespace fw {
 
@@ -25,11 +22,11 @@ public:
     void DrawCurve(int kind);
     int Kind() const { return m_kind; }
 
-    QChart *Chart() const { return m_chart; }
+    QChart *Chart() const { return m_curve.Chart; }
     QChartView *ChartView() const { return m_view; }
-    QLineSeries *Line() const { return m_line; }
-    QScatterSeries *Points() const { return m_points; }
-    QValueAxis *BottomAxis() const { return m_axisX; }
+    QLineSeries *Line() const { return m_curve.Line; }
+    QScatterSeries *Points() const { return m_curve.Points; }
+    QValueAxis *BottomAxis() const { return m_curve.AxisX; }
     QTabBar *Tabs() const { return m_tabs; }
 
 protected:
@@ -41,12 +38,8 @@ private:
 
     const TSheet &m_sheet;
     int m_kind = -1;
-    QChart *m_chart;
+    TCurveChart m_curve;
     QChartView *m_view;
-    QLineSeries *m_line;
-    QScatterSeries *m_points;
-    QValueAxis *m_axisX;
-    QValueAxis *m_axisY;
     QTabBar *m_tabs;
 };
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QLegend>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -62,14 +63,13 @@ void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool 
     chart->legend()->show();
 }
 
-TPicture SectionChartPicture(const std::vector<TSectionBar> &bars, bool pie, const QSize &size)
+TPicture GrabChartPicture(QChartView &view, const QSize &size)
 {
-    QChartView view;
-    view.setRenderHint(QPainter::Antialiasing);
     view.setAttribute(Qt::WA_DontShowOnScreen);
-    FillSectionChart(view.chart(), bars, pie);
     view.resize(size);
     view.show();
+    // The chart lays itself out (and fits its labels) once the events of the show have run.
+    QCoreApplication::processEvents();
     const QPixmap pixmap = view.grab();
     TPicture picture;
     QBuffer buffer(&picture.Data);
@@ -78,6 +78,14 @@ TPicture SectionChartPicture(const std::vector<TSectionBar> &bars, bool pie, con
     picture.Width = pixmap.width();
     picture.Height = pixmap.height();
     return picture;
+}
+
+TPicture SectionChartPicture(const std::vector<TSectionBar> &bars, bool pie, const QSize &size)
+{
+    QChartView view;
+    view.setRenderHint(QPainter::Antialiasing);
+    FillSectionChart(view.chart(), bars, pie);
+    return GrabChartPicture(view, size);
 }
 
 } // namespace fw

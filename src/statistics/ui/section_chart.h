@@ -28,6 +28,8 @@ protected:
 
 // Replaces the chart's series with the sections as bars or a pie.
 void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie);
+// A hidden chart view shown at the given size and grabbed, as a PNG picture.
+TPicture GrabChartPicture(QChartView &view, const QSize &size);
 // The chart drawn at the given size by a hidden chart view, as a PNG picture.
 TPicture SectionChartPicture(const std::vector<TSectionBar> &bars, bool pie, const QSize &size);
 

@@ -130,6 +130,7 @@ protected:
         env.AppFolder = Folder.path();
         ASSERT_TRUE(Window->Create(env));
         InitStatistics();
+        BeforeViews();
         Window->CreateViews(ProgramViews(*Window));
         Window->show();
         QApplication::processEvents();
@@ -141,6 +142,8 @@ protected:
         Window->close();
         Window.reset();
     }
+    // Runs after the data module's set-up, before the views are created.
+    virtual void BeforeViews() {}
 
     QAction *ViewAction(const char *name) const { return View->findChild<QAction *>(QLatin1String(name)); }
 

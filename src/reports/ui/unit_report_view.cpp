@@ -1,0 +1,124 @@
+#include "reports/ui/unit_report_view.h"
+
+#include "reports/ui/subject_stats_page.h"
+#include "statistics/general_stats_summary.h"
+#include "statistics/item_sheet.h"
+#include "statistics/ui/section_chart.h"
+
+#include <QDate>
+#include <QTabWidget>
+
+namespace fw {
+
+QString UnitReportExamName;
+
+namespace {
+
+const QSize kSectionPictureSize{400, 280};
+
+bool NamedExam(const std::shared_ptr<const TExam> &exam)
+{
+    return exam && !exam->Name.trimmed().isEmpty();
+}
+
+} // namespace
+
+TfrmReport::TfrmReport(TReportHost host, QWidget *parent)
+    : TReportView(QStringLiteral("单元测试分析报告"), QStringLiteral("单元报告"), TPickerKind::Unit, std::move(host),
+                  parent)
+{
+    FStats = new TSubjectStatsPage;
+    FStats->setObjectName(QStringLiteral("tsStats"));
+    FStats->SetPicker(FPicker);
+    pcReport->addTab(FStats, QStringLiteral("统计"));
+    pcReport->addTab(FPicker, QStringLiteral("考点"));
+    FormCreate();
+}
+
+void TfrmReport::BeforeShow()
+{
+    if (!NamedExam(CurrentExam()))
+        pcReport->setCurrentWidget(FPicker);
+}
+
+void TfrmReport::ac_EditExecute()
+{
+    const std::shared_ptr<const TExam> exam = CurrentExam();
+    const bool named = NamedExam(exam);
+    if (named) {
+        pcReport->setTabVisible(pcReport->indexOf(FStats), true);
+        pcReport->setCurrentWidget(FStats);
+    } else {
+        pcReport->setCurrentWidget(FPicker);
+        pcReport->setTabVisible(pcReport->indexOf(FStats), false);
+    }
+    FPicker->FillLists();
+    if (named) {
+        CaptionWithExam(exam->Name);
+        UnitReportExamName = exam->Name;
+        FExam = exam;
+        FPicker->Preselect(exam.get());
+        // Choosing the page's first subject also moves the picker's subject.
+        FStats->Fill(exam);
+    }
+    SetFilled(true);
+}
+
+void TfrmReport::ac_ClearExecute()
+{
+    CaptionCleared();
+    SetFilled(false);
+    if (pcReport->isTabVisible(pcReport->indexOf(FStats)))
+        pcReport->setCurrentWidget(FStats);
+    FPicker->ClearAll();
+    FPicker->Tabs()->setCurrentIndex(0);
+    FStats->Clear();
+    FExam.reset();
+    UnitReportExamName.clear();
+}
+
+TReportPicture TfrmReport::SectionPicture() const
+{
+    if (!FExam || FStats->Entry() < 0 || FStats->Subject() < 0)
+        return {};
+    const TGeneralStats &stats = FExam->Classes[std::size_t(FStats->Entry())].Stats;
+    if (FStats->Subject() >= int(stats.Subjects.size()))
+        return {};
+    QSize size = kSectionPictureSize;
+    if (const auto *chart = FStats->findChild<TScoreChartView *>();
+        chart && chart->width() >= size.width() && chart->height() >= size.height())
+        size = chart->size();
+    const std::vector<TSectionBar> bars = SectionBars(FExam->Settings, stats.Subjects[std::size_t(FStats->Subject())]);
+    return ReportPicture(SectionChartPicture(bars, FStats->ChartIsPie(), size));
+}
+
+TUnitReportInput TfrmReport::ReportInput() const
+{
+    TUnitReportInput input;
+    input.TemplatePath = TemplatePath(QStringLiteral("UnitTestReport.docx"));
+    input.KnowledgePoints = PointList(TPointKind::Knowledge);
+    input.Skills = PointList(TPointKind::Skill);
+    input.Methods = PointList(TPointKind::Method);
+    if (FExam && FExam->ClassCount >= 1 && FStats->Entry() >= 0 && FStats->Subject() >= 0) {
+        input.Exam = FExam.get();
+        input.Entry = FStats->Entry();
+        input.Subject = FStats->Subject();
+        input.SectionPicture = SectionPicture();
+    }
+    input.Today = QDate::currentDate();
+    return input;
+}
+
+void TfrmReport::ac_ComputeExecute()
+{
+    RunReport([this](IProgress &progress, QString *error) {
+        TUnitReportInput input = ReportInput();
+        // The item result current now, held for the run.
+        const std::shared_ptr<const TItemAnalysisResult> items = BaseStatsResult();
+        input.Items = items.get();
+        RenderCurves(input.Items, input.DifficultyCurve, input.DiscriminationCurve);
+        return WriteUnitReport(WordExport(), input, progress, error);
+    });
+}
+
+} // namespace fw
