@@ -5,7 +5,6 @@
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
-#include "sheet/ui/table_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,12 +235,7 @@ void TfrmFactorAnalysis::ac_EditExecute()
     m_gridEditable = true;
     ShowSheet(&m_sheet);
     m_sheet.SetTitle("测验的效度");
-    if (m_editor) {
-        m_editor(m_sheet);
-    } else {
-        const QRect area = window()->geometry();
-        EditSheet(&m_sheet, area.left(), area.top(), area.width(), area.height());
-    }
+    EditViewSheet(this, m_sheet, m_editor);
     m_model->Reset();
     ApplySheetLayout(m_grid, m_sheet);
     if (m_sheet.ColCount() > 0 && m_sheet.RowCount() > 0) {
@@ -305,13 +299,6 @@ void TfrmFactorAnalysis::closeEvent(QCloseEvent *event)
 {
     m_engine.reset();
     QWidget::closeEvent(event);
-}
-
-void TfrmFactorAnalysis::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *top = window(); top != this)
-        top->update();
 }
 
 } // namespace fw

@@ -5,6 +5,7 @@
 #include "foundation/prompt.h"
 #include "psychometrics/factor_analysis.h"
 #include "psychometrics/factor_sheets.h"
+#include "psychometrics/ui/view_kit.h"
 #include "sheet/sheet.h"
 
 #include <QDialog>
@@ -52,8 +53,6 @@ public:
     explicit TfrmFactorAnalysis(IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmFactorAnalysis() override;
 
-    // How a sheet is edited: the table editor over the main window unless a test sets another.
-    using TSheetEditor = std::function<void(TSheet &sheet)>;
     void SetSheetEditor(TSheetEditor editor) { m_editor = std::move(editor); }
     // How the factor-count dialog runs: modally over the main window unless a test sets another.
     using TChoiceRunner = std::function<void(TfrmChoiceAcc &dialog)>;
@@ -76,7 +75,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class TDialogChooser;
