@@ -1,6 +1,7 @@
 #include "foundation/ui/background_frame.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace fw {
 
@@ -42,6 +43,18 @@ void TfrmBackground::resizeEvent(QResizeEvent *)
     ImageNone->move(Image->pos());
     BG->setGeometry(0, 0, w, h / 2);
     BG1->setGeometry(0, h / 2, w, h - h / 2);
+}
+
+QVBoxLayout *LayOverBackground(QWidget *view, TfrmBackground *&background)
+{
+    background = new TfrmBackground(view);
+    auto *frame = new QVBoxLayout(view);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(background);
+    auto *layout = new QVBoxLayout(background);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
 } // namespace fw

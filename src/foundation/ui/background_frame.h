@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace fw {
 
@@ -27,5 +28,9 @@ private:
     QLabel *Image;
     QLabel *ImageNone;
 };
+
+// Fills the view with a new background frame and returns the layout, without margins or spacing,
+// that holds the view's controls over it.
+QVBoxLayout *LayOverBackground(QWidget *view, TfrmBackground *&background);
 
 } // namespace fw

@@ -64,6 +64,7 @@ public:
     QTabBar *Tabs() const { return m_tabs; }
     QTableView *Grid() const { return m_grid; }
     QAction *Action(const QString &objectName) const;
+    TfrmBackground *Background() const { return m_background; }
     const TFactorAnalysis *CurrentFactorAnalysis() const { return m_engine.get(); }
 
     void ac_ComputeExecute();
@@ -91,6 +92,7 @@ private:
     TMatrx2 m_scores;   // the scores of the last passed check
     std::unique_ptr<TFactorAnalysis> m_engine;
 
+    TfrmBackground *m_background = nullptr;
     QToolBar *m_toolBar;
     QAction *m_acCompute;
     QAction *m_acEdit;

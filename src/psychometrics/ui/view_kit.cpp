@@ -1,5 +1,6 @@
 #include "psychometrics/ui/view_kit.h"
 
+#include "foundation/ui/background_frame.h"
 #include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
@@ -78,11 +79,12 @@ TPanelSheetView::TPanelSheetView(const char *name, const QString &caption, IProm
                                  int defaultColWidth, int panelHeight, QWidget *parent)
     : QWidget(parent)
     , m_prompt(prompt)
-    , m_grid(MakeViewGrid(this))
-    , m_panel(new QWidget(this))
     , m_panelHeight(panelHeight)
-    , m_splitter(new QSplitter(Qt::Vertical, this))
 {
+    m_layout = LayOverBackground(this, m_background);
+    m_splitter = new QSplitter(Qt::Vertical, m_background);
+    m_grid = MakeViewGrid(m_splitter);
+    m_panel = new QWidget(m_splitter);
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
 
@@ -98,10 +100,7 @@ TPanelSheetView::TPanelSheetView(const char *name, const QString &caption, IProm
     m_splitter->addWidget(m_panel);
     m_splitter->setStretchFactor(0, 1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_splitter, 1);
+    m_layout->addWidget(m_splitter, 1);
 
     m_model = ShowSheetInGrid(m_grid, &m_sheet);
     OpenPanel(false);
@@ -109,8 +108,8 @@ TPanelSheetView::TPanelSheetView(const char *name, const QString &caption, IProm
 
 void TPanelSheetView::AddToolBar(std::initializer_list<std::pair<QAction *, const char *>> buttons)
 {
-    m_toolBar = MakeViewToolBar(this, buttons);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_toolBar);
+    m_toolBar = MakeViewToolBar(m_background, buttons);
+    m_layout->insertWidget(0, m_toolBar);
 }
 
 QAction *TPanelSheetView::Action(const QString &objectName) const

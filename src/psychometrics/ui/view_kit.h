@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the psychometric views share: their actions and tool bar, the grid, the table editor, the
-// busy state, and the view of one sheet with a settings panel below a splitter.
+// busy state, and the view of one sheet over the background frame with a settings panel below a
+// splitter.
 
 #include "foundation/prompt.h"
 #include "sheet/sheet.h"
@@ -16,10 +17,12 @@ class QAction;
 class QSplitter;
 class QTableView;
 class QToolBar;
+class QVBoxLayout;
 
 namespace fw {
 
 class TSheetModel;
+class TfrmBackground;
 
 QAction *MakeViewAction(QWidget *owner, const char *name, const QString &caption, bool enabled = true);
 // A text-only tool bar "ToolBar" with the actions from the left, each button named as given.
@@ -35,8 +38,8 @@ void SetViewEnabled(QTableView *grid, QToolBar *toolBar, bool enabled);
 using TSheetEditor = std::function<void(TSheet &sheet)>;
 void EditViewSheet(QWidget *view, TSheet &sheet, const TSheetEditor &editor);
 
-// A view of one sheet: the tool bar at the top, the grid, and the settings panel "ResultPanel"
-// below a splitter. The panel opens to the height the view gives it and is collapsed each time
+// A view of one sheet over the background frame: the tool bar at the top, the grid, and the
+// settings panel "ResultPanel" below a splitter. The panel opens to the height the view gives it and is collapsed each time
 // the view is shown.
 class TPanelSheetView : public QWidget {
     Q_OBJECT
@@ -47,6 +50,7 @@ public:
     QTableView *Grid() const { return m_grid; }
     QWidget *ResultPanel() const { return m_panel; }
     QAction *Action(const QString &objectName) const;
+    TfrmBackground *Background() const { return m_background; }
 
 protected:
     static constexpr int kTitleColWidth = 28;
@@ -76,6 +80,8 @@ protected:
 
 private:
     int m_panelHeight;
+    TfrmBackground *m_background = nullptr;
+    QVBoxLayout *m_layout;
     QSplitter *m_splitter;
     TSheetEditor m_editor;
 };
