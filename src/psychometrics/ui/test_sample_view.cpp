@@ -60,6 +60,7 @@ TfrmTestSample::TfrmTestSample(IPrompt &prompt, QWidget *parent)
     m_tLevel = fields[1];
     m_df = fields[2];
     grid->setColumnStretch(6, 1);
+    grid->setRowStretch(2, 1);   // the fields keep their height when the panel is taller
 
     ShowResults(false);
 }
