@@ -205,11 +205,17 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
 #endif
 #ifdef FW_HAVE_PSYCHOMETRICS
         else if (name == QLatin1String("frmFactorAnalysis")) {
-            created.View = new TfrmFactorAnalysis(window.Prompt(), parent);
+            auto *view = new TfrmFactorAnalysis(window.Prompt(), parent);
+            view->Background()->SetPicture(window.Picture(1));
+            created.View = view;
         } else if (name == QLatin1String("frmGenSample")) {
-            created.View = new TfrmGenSample(window.Prompt(), parent);
+            auto *view = new TfrmGenSample(window.Prompt(), parent);
+            view->Background()->SetPicture(window.Picture(6));
+            created.View = view;
         } else if (name == QLatin1String("frmTestSample")) {
-            created.View = new TfrmTestSample(window.Prompt(), parent);
+            auto *view = new TfrmTestSample(window.Prompt(), parent);
+            view->Background()->SetPicture(window.Picture(1));
+            created.View = view;
         }
 #endif
 #ifdef FW_HAVE_TABLES

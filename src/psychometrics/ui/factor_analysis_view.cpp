@@ -1,11 +1,11 @@
 #include "psychometrics/ui/factor_analysis_view.h"
 
 #include "foundation/number_format.h"
+#include "foundation/ui/background_frame.h"
 #include "psychometrics/ui/view_kit.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
-#include "sheet/ui/table_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -151,9 +151,10 @@ TfrmFactorAnalysis::TfrmFactorAnalysis(IPrompt &prompt, QWidget *parent) : QWidg
     connect(m_acEdit, &QAction::triggered, this, &TfrmFactorAnalysis::ac_EditExecute);
     connect(m_acClear, &QAction::triggered, this, &TfrmFactorAnalysis::ac_ClearExecute);
 
-    m_toolBar = MakeViewToolBar(this, {{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acClear, "B3"}});
+    QVBoxLayout *layout = LayOverBackground(this, m_background);
+    m_toolBar = MakeViewToolBar(m_background, {{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acClear, "B3"}});
 
-    m_info = new QWidget(this);
+    m_info = new QWidget(m_background);
     m_info->setObjectName("tcInfo");
     m_grid = MakeViewGrid(m_info);
     m_tabs = new QTabBar(m_info);
@@ -167,11 +168,9 @@ TfrmFactorAnalysis::TfrmFactorAnalysis(IPrompt &prompt, QWidget *parent) : QWidg
     infoLayout->addWidget(m_tabs);
     m_info->setVisible(false);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_info, 1);
+    layout->addStretch(0);   // with the tabs hidden the background shows below the tool bar
 
     ShowSheet(&m_sheet);
 }
@@ -236,12 +235,7 @@ void TfrmFactorAnalysis::ac_EditExecute()
     m_gridEditable = true;
     ShowSheet(&m_sheet);
     m_sheet.SetTitle("测验的效度");
-    if (m_editor) {
-        m_editor(m_sheet);
-    } else {
-        const QRect area = window()->geometry();
-        EditSheet(&m_sheet, area.left(), area.top(), area.width(), area.height());
-    }
+    EditViewSheet(this, m_sheet, m_editor);
     m_model->Reset();
     ApplySheetLayout(m_grid, m_sheet);
     if (m_sheet.ColCount() > 0 && m_sheet.RowCount() > 0) {

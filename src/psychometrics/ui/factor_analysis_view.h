@@ -5,6 +5,7 @@
 #include "foundation/prompt.h"
 #include "psychometrics/factor_analysis.h"
 #include "psychometrics/factor_sheets.h"
+#include "psychometrics/ui/view_kit.h"
 #include "sheet/sheet.h"
 
 #include <QDialog>
@@ -52,8 +53,6 @@ public:
     explicit TfrmFactorAnalysis(IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmFactorAnalysis() override;
 
-    // How a sheet is edited: the table editor over the main window unless a test sets another.
-    using TSheetEditor = std::function<void(TSheet &sheet)>;
     void SetSheetEditor(TSheetEditor editor) { m_editor = std::move(editor); }
     // How the factor-count dialog runs: modally over the main window unless a test sets another.
     using TChoiceRunner = std::function<void(TfrmChoiceAcc &dialog)>;
@@ -65,6 +64,7 @@ public:
     QTabBar *Tabs() const { return m_tabs; }
     QTableView *Grid() const { return m_grid; }
     QAction *Action(const QString &objectName) const;
+    TfrmBackground *Background() const { return m_background; }
     const TFactorAnalysis *CurrentFactorAnalysis() const { return m_engine.get(); }
 
     void ac_ComputeExecute();
@@ -92,6 +92,7 @@ private:
     TMatrx2 m_scores;   // the scores of the last passed check
     std::unique_ptr<TFactorAnalysis> m_engine;
 
+    TfrmBackground *m_background = nullptr;
     QToolBar *m_toolBar;
     QAction *m_acCompute;
     QAction *m_acEdit;

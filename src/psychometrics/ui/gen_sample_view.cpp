@@ -1,11 +1,7 @@
 #include "psychometrics/ui/gen_sample_view.h"
 
-#include "psychometrics/ui/view_kit.h"
-
 #include "foundation/number_format.h"
-#include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
-#include "sheet/ui/table_editor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,31 +11,19 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSplitter>
 #include <QTableView>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace fw {
 
 namespace {
 
-constexpr int kTitleColWidth = 28;
 constexpr int kDesignedPanelHeight = 150;
 
 } // namespace
 
-TfrmGenSample::TfrmGenSample(IPrompt &prompt, QWidget *parent) : QWidget(parent), m_prompt(prompt)
+TfrmGenSample::TfrmGenSample(IPrompt &prompt, QWidget *parent)
+    : TPanelSheetView("frmGenSample", "测验样本生成器", prompt, "测验样本", 31, kDesignedPanelHeight, parent)
 {
-    setObjectName("frmGenSample");
-    setWindowTitle("测验样本生成器");
-
-    m_sheet.SetTitle("测验样本");
-    m_sheet.SetDefaultColWidth(31);
-    m_sheet.SetDefaultRowHeight(20);
-    m_sheet.SetTitleColor(TitleCellColor);
-    m_sheet.SetColWidth(-1, kTitleColWidth);
-
     m_acCompute = MakeViewAction(this, "ac_Compute", "开始生成", false);
     m_acEdit = MakeViewAction(this, "ac_Edit", "数据编辑");
     m_acSample = MakeViewAction(this, "ac_Sample", "样本模板");
@@ -48,13 +32,8 @@ TfrmGenSample::TfrmGenSample(IPrompt &prompt, QWidget *parent) : QWidget(parent)
     connect(m_acEdit, &QAction::triggered, this, &TfrmGenSample::ac_EditExecute);
     connect(m_acSample, &QAction::triggered, this, &TfrmGenSample::ac_SampleExecute);
     connect(m_acClear, &QAction::triggered, this, &TfrmGenSample::ac_ClearExecute);
-    m_toolBar = MakeViewToolBar(this, {{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acSample, "B4"}, {m_acClear, "B3"}});
+    AddToolBar({{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acSample, "B4"}, {m_acClear, "B3"}});
 
-    m_grid = MakeViewGrid(this);
-    m_grid->setVisible(false);
-
-    m_panel = new QWidget(this);
-    m_panel->setObjectName("ResultPanel");
     auto *grid = new QGridLayout(m_panel);
     grid->addWidget(new QLabel("人数", m_panel), 0, 0);
     m_count = new QLineEdit(m_panel);
@@ -98,28 +77,8 @@ TfrmGenSample::TfrmGenSample(IPrompt &prompt, QWidget *parent) : QWidget(parent)
     grid->addWidget(m_sorted, 2, 2, 1, 2);
     grid->setColumnStretch(8, 1);
 
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->addWidget(m_grid);
-    m_splitter->addWidget(m_panel);
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setChildrenCollapsible(true);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_splitter, 1);
-
-    m_panelHeight = kDesignedPanelHeight;
-    m_model = ShowSheetInGrid(m_grid, &m_sheet);
     SetGridEditable(false);
     ResetDefaults();
-    OpenPanel(false);
-}
-
-QAction *TfrmGenSample::Action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName);
 }
 
 void TfrmGenSample::ResetDefaults()
@@ -133,28 +92,12 @@ void TfrmGenSample::ResetDefaults()
     }
 }
 
-void TfrmGenSample::OpenPanel(bool open)
-{
-    OpenViewPanel(m_splitter, m_panel, open, m_panelHeight);
-}
-
 void TfrmGenSample::SetGridEditable(bool editable)
 {
     m_sheet.SetReadOnly(!editable);
     m_grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                            QAbstractItemView::AnyKeyPressed
                                      : QAbstractItemView::NoEditTriggers);
-}
-
-void TfrmGenSample::SetBusy(bool busy)
-{
-    SetViewEnabled(m_grid, m_toolBar, !busy);
-}
-
-void TfrmGenSample::Refresh()
-{
-    m_model->Reset();
-    ApplySheetLayout(m_grid, m_sheet);
 }
 
 void TfrmGenSample::ac_SampleExecute()
@@ -177,13 +120,7 @@ void TfrmGenSample::ac_EditExecute()
     SetGridEditable(true);
     m_sheet.SetTitle("测验样本");
     m_builtIn->setChecked(false);
-    if (m_editor) {
-        m_editor(m_sheet);
-    } else {
-        const QRect area = window()->geometry();
-        EditSheet(&m_sheet, area.left(), area.top(), area.width(), area.height());
-    }
-    Refresh();
+    EditSheetInEditor();
     if (m_sheet.ColCount() == 0 && m_sheet.RowCount() == 0)
         return;
     if (!TemplateCellsAreDigits(m_sheet) || m_sheet.ColCount() < 2 || m_sheet.RowCount() != 3) {
@@ -246,19 +183,6 @@ void TfrmGenSample::ac_ComputeExecute()
         OpenPanel(false);
     }
     SetBusy(false);
-}
-
-void TfrmGenSample::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    OpenPanel(false);
-}
-
-void TfrmGenSample::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *top = window(); top != this)
-        top->update();
 }
 
 } // namespace fw

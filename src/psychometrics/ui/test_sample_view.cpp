@@ -1,26 +1,18 @@
 #include "psychometrics/ui/test_sample_view.h"
 
-#include "foundation/number_format.h"
 #include "psychometrics/two_sample_check.h"
-#include "psychometrics/ui/view_kit.h"
-#include "sheet/ui/sheet_grid.h"
 #include "sheet/ui/sheet_model.h"
-#include "sheet/ui/table_editor.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSplitter>
 #include <QTableView>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace fw {
 
 namespace {
 
-constexpr int kTitleColWidth = 28;
 constexpr int kDesignedPanelHeight = 90;
 
 QLabel *ValueField(QWidget *owner, const char *name)
@@ -35,30 +27,17 @@ QLabel *ValueField(QWidget *owner, const char *name)
 
 } // namespace
 
-TfrmTestSample::TfrmTestSample(IPrompt &prompt, QWidget *parent) : QWidget(parent), m_prompt(prompt)
+TfrmTestSample::TfrmTestSample(IPrompt &prompt, QWidget *parent)
+    : TPanelSheetView("frmTestSample", "测验分数的校验", prompt, "样本生成", 80, kDesignedPanelHeight, parent)
 {
-    setObjectName("frmTestSample");
-    setWindowTitle("测验分数的校验");
-
-    m_sheet.SetTitle("样本生成");
-    m_sheet.SetDefaultColWidth(80);
-    m_sheet.SetDefaultRowHeight(20);
-    m_sheet.SetTitleColor(TitleCellColor);
-    m_sheet.SetColWidth(-1, kTitleColWidth);
-
     m_acCompute = MakeViewAction(this, "ac_Compute", "开始校验", false);
     m_acEdit = MakeViewAction(this, "ac_Edit", "数据编辑");
     m_acClear = MakeViewAction(this, "ac_Clear", "清除表格", false);
     connect(m_acCompute, &QAction::triggered, this, &TfrmTestSample::ac_ComputeExecute);
     connect(m_acEdit, &QAction::triggered, this, &TfrmTestSample::ac_EditExecute);
     connect(m_acClear, &QAction::triggered, this, &TfrmTestSample::ac_ClearExecute);
-    m_toolBar = MakeViewToolBar(this, {{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acClear, "B3"}});
+    AddToolBar({{m_acCompute, "B1"}, {m_acEdit, "B2"}, {m_acClear, "B3"}});
 
-    m_grid = MakeViewGrid(this);
-    m_grid->setVisible(false);
-
-    m_panel = new QWidget(this);
-    m_panel->setObjectName("ResultPanel");
     auto *grid = new QGridLayout(m_panel);
     m_levelLabel = new QLabel("F检验显著性水平", m_panel);
     m_level = new QComboBox(m_panel);
@@ -81,32 +60,9 @@ TfrmTestSample::TfrmTestSample(IPrompt &prompt, QWidget *parent) : QWidget(paren
     m_tLevel = fields[1];
     m_df = fields[2];
     grid->setColumnStretch(6, 1);
+    grid->setRowStretch(2, 1);   // the fields keep their height when the panel is taller
 
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->addWidget(m_grid);
-    m_splitter->addWidget(m_panel);
-    m_splitter->setStretchFactor(0, 1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_splitter, 1);
-
-    m_panelHeight = kDesignedPanelHeight;
-    m_model = ShowSheetInGrid(m_grid, &m_sheet);
     ShowResults(false);
-    OpenPanel(false);
-}
-
-QAction *TfrmTestSample::Action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName);
-}
-
-void TfrmTestSample::OpenPanel(bool open)
-{
-    OpenViewPanel(m_splitter, m_panel, open, m_panelHeight);
 }
 
 void TfrmTestSample::ShowResults(bool results)
@@ -120,28 +76,11 @@ void TfrmTestSample::ShowResults(bool results)
     m_level->setVisible(!results);
 }
 
-void TfrmTestSample::SetBusy(bool busy)
-{
-    SetViewEnabled(m_grid, m_toolBar, !busy);
-}
-
-void TfrmTestSample::Refresh()
-{
-    m_model->Reset();
-    ApplySheetLayout(m_grid, m_sheet);
-}
-
 void TfrmTestSample::ac_EditExecute()
 {
     m_sheet.SetReadOnly(false);
     m_sheet.SetTitle("测验分数的校验");
-    if (m_editor) {
-        m_editor(m_sheet);
-    } else {
-        const QRect area = window()->geometry();
-        EditSheet(&m_sheet, area.left(), area.top(), area.width(), area.height());
-    }
-    Refresh();
+    EditSheetInEditor();
     if (m_sheet.ColCount() > 0 && m_sheet.RowCount() > 0) {
         m_grid->setVisible(true);
         m_acCompute->setEnabled(true);
@@ -199,19 +138,6 @@ void TfrmTestSample::ac_ComputeExecute()
         }
     }
     SetBusy(false);
-}
-
-void TfrmTestSample::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    OpenPanel(false);
-}
-
-void TfrmTestSample::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (QWidget *top = window(); top != this)
-        top->update();
 }
 
 } // namespace fw

@@ -1,6 +1,7 @@
 // The sample generator and the two-sample check inside the program's main window: their states,
 // the sample of the built-in template, and the messages of bad input.
 
+#include "foundation/ui/background_frame.h"
 #include "psychometrics/ui/factor_analysis_view.h"
 #include "psychometrics/ui/gen_sample_view.h"
 #include "psychometrics/ui/test_sample_view.h"
@@ -29,7 +30,59 @@ void Trigger(QWidget *view, const char *action)
     view->findChild<QAction *>(QLatin1String(action))->trigger();
 }
 
+// The opaque pixels of the picture stand in the view as it is drawn: nothing covers them.
+bool PictureShows(QWidget *view, const QPixmap &picture)
+{
+    const auto *image = view->findChild<QWidget *>(QStringLiteral("Image"));
+    const QPoint at = image->mapTo(view, QPoint(0, 0));
+    const QImage shot = view->grab().toImage();
+    const QImage expected = picture.toImage();
+    int opaque = 0;
+    for (int y = 0; y < expected.height(); y += 4)
+        for (int x = 0; x < expected.width(); x += 4)
+            if (expected.pixelColor(x, y).alpha() == 255) {
+                ++opaque;
+                if (shot.pixelColor(at + QPoint(x, y)).rgb() != expected.pixelColor(x, y).rgb())
+                    return false;
+            }
+    return opaque > 0;
+}
+
 } // namespace
+
+TEST(PsychometricViews, EachShowsItsOwnPictureUntilItHoldsASheet)
+{
+    test::TProgram program;
+    struct TCase {
+        const char *View;
+        const char *Action;   // none: the view has no side-bar entry
+        int Picture;
+    };
+    for (const TCase &c : {TCase{"frmGenSample", "ac_GenSample", 6}, TCase{"frmFactorAnalysis", "ac_FactorAnalysis", 1},
+                           TCase{"frmTestSample", nullptr, 1}}) {
+        SCOPED_TRACE(c.View);
+        QWidget *view = program.window.View(QLatin1String(c.View));
+        ASSERT_NE(view, nullptr);
+        if (c.Action)
+            program.window.Action(QLatin1String(c.Action))->trigger();
+        else
+            program.window.ShowView(view->windowTitle(), view, false);
+        auto *frame = view->findChild<TfrmBackground *>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->size(), view->size());
+        const QPixmap picture = program.window.Picture(c.Picture).pixmap(128, 128);
+        EXPECT_EQ(frame->Picture().toImage(), picture.toImage());
+        EXPECT_TRUE(PictureShows(view, picture));
+    }
+    // A sheet in the grid covers the picture; clearing it gives the picture back.
+    auto *gen = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
+    const QPixmap dice = program.window.Picture(6).pixmap(128, 128);
+    Trigger(gen, "ac_Sample");
+    EXPECT_FALSE(PictureShows(gen, dice));
+    Trigger(gen, "ac_Clear");
+    EXPECT_TRUE(PictureShows(gen, dice));
+}
 
 TEST(GenSampleView, TemplateRunClearAndTheSampleInTheFactorAnalysis)
 {
