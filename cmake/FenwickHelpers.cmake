@@ -59,6 +59,8 @@ endfunction()
 function(fw_bench)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  # Helpers shared by the benchmarks of several folders: "shell/bench_window.h" and the like.
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   fw_warnings(${A_NAME})
 endfunction()

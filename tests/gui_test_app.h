@@ -2,15 +2,34 @@
 // One offscreen QApplication for a whole GUI test run (the test entry point selects offscreen).
 
 #include <QApplication>
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
 
 namespace fw::test {
 
-inline void EnsureApplication()
+// screen: the size of the offscreen screen when this call makes the application; an invalid size
+// keeps the platform's own screen.
+inline void EnsureApplication(QSize screen = {})
 {
     if (QApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (screen.isValid() && qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
+        static QTemporaryDir configFolder;
+        const QString config = configFolder.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral(R"({"screens":[{"name":"Screen","x":0,"y":0,"width":%1,"height":%2,)"
+                                      R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                           .arg(screen.width())
+                           .arg(screen.height())
+                           .toUtf8());
+            file.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+        }
+    }
     static int argc = 1;
     static char name[] = "fenwick_test";
     static char *argv[] = {name, nullptr};

@@ -2,73 +2,39 @@
 // the main window with the program's views (those the build has, the others as placeholders),
 // shown, with and without existing databases; beside it a bare main window shown, the anchor.
 
-#include "shell/data_module.h"
-#include "shell/ui/main_window.h"
+#include "shell/bench_window.h"
 
 #ifdef FW_HAVE_VIEWS
 #include "app/program_views.h"
 #endif
 
-#include <QApplication>
 #include <QMainWindow>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qApp)
-        new QApplication(argc, argv);
-}
+using fw::bench::EnsureWindowApplication;
 
-// Start to the window shown, then the close (not timed).
-void StartOnce(benchmark::State &state, const QString &folder)
+// The program's views, when the build has them.
+fw::TfrmMain::TViewFactory ProgramViewsOf(fw::TfrmMain &window)
 {
-    fw::TdmMain dm;
-    fw::TfrmMain window(dm);
-    fw::TShellEnvironment env;
-    env.AppFolder = folder;
-    if (!window.Create(env)) {
-        state.SkipWithError("start-up failed");
-        return;
-    }
 #ifdef FW_HAVE_VIEWS
     fw::InitStatistics();
-    window.CreateViews(fw::ProgramViews(window));
+    return fw::ProgramViews(window);
 #else
-    window.CreateViews();
+    Q_UNUSED(window);
+    return {};
 #endif
-    window.show();
-    QCoreApplication::processEvents();
-    state.PauseTiming();
-    window.close();
-    state.ResumeTiming();
 }
 
 void BM_ColdStartFreshFolder(benchmark::State &state)
 {
-    EnsureApp();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto dir = std::make_unique<QTemporaryDir>();
-        state.ResumeTiming();
-        StartOnce(state, dir->path());
-        state.PauseTiming();
-        dir.reset();
-        state.ResumeTiming();
-    }
+    fw::bench::StartInFreshFolders(state, ProgramViewsOf);
 }
 BENCHMARK(BM_ColdStartFreshFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ColdStartExistingDatabases(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     QTemporaryDir dir;
     {
         fw::TdmMain dm;
@@ -77,14 +43,14 @@ void BM_ColdStartExistingDatabases(benchmark::State &state)
         dm.Setup(env);
     }
     for (auto _ : state)
-        StartOnce(state, dir.path());
+        fw::bench::StartOnce(state, dir.path(), ProgramViewsOf);
 }
 BENCHMARK(BM_ColdStartExistingDatabases)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The anchor: a bare main window of the same size, shown.
 void BM_BareMainWindow(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     for (auto _ : state) {
         QMainWindow window;
         window.resize(1024, 768);

@@ -1,34 +1,21 @@
 // The reference-table views: creating them with their sheets (the program does it at start) and
 // one look-up with its highlight.
 
-#include "shell/data_module.h"
-#include "shell/ui/main_window.h"
+#include "shell/bench_window.h"
 #include "tables/ui/critical_table_view.h"
 #include "tables/ui/normal_curve_view.h"
 #include "tables/ui/random_digits_view.h"
 #include "tables/ui/table_views.h"
 #include "tables/ui/value_table_view.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qApp)
-        new QApplication(argc, argv);
-}
+using fw::bench::EnsureWindowApplication;
 
 class TSilentPrompt final : public fw::IPrompt {
 public:
@@ -49,7 +36,7 @@ const char *const kCriticalViews[] = {"frmTDistribution", "frmFCheck", "frmCC", 
 
 void BM_CreateCriticalTableViews(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     TSilentPrompt prompt;
     TNullClipboard clipboard;
     for (auto _ : state) {
@@ -66,7 +53,7 @@ BENCHMARK(BM_CreateCriticalTableViews)->Unit(benchmark::kMillisecond);
 // Alternating denominators so every look-up moves the mark.
 void BM_FLookupWithHighlight(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     TSilentPrompt prompt;
     TNullClipboard clipboard;
     QWidget parent;
@@ -84,7 +71,7 @@ BENCHMARK(BM_FLookupWithHighlight)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateValueTableViews(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     TNullClipboard clipboard;
     for (auto _ : state) {
         QWidget parent;
@@ -102,7 +89,7 @@ BENCHMARK(BM_CreateValueTableViews)->Unit(benchmark::kMillisecond);
 // z = 3.99: 400 points above, 800 below; alternating with a miss so every round redraws.
 void BM_NormalCurveLookup399(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     TNullClipboard clipboard;
     fw::TfrmNCArea view(clipboard);
     view.resize(900, 700);
@@ -118,7 +105,7 @@ BENCHMARK(BM_NormalCurveLookup399)->Unit(benchmark::kMillisecond);
 
 void BM_FillRandomDigitsWidth50(benchmark::State &state)
 {
-    EnsureApp();
+    EnsureWindowApplication();
     TNullClipboard clipboard;
     fw::TfrmRandNum view(clipboard);
     view.WidthBox()->setCurrentIndex(49);
@@ -130,34 +117,13 @@ BENCHMARK(BM_FillRandomDigitsWidth50)->Unit(benchmark::kMillisecond);
 // The program's start with the nineteen table views in place (the other views as placeholders).
 void BM_StartWithTableViews(benchmark::State &state)
 {
-    EnsureApp();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto dir = std::make_unique<QTemporaryDir>();
-        state.ResumeTiming();
-        {
-            fw::TdmMain dm;
-            fw::TfrmMain window(dm);
-            fw::TShellEnvironment env;
-            env.AppFolder = dir->path();
-            if (!window.Create(env)) {
-                state.SkipWithError("start-up failed");
-                return;
-            }
-            window.CreateViews([&window](const QString &name, QWidget *parent) {
-                fw::TfrmMain::TCreatedView created;
-                created.View = fw::CreateTableView(name, window.Prompt(), parent);
-                return created;
-            });
-            window.show();
-            QCoreApplication::processEvents();
-            state.PauseTiming();
-            window.close();
-            dm.Shutdown(false);
-        }
-        dir.reset();
-        state.ResumeTiming();
-    }
+    fw::bench::StartInFreshFolders(state, [](fw::TfrmMain &window) -> fw::TfrmMain::TViewFactory {
+        return [&window](const QString &name, QWidget *parent) {
+            fw::TfrmMain::TCreatedView created;
+            created.View = fw::CreateTableView(name, window.Prompt(), parent);
+            return created;
+        };
+    });
 }
 BENCHMARK(BM_StartWithTableViews)->Unit(benchmark::kMillisecond)->Iterations(5);
 

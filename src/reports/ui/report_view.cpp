@@ -181,12 +181,4 @@ void TReportView::ac_StudentExecute()
     RunReport([&](IProgress &progress, QString *error) { return WriteReflectionReport(FWord, input, progress, error); });
 }
 
-void TReportView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // The main window repaints around the resized view.
-    if (window() != this)
-        window()->update();
-}
-
 } // namespace fw

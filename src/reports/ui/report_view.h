@@ -88,8 +88,6 @@ protected:
     static void RenderCurves(const TItemAnalysisResult *items, TReportPicture &difficulty,
                              TReportPicture &discrimination);
 
-    void resizeEvent(QResizeEvent *event) override;
-
     TReportHost FHost;
     TTestPointPicker *FPicker = nullptr;
     QTabWidget *pcReport = nullptr;

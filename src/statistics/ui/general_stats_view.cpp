@@ -20,13 +20,10 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -38,7 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 namespace fw {
@@ -231,7 +227,6 @@ void TfrmGeneralStats::BuildResultPanel()
     ChartScoreStats = new TScoreChartView(FResultPanel);
     ChartScoreStats->chart()->legend()->setAlignment(Qt::AlignRight);
     connect(ChartScoreStats, &TScoreChartView::DoubleClicked, this, &TfrmGeneralStats::ToggleChart);
-    connect(ChartScoreStats->chart(), &QChart::plotAreaChanged, this, &TfrmGeneralStats::PlacePieLabels);
     row->addWidget(ChartScoreStats, 1);
 
     tcFSD = new QTabBar(FResultPanel);
@@ -728,64 +723,14 @@ void TfrmGeneralStats::ShowSection(int section)
 void TfrmGeneralStats::BuildChart()
 {
     QChart *chart = ChartScoreStats->chart();
-    chart->removeAllSeries();
-    for (QGraphicsSimpleTextItem *label : FPieLabels)
-        delete label;
-    FPieLabels.clear();
-    FPieLabelSlices.clear();
     const int entry = ShownEntry();
     const int subject = ShownSubject();
-    if (entry < 0)
+    const TGeneralStats *stats = entry >= 0 ? &FExam->Classes[std::size_t(entry)].Stats : nullptr;
+    if (!stats || subject < 0 || subject >= int(stats->Subjects.size())) {
+        chart->removeAllSeries();
         return;
-    const TGeneralStats &stats = FExam->Classes[std::size_t(entry)].Stats;
-    if (subject < 0 || subject >= int(stats.Subjects.size()))
-        return;
-    const std::vector<TSectionBar> bars = SectionBars(FExam->Settings, stats.Subjects[std::size_t(subject)]);
-    if (FPie) {
-        auto *pie = new QPieSeries(chart);
-        pie->setObjectName(QStringLiteral("SeriesScoreStats"));
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            QPieSlice *slice = pie->append(PieSliceLabel(bars, i), bars[i].Count);
-            slice->setColor(ToQColor(bars[i].Color));
-            // The series' own outside labels hang on leader lines; the view places them itself.
-            slice->setLabelVisible(false);
-            if (bars[i].Count > 0) {
-                auto *label = new QGraphicsSimpleTextItem(slice->label(), chart);
-                label->setFont(slice->labelFont());
-                FPieLabels.push_back(label);
-                FPieLabelSlices.push_back(slice);
-            }
-        }
-        chart->addSeries(pie);
-        chart->legend()->hide();
-        PlacePieLabels();
-    } else {
-        FillSectionChart(chart, bars, false);
     }
-}
-
-void TfrmGeneralStats::PlacePieLabels()
-{
-    if (FPieLabels.empty())
-        return;
-    const QRectF area = ChartScoreStats->chart()->plotArea();
-    const auto *pie = qobject_cast<const QPieSeries *>(FPieLabelSlices.front()->series());
-    if (!pie)
-        return;
-    // The pie's centre and radius as the series lays them out; each share sits just outside the
-    // middle of its slice, towards the side the slice faces (0 degrees is at the top, clockwise).
-    const QPointF centre(area.left() + area.width() * pie->horizontalPosition(),
-                         area.top() + area.height() * pie->verticalPosition());
-    const double radius = std::min(area.width(), area.height()) * pie->pieSize() / 2 + 6;
-    for (std::size_t i = 0; i < FPieLabels.size(); ++i) {
-        const QPieSlice *slice = FPieLabelSlices[i];
-        const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
-        const QPointF at(centre.x() + radius * std::sin(angle), centre.y() - radius * std::cos(angle));
-        const QRectF box = FPieLabels[i]->boundingRect();
-        const double x = std::sin(angle) >= 0 ? at.x() : at.x() - box.width();
-        const double y = std::cos(angle) >= 0 ? at.y() - box.height() : at.y();
-        FPieLabels[i]->setPos(x, y);
-    }
+    FillSectionChart(chart, SectionBars(FExam->Settings, stats->Subjects[std::size_t(subject)]), FPie);
 }
 
 void TfrmGeneralStats::ToggleChart()

@@ -20,8 +20,6 @@
 #include <vector>
 
 class QAction;
-class QGraphicsSimpleTextItem;
-class QPieSlice;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -152,7 +150,6 @@ private:
     void ShowSubjectSummary(int subject);
     void ShowSection(int section);
     void BuildChart();
-    void PlacePieLabels();
     void txtSearchChange(const QString &text);
     void ConnectExportMenu(QMenu *menu);
     // Runs an export with the window disabled and the progress window shown, both undone at the
@@ -192,8 +189,6 @@ private:
     QTabBar *tcScoreStats = nullptr;
     QTableWidget *sgScoreStats = nullptr;
     TScoreChartView *ChartScoreStats = nullptr;
-    std::vector<QGraphicsSimpleTextItem *> FPieLabels;   // the shares, owned by the chart
-    std::vector<QPieSlice *> FPieLabelSlices;
     QTabBar *tcFSD = nullptr;
     QPlainTextEdit *MemoRM = nullptr;
 };

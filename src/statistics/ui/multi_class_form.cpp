@@ -2,7 +2,6 @@
 
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
-#include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/class_summary.h"
 #include "statistics/report_kit.h"
@@ -18,30 +17,25 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace fw {
 
 TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &prompt, TReportEditor editor,
                                QWidget *mainWindow)
-    : QDialog(mainWindow), FExam(std::move(exam)), FPrompt(prompt), FEditor(std::move(editor)),
-      FMainWindow(mainWindow)
+    : TReportWindow(QStringLiteral("frmMultiClass"), std::move(editor), mainWindow, kHeaderFill, QSize(749, 362)),
+      FExam(std::move(exam)), FPrompt(prompt)
 {
-    setObjectName(QStringLiteral("frmMultiClass"));
     setWindowFlag(Qt::Tool);
-    setModal(true);
-    QVBoxLayout *layout = nullptr;
-    ToolBar = SetUpReportWindow(this, kHeaderFill, QSize(749, 362), layout);
     SetUpComparisonSheet(FSheet);
-    connect(NewAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher"), &QAction::triggered, this,
+    connect(AddAction("ac_Teacher", QStringLiteral("教师设置"), "btnTeacher"), &QAction::triggered, this,
             &TfrmMultiClass::ac_TeacherExecute);
-    connect(NewAction("ac_CurSubject", QStringLiteral("单科分析"), "btnCompute"), &QAction::triggered, this,
+    connect(AddAction("ac_CurSubject", QStringLiteral("单科分析"), "btnCompute"), &QAction::triggered, this,
             &TfrmMultiClass::ac_CurSubjectExecute);
-    connect(NewAction("ac_AllSubject", QStringLiteral("学科综合"), "btnAllSubject"), &QAction::triggered, this,
+    connect(AddAction("ac_AllSubject", QStringLiteral("学科综合"), "btnAllSubject"), &QAction::triggered, this,
             &TfrmMultiClass::ac_AllSubjectExecute);
-    connect(NewAction("ac_Class", QStringLiteral("班级综合"), "btnAllClass"), &QAction::triggered, this,
+    connect(AddAction("ac_Class", QStringLiteral("班级综合"), "btnAllClass"), &QAction::triggered, this,
             &TfrmMultiClass::ac_ClassExecute);
-    connect(NewAction("ac_FilterClass", QStringLiteral("教师综合"), "btnFilterClass"), &QAction::triggered, this,
+    connect(AddAction("ac_FilterClass", QStringLiteral("教师综合"), "btnFilterClass"), &QAction::triggered, this,
             &TfrmMultiClass::ac_FilterClassExecute);
     auto *classIn = new QAction(QStringLiteral("年级入围"), this);
     classIn->setObjectName(QStringLiteral("ac_ClassIn"));
@@ -56,21 +50,9 @@ TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &promp
     QAction *classInButton = ToolBar->addWidget(btnClassIn);
     classInButton->setVisible(false);
 
-    FGrid = new QTableView(this);
-    FGrid->setObjectName(QStringLiteral("Grid"));
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AddGridAndTabs();
     FGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    FModel = new TSheetModel(&FSheet, FGrid);
-    FDelegate = new TSheetDelegate(&FSheet, FGrid);
-    FGrid->setModel(FModel);
-    FGrid->setItemDelegate(FDelegate);
-    layout->addWidget(FGrid, 1);
-    tcInfo = new QTabBar(this);
-    tcInfo->setObjectName(QStringLiteral("tcInfo"));
-    tcInfo->setShape(QTabBar::RoundedSouth);
-    tcInfo->setExpanding(false);
-    tcInfo->setDrawBase(false);
-    layout->addWidget(tcInfo);
+    ShowSheetInGrid(FSheet, TTitleMode::Headers);
 
     // The menu, the tabs and the first table.
     classInButton->setVisible(true);
@@ -88,24 +70,6 @@ TfrmMultiClass::TfrmMultiClass(std::shared_ptr<const TExam> exam, IPrompt &promp
     connect(tcInfo, &QTabBar::currentChanged, this, &TfrmMultiClass::tcInfoChange);
     RebuildView();
     EnableReports(true);
-}
-
-TfrmMultiClass::~TfrmMultiClass()
-{
-    FGrid->setModel(nullptr);
-    delete FModel;
-    delete FDelegate;
-}
-
-QAction *TfrmMultiClass::NewAction(const char *name, const QString &caption, const char *button)
-{
-    return AddToolAction(ToolBar, FActions, name, caption, button);
-}
-
-QAction *TfrmMultiClass::Action(const QString &name) const
-{
-    const auto it = FActions.find(name);
-    return it == FActions.end() ? nullptr : it->second;
 }
 
 void TfrmMultiClass::AddTopNMenuItem(const QString &caption)
@@ -162,12 +126,6 @@ void TfrmMultiClass::ShowModal()
 void TfrmMultiClass::tcInfoChange(int)
 {
     RebuildView();
-}
-
-void TfrmMultiClass::ShowReport(TSheet &report, const QString &textFormat)
-{
-    if (FEditor)
-        FEditor(report, textFormat);
 }
 
 void TfrmMultiClass::ac_CurSubjectExecute()

@@ -1,11 +1,13 @@
 #include "statistics/ui/report_window.h"
 
-#include "sheet/ui/table_editor.h"
-
 #include "foundation/ui/color_convert.h"
+#include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/table_editor.h"
 
 #include <QAction>
 #include <QPointer>
+#include <QTabBar>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -62,6 +64,66 @@ void CentreOver(QWidget *window, const QWidget *over)
     const QRect o = over->frameGeometry();
     const QRect w = window->frameGeometry();
     window->move(o.left() + (o.width() - w.width()) / 2, o.top() + (o.height() - w.height()) / 2);
+}
+
+TReportWindow::TReportWindow(const QString &name, TReportEditor editor, QWidget *mainWindow, TColor background,
+                             const QSize &client)
+    : QDialog(mainWindow), FEditor(std::move(editor)), FMainWindow(mainWindow)
+{
+    setObjectName(name);
+    setModal(true);
+    ToolBar = SetUpReportWindow(this, background, client, FLayout);
+}
+
+void TReportWindow::AddGridAndTabs()
+{
+    FGrid = new QTableView(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FLayout->addWidget(FGrid, 1);
+    tcInfo = new QTabBar(this);
+    tcInfo->setObjectName(QStringLiteral("tcInfo"));
+    tcInfo->setShape(QTabBar::RoundedSouth);
+    tcInfo->setExpanding(false);
+    tcInfo->setDrawBase(false);
+    FLayout->addWidget(tcInfo);
+}
+
+TReportWindow::~TReportWindow()
+{
+    if (FGrid)
+        FGrid->setModel(nullptr);
+    delete FModel;
+    delete FDelegate;
+}
+
+QAction *TReportWindow::Action(const QString &name) const
+{
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+QAction *TReportWindow::AddAction(const char *name, const QString &caption, const char *button)
+{
+    return AddToolAction(ToolBar, FActions, name, caption, button);
+}
+
+void TReportWindow::ShowSheetInGrid(TSheet &sheet, TTitleMode titles)
+{
+    TSheetModel *oldModel = FModel;
+    TSheetDelegate *oldDelegate = FDelegate;
+    FModel = new TSheetModel(&sheet, FGrid, titles);
+    FDelegate = new TSheetDelegate(&sheet, FGrid);
+    FGrid->setModel(FModel);
+    FGrid->setItemDelegate(FDelegate);
+    delete oldModel;
+    delete oldDelegate;
+}
+
+void TReportWindow::ShowReport(TSheet &report, const QString &textFormat)
+{
+    if (FEditor)
+        FEditor(report, textFormat);
 }
 
 } // namespace fw

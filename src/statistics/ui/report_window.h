@@ -1,9 +1,12 @@
 #pragma once
 // What the report windows share: how a printable copy reaches the table editor, the guard that
-// turns a window's report buttons off while a copy is shown, and centring over the main window.
+// turns a window's report buttons off while a copy is shown, centring over the main window, and the
+// window of a tool bar over a table with tabs under it.
 
 #include "sheet/sheet.h"
+#include "sheet/ui/sheet_model.h"
 
+#include <QDialog>
 #include <QSize>
 #include <QString>
 
@@ -12,11 +15,16 @@
 #include <utility>
 
 class QAction;
+class QTabBar;
+class QTableView;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
 
 namespace fw {
+
+class TSheetDelegate;
+class TSheetModel;
 
 // Shows a report copy; textFormat "@" keeps text cells text in the editor's Excel exports.
 using TReportEditor = std::function<void(TSheet &sheet, const QString &textFormat)>;
@@ -44,5 +52,41 @@ QAction *AddToolAction(QToolBar *bar, std::map<QString, QAction *> &actions, con
 
 // Moves window so that its frame is centred over over's (halves rounded toward zero).
 void CentreOver(QWidget *window, const QWidget *over);
+
+// A modal report window over the main window: the report look, the tool bar "ToolBar" with the
+// window's actions, the read-only table "Grid" and under it the tabs "tcInfo". A copy the window
+// shows goes to the editor.
+class TReportWindow : public QDialog {
+    Q_OBJECT
+public:
+    ~TReportWindow() override;
+
+    QAction *Action(const QString &name) const;
+    QTabBar *Tabs() const { return tcInfo; }
+    QTableView *Grid() const { return FGrid; }
+
+protected:
+    TReportWindow(const QString &name, TReportEditor editor, QWidget *mainWindow, TColor background,
+                  const QSize &client);
+
+    QAction *AddAction(const char *name, const QString &caption, const char *button);
+    // The grid and the tabs under the tool bar; they come after the tool bar's own widgets in the
+    // focus order.
+    void AddGridAndTabs();
+    // Has the grid show sheet through a model and delegate of its own (the old ones go).
+    void ShowSheetInGrid(TSheet &sheet, TTitleMode titles);
+    // Hands a copy to the editor.
+    void ShowReport(TSheet &report, const QString &textFormat = {});
+
+    TReportEditor FEditor;
+    QWidget *FMainWindow = nullptr;
+    std::map<QString, QAction *> FActions;
+    QToolBar *ToolBar = nullptr;
+    QVBoxLayout *FLayout = nullptr;
+    QTabBar *tcInfo = nullptr;
+    QTableView *FGrid = nullptr;
+    TSheetModel *FModel = nullptr;
+    TSheetDelegate *FDelegate = nullptr;
+};
 
 } // namespace fw

@@ -8,11 +8,70 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QGraphicsObject>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QtMath>
+
+#include <cmath>
+#include <vector>
 
 namespace fw {
+
+namespace {
+
+// The shares of a pie, each just outside the middle of its slice with no leader line (the series'
+// own outside labels hang on lines). An item of the chart that keeps to the plot area and goes
+// with the series.
+class TPieLabels final : public QGraphicsObject {
+public:
+    TPieLabels(QChart *chart, QPieSeries *series) : QGraphicsObject(chart), FChart(chart), FSeries(series)
+    {
+        for (QPieSlice *slice : series->slices()) {
+            if (slice->value() <= 0)
+                continue;
+            auto *label = new QGraphicsSimpleTextItem(slice->label(), this);
+            label->setFont(slice->labelFont());
+            FLabels.push_back({label, slice});
+        }
+        connect(chart, &QChart::plotAreaChanged, this, &TPieLabels::Place);
+        connect(series, &QObject::destroyed, this, [this] { delete this; });
+        Place();
+    }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+private:
+    void Place()
+    {
+        // The pie's centre and radius as the series lays them out; each share sits just outside the
+        // middle of its slice, towards the side the slice faces (0 degrees is at the top, clockwise).
+        const QRectF area = FChart->plotArea();
+        const QPointF centre(area.left() + area.width() * FSeries->horizontalPosition(),
+                             area.top() + area.height() * FSeries->verticalPosition());
+        const double radius = std::min(area.width(), area.height()) * FSeries->pieSize() / 2 + 6;
+        for (const auto &[label, slice] : FLabels) {
+            const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+            const QPointF at(centre.x() + radius * std::sin(angle), centre.y() - radius * std::cos(angle));
+            const QRectF box = label->boundingRect();
+            const double x = std::sin(angle) >= 0 ? at.x() : at.x() - box.width();
+            const double y = std::cos(angle) >= 0 ? at.y() - box.height() : at.y();
+            label->setPos(x, y);
+        }
+    }
+
+    struct TLabel {
+        QGraphicsSimpleTextItem *Item;
+        QPieSlice *Slice;
+    };
+    QChart *FChart;
+    QPieSeries *FSeries;
+    std::vector<TLabel> FLabels;
+};
+
+} // namespace
 
 TScoreChartView::TScoreChartView(QWidget *parent) : QChartView(parent)
 {
@@ -35,11 +94,11 @@ void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool 
         for (std::size_t i = 0; i < bars.size(); ++i) {
             QPieSlice *slice = series->append(PieSliceLabel(bars, i), bars[i].Count);
             slice->setColor(ToQColor(bars[i].Color));
-            slice->setLabelVisible(bars[i].Count > 0);
-            slice->setLabelArmLengthFactor(0);
+            slice->setLabelVisible(false);
         }
         chart->addSeries(series);
         chart->legend()->hide();
+        new TPieLabels(chart, series);
         return;
     }
     auto *series = new QBarSeries(chart);

@@ -26,7 +26,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
-// Replaces the chart's series with the sections as bars or a pie.
+// Replaces the chart's series with the sections as bars or a pie. The pie's shares stand just
+// outside their slices without leader lines; they follow the plot area and go with the series.
 void FillSectionChart(QChart *chart, const std::vector<TSectionBar> &bars, bool pie);
 // A hidden chart view shown at the given size and grabbed, as a PNG picture.
 TPicture GrabChartPicture(QChartView &view, const QSize &size);

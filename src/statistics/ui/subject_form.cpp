@@ -2,7 +2,6 @@
 
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
-#include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/score_table.h"
 #include "statistics/subject_report.h"
@@ -17,7 +16,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace fw {
 
@@ -32,65 +30,38 @@ void ClearClipboard()
 } // namespace
 
 TfrmSubject::TfrmSubject(std::shared_ptr<const TExam> exam, TReportEditor editor, QWidget *mainWindow)
-    : QDialog(mainWindow), FExam(std::move(exam)), FEditor(std::move(editor)), FMainWindow(mainWindow)
+    : TReportWindow(QStringLiteral("frmSubject"), std::move(editor), mainWindow, 0xFFEBE6, QSize(792, 615)),
+      FExam(std::move(exam))
 {
-    setObjectName(QStringLiteral("frmSubject"));
     setWindowTitle(QStringLiteral("学科报表"));
-    setModal(true);
-    QVBoxLayout *layout = nullptr;
-    FToolBar = SetUpReportWindow(this, 0xFFEBE6, QSize(792, 615), layout);
-    auto add = [this](const char *name, const QString &caption, const char *button) {
-        return AddToolAction(FToolBar, FActions, name, caption, button);
-    };
-    connect(add("ac_CurSubject", QStringLiteral("学科报表"), "btnCurSubject"), &QAction::triggered, this,
+    connect(AddAction("ac_CurSubject", QStringLiteral("学科报表"), "btnCurSubject"), &QAction::triggered, this,
             &TfrmSubject::ac_CurSubjectExecute);
-    connect(add("ac_ScoreSection", QStringLiteral("分数段"), "btnSubjectStats"), &QAction::triggered, this,
+    connect(AddAction("ac_ScoreSection", QStringLiteral("分数段"), "btnSubjectStats"), &QAction::triggered, this,
             &TfrmSubject::ac_ScoreSectionExecute);
-    connect(add("ac_StreamLeaf", QStringLiteral("茎叶图"), "btnStreamLeaf"), &QAction::triggered, this,
+    connect(AddAction("ac_StreamLeaf", QStringLiteral("茎叶图"), "btnStreamLeaf"), &QAction::triggered, this,
             &TfrmSubject::ac_StreamLeafExecute);
-    Bevel1 = new QFrame(FToolBar);
+    Bevel1 = new QFrame(ToolBar);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::VLine);
-    FSearchItems << FToolBar->addWidget(Bevel1);
-    txtSearch = new QLineEdit(FToolBar);
+    FSearchItems << ToolBar->addWidget(Bevel1);
+    txtSearch = new QLineEdit(ToolBar);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
     txtSearch->setFixedWidth(100);
-    FSearchItems << FToolBar->addWidget(txtSearch);
-    btnClearText = new QToolButton(FToolBar);
+    FSearchItems << ToolBar->addWidget(txtSearch);
+    btnClearText = new QToolButton(ToolBar);
     btnClearText->setObjectName(QStringLiteral("btnClearText"));
     btnClearText->setFixedWidth(25);
-    FSearchItems << FToolBar->addWidget(btnClearText);
+    FSearchItems << ToolBar->addWidget(btnClearText);
     connect(txtSearch, &QLineEdit::textChanged, this, &TfrmSubject::txtSearchChange);
     connect(btnClearText, &QToolButton::clicked, txtSearch, &QLineEdit::clear);
 
-    FGrid = new QTableView(this);
-    FGrid->setObjectName(QStringLiteral("Grid"));
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(FGrid, 1);
-    tcInfo = new QTabBar(this);
-    tcInfo->setObjectName(QStringLiteral("tcInfo"));
-    tcInfo->setShape(QTabBar::RoundedSouth);
-    tcInfo->setExpanding(false);
-    tcInfo->setDrawBase(false);
+    AddGridAndTabs();
+
     tcInfo->addTab(QStringLiteral("单科报表"));
     tcInfo->addTab(QStringLiteral("分数段"));
     tcInfo->addTab(QStringLiteral("茎叶图"));
-    layout->addWidget(tcInfo);
     connect(tcInfo, &QTabBar::currentChanged, this, &TfrmSubject::tcInfoChange);
     ShowTab(0);
-}
-
-TfrmSubject::~TfrmSubject()
-{
-    FGrid->setModel(nullptr);
-    delete FModel;
-    delete FDelegate;
-}
-
-QAction *TfrmSubject::Action(const QString &name) const
-{
-    const auto it = FActions.find(name);
-    return it == FActions.end() ? nullptr : it->second;
 }
 
 void TfrmSubject::BuildSheets(int entry, int subject, const TPicture &chart)
@@ -119,15 +90,8 @@ void TfrmSubject::BuildSheets(int entry, int subject, const TPicture &chart)
 
 void TfrmSubject::ShowTab(int tab)
 {
-    TSheetModel *oldModel = FModel;
-    TSheetDelegate *oldDelegate = FDelegate;
     TSheet &sheet = FSheets[std::size_t(tab)];
-    FModel = new TSheetModel(&sheet, FGrid, TTitleMode::Cells);
-    FDelegate = new TSheetDelegate(&sheet, FGrid);
-    FGrid->setModel(FModel);
-    FGrid->setItemDelegate(FDelegate);
-    delete oldModel;
-    delete oldDelegate;
+    ShowSheetInGrid(sheet, TTitleMode::Cells);
     if (tab == 2 && sheet.ColCount() >= 3)
         sheet.SetColWidth(2, std::max(30, FGrid->width() - 80));
     ApplySheetLayout(FGrid, sheet);
@@ -172,8 +136,7 @@ void TfrmSubject::ShowCopy(int tab, TSheet copy, const QString &textFormat)
 {
     const TReportGuard guard([this](bool on) { EnableReports(on); });
     tcInfo->setCurrentIndex(tab);
-    if (FEditor)
-        FEditor(copy, textFormat);
+    ShowReport(copy, textFormat);
 }
 
 void TfrmSubject::ac_CurSubjectExecute()

@@ -7,30 +7,20 @@
 #include "statistics/exam.h"
 #include "statistics/ui/report_window.h"
 
-#include <QDialog>
-
 #include <array>
-#include <map>
 #include <memory>
 
 class QAction;
 class QFrame;
 class QLineEdit;
-class QTabBar;
-class QTableView;
-class QToolBar;
 class QToolButton;
 
 namespace fw {
 
-class TSheetDelegate;
-class TSheetModel;
-
-class TfrmSubject : public QDialog {
+class TfrmSubject : public TReportWindow {
     Q_OBJECT
 public:
     TfrmSubject(std::shared_ptr<const TExam> exam, TReportEditor editor, QWidget *mainWindow);
-    ~TfrmSubject() override;
 
     // Fills the caption and the three sheets; chart: the picture of the sections.
     void BuildSheets(int entry, int subject, const TPicture &chart);
@@ -38,9 +28,6 @@ public:
     int SubjectReportSubject = 0;
 
     const TSheet &SheetAt(int tab) const { return FSheets[std::size_t(tab)]; }
-    QAction *Action(const QString &name) const;
-    QTabBar *Tabs() const { return tcInfo; }
-    QTableView *Grid() const { return FGrid; }
     QLineEdit *SearchBox() const { return txtSearch; }
 
     void tcInfoChange(int index);
@@ -60,19 +47,11 @@ private:
     void ShowCopy(int tab, TSheet copy, const QString &textFormat = {});
 
     std::shared_ptr<const TExam> FExam;
-    TReportEditor FEditor;
-    QWidget *FMainWindow = nullptr;
     std::array<TSheet, 3> FSheets;
-    std::map<QString, QAction *> FActions;
-    QToolBar *FToolBar = nullptr;
     QFrame *Bevel1 = nullptr;
     QLineEdit *txtSearch = nullptr;
     QToolButton *btnClearText = nullptr;
     QList<QAction *> FSearchItems;
-    QTabBar *tcInfo = nullptr;
-    QTableView *FGrid = nullptr;
-    TSheetModel *FModel = nullptr;
-    TSheetDelegate *FDelegate = nullptr;
 };
 
 } // namespace fw

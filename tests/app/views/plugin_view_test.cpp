@@ -1,10 +1,8 @@
 // The plug-in view in the program's main window, with the example plug-in in the data folder.
 
-#include "app/program_views.h"
-#include "gui_test_app.h"
 #include "plugins/ui/plugin_form.h"
 #include "plugins/ui/set_account_form.h"
-#include "shell/data_module.h"
+#include "program_fixture.h"
 #include "shell/ui/side_bar.h"
 #include "sqlite3/sqlite3_db.h"
 
@@ -75,19 +73,13 @@ private:
 };
 
 // The program's main window over a data folder, shown (which loads the plug-ins).
-struct TShownProgram {
-    TdmMain Dm;
-    TfrmMain Window{Dm};
-    bool Start(const QString &folder)
+struct TShownProgram : test::TProgram {
+    explicit TShownProgram(const QString &folder) : TProgram(Folder(folder)) {}
+    static TShellEnvironment Folder(const QString &folder)
     {
         TShellEnvironment env;
         env.AppFolder = folder;
-        if (!Window.Create(env))
-            return false;
-        InitStatistics();
-        Window.CreateViews(ProgramViews(Window));
-        Window.show();
-        return true;
+        return env;
     }
 };
 
@@ -95,7 +87,6 @@ struct TShownProgram {
 
 TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
 {
-    test::EnsureApplication();
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("Data/Plugin")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(FW_EXAMPLE_PLUGIN), dir.filePath(QStringLiteral("Data/Plugin/b.so"))));
@@ -108,9 +99,9 @@ TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
         db.ExecSQL(QStringLiteral("insert into s_report_main values(2, '期末质量分析')"));
     }
 
-    TShownProgram program;
-    ASSERT_TRUE(program.Start(dir.path()));
-    TfrmMain &window = program.Window;
+    TShownProgram program(dir.path());
+    ASSERT_TRUE(program.started);
+    TfrmMain &window = program.window;
 
     QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
     ASSERT_NE(action, nullptr);
@@ -179,7 +170,6 @@ TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
 
 TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
 {
-    test::EnsureApplication();
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("Data/Plugin")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"), dir.filePath(QStringLiteral("Data/Plugin/R.SO"))));
@@ -187,9 +177,9 @@ TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
     const QString ini = dir.filePath(QStringLiteral("Data/Plugin/R.ini"));
     qputenv("FW_PLUGIN_RECORD", record.toLocal8Bit());
 
-    TShownProgram program;
-    ASSERT_TRUE(program.Start(dir.path()));
-    TfrmMain &window = program.Window;
+    TShownProgram program(dir.path());
+    ASSERT_TRUE(program.started);
+    TfrmMain &window = program.window;
     QAction *action = window.Action(QStringLiteral("ac_Plugin0"));
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->icon().isNull());   // its icon bytes are no image

@@ -1,6 +1,7 @@
 #pragma once
-// The program's main window with its views, on an offscreen screen of 1366 x 768, and a script that
-// answers the modal windows the program opens the way a user would.
+// The program's main window with its views, on an offscreen screen of 1366 x 768 with a home folder
+// of its own, and the driving of the modal windows the program opens the way a user would. Every
+// view test builds its main window here.
 
 #include "app/program_views.h"
 #include "gui_test_app.h"
@@ -11,12 +12,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,6 +29,34 @@
 #include <memory>
 
 namespace fw::test {
+
+// Every text a dialog shows.
+inline QString DialogText(QWidget *dialog)
+{
+    QString text;
+    for (auto *label : dialog->findChildren<QLabel *>())
+        text += label->text() + "\n";
+    for (auto *edit : dialog->findChildren<QPlainTextEdit *>())
+        text += edit->toPlainText() + "\n";
+    for (auto *edit : dialog->findChildren<QTextEdit *>())
+        text += edit->toPlainText() + "\n";
+    return text;
+}
+
+// Runs f on the next modal dialog the program shows (polling until it appears).
+inline void OnNextModal(std::function<void(QDialog *)> f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(dialog);
+        }
+    });
+    timer->start();
+}
 
 // Answers modal windows in order: each step waits until a modal window it accepts is the active one,
 // then acts on it (the act runs from the event loop, so it may open further modal windows). A step
@@ -109,39 +141,63 @@ private:
     QStringList FStuck;
 };
 
+// The home folder and the application, before the main window: the screen the program was walked
+// on, 1366 x 768.
+struct TProgramHome {
+    QTemporaryDir home;
+    TProgramHome()
+    {
+        qputenv("HOME", home.path().toUtf8());
+        EnsureApplication(QSize(1366, 768));
+    }
+};
+
+// The main window with the program's views, shown; it closes at the end. Its data folder is a fresh
+// one (dir) unless env names another; env may also bring the prompt.
+struct TProgram : TProgramHome {
+    QTemporaryDir dir;
+    TdmMain dm;
+    TfrmMain window{dm};
+    bool started = false;
+    // beforeViews runs after the data module's set-up, before the views are created.
+    explicit TProgram(TShellEnvironment env = {}, const std::function<void()> &beforeViews = {})
+    {
+        if (env.AppFolder.isEmpty())
+            env.AppFolder = dir.path();
+        started = window.Create(env);
+        EXPECT_TRUE(started);
+        if (!started)
+            return;
+        InitStatistics();
+        if (beforeViews)
+            beforeViews();
+        window.CreateViews(ProgramViews(window));
+        window.show();
+        QApplication::processEvents();
+    }
+    ~TProgram() { window.close(); }
+    // Shows a view as its side-bar action does.
+    template <class TView>
+    TView *Open(const char *view, const char *action)
+    {
+        window.Action(QLatin1String(action))->trigger();
+        return qobject_cast<TView *>(window.View(QLatin1String(view)));
+    }
+};
+
+// The program started for each test, with the general statistics view at hand.
 class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The screen the program was walked on: 1366 x 768.
-        if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen") && !QApplication::instance()) {
-            const QString config = Home.filePath(QStringLiteral("screen.json"));
-            QFile file(config);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(R"({"screens":[{"name":"Screen","x":0,"y":0,"width":1366,"height":768,)"
-                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-            file.close();
-            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-        }
-        qputenv("HOME", Home.path().toUtf8());
-        EnsureApplication();
-        Window = std::make_unique<TfrmMain>(Dm);
-        TShellEnvironment env;
-        env.AppFolder = Folder.path();
-        ASSERT_TRUE(Window->Create(env));
-        InitStatistics();
-        BeforeViews();
-        Window->CreateViews(ProgramViews(*Window));
-        Window->show();
-        QApplication::processEvents();
+        Program = std::make_unique<TProgram>(TShellEnvironment{}, [this] { BeforeViews(); });
+        ASSERT_TRUE(Program->started);
+        Window = &Program->window;
+        Home.setPath(Program->home.path());
         View = qobject_cast<TfrmGeneralStats *>(Window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(View, nullptr);
     }
-    void TearDown() override
-    {
-        Window->close();
-        Window.reset();
-    }
+    void TearDown() override { Program.reset(); }
     // Runs after the data module's set-up, before the views are created.
     virtual void BeforeViews() {}
 
@@ -173,11 +229,10 @@ protected:
     // "开始统计" > "全部统计" from the main window's compute menu.
     void ComputeAll() { Window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger(); }
 
-    QTemporaryDir Home;
-    QTemporaryDir Folder;
-    TdmMain Dm;
-    std::unique_ptr<TfrmMain> Window;
+    std::unique_ptr<TProgram> Program;
+    TfrmMain *Window = nullptr;
     TfrmGeneralStats *View = nullptr;
+    QDir Home;   // the program's home folder
 };
 
 } // namespace fw::test

@@ -97,7 +97,7 @@ protected:
             return true;
         };
         Window->SetDesktop(desktop);
-        Templates = Folder.filePath(QStringLiteral("Data/Template/"));
+        Templates = QDir(Program->dir.path()).filePath(QStringLiteral("Data/Template/"));
         ASSERT_TRUE(QDir().mkpath(Templates));
         for (const char *name : {"StudentTestReport.docx", "UnitTestReport.docx", "TermTestReport.docx"})
             QFile::copy(QStringLiteral(FW_TEMPLATE_DIR "/") + QLatin1String(name), Templates + QLatin1String(name));

@@ -1,10 +1,8 @@
 // The report windows open from the general statistics view inside the program's main window.
 
-#include "app/program_views.h"
-#include "gui_test_app.h"
+#include "program_fixture.h"
 #include "sheet/csv_file.h"
 #include "sheet/ui/table_editor.h"
-#include "shell/data_module.h"
 #include "statistics/score_scheme.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/subject_form.h"
@@ -30,13 +28,10 @@ class ProgramReports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
-        env.AppFolder = dir.path();
-        window = std::make_unique<TfrmMain>(dm);
-        ASSERT_TRUE(window->Create(env));
-        InitStatistics();
+        program = std::make_unique<test::TProgram>();
+        ASSERT_TRUE(program->started);
+        TfrmMain *window = &program->window;
         StatsSettings.RankSectionSize = 10;
-        window->CreateViews(ProgramViews(*window));
         view = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(ImportCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"), view->Sheet(), nullptr));
@@ -46,16 +41,12 @@ protected:
     }
     void TearDown() override
     {
-        dm.Shutdown(true);
-        window.reset();
+        program.reset();
         InitScoreSchemes();
     }
     QAction *ViewAction(const char *name) const { return view->findChild<QAction *>(QString::fromLatin1(name)); }
 
-    QTemporaryDir dir;
-    TdmMain dm;
-    TShellEnvironment env;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<test::TProgram> program;
     TfrmGeneralStats *view = nullptr;
 };
 

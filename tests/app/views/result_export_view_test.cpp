@@ -2,10 +2,8 @@
 // CSV files opened as a folder, the workbook handed to the spreadsheet program, no program, a
 // workbook that cannot be written.
 
-#include "app/program_views.h"
 #include "foundation/files.h"
-#include "gui_test_app.h"
-#include "shell/data_module.h"
+#include "program_fixture.h"
 #include "shell/scripted_prompt.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
@@ -31,16 +29,14 @@ class ResultExportView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-        window = std::make_unique<TfrmMain>(dm);
         TShellEnvironment env;
         env.AppFolder = dir.path();
         env.Prompt = &prompt;
-        ASSERT_TRUE(window->Create(env));
-        InitStatistics();
-        window->CreateViews(ProgramViews(*window));
+        program = std::make_unique<test::TProgram>(env);
+        ASSERT_TRUE(program->started);
+        window = &program->window;
         TfrmMain::TDesktop desktop;
         desktop.OpenUrl = [this](const QUrl &url) {
             opened << url.toLocalFile();
@@ -54,16 +50,14 @@ protected:
             return name == QStringLiteral("libreoffice") ? spreadsheet : QString();
         };
         window->SetDesktop(desktop);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(general, nullptr);
         ComputeFixture();
     }
     void TearDown() override
     {
-        window->close();
-        window.reset();
+        program.reset();
         if (oldTmp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -96,8 +90,8 @@ protected:
     QTemporaryDir dir, tmp;
     QByteArray oldTmp;
     test::TScriptedPrompt prompt;
-    TdmMain dm;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<test::TProgram> program;
+    TfrmMain *window = nullptr;
     TfrmGeneralStats *general = nullptr;
     QString spreadsheet = QStringLiteral("/opt/calc/bin/libreoffice");
     QStringList opened, started;

@@ -1,11 +1,9 @@
 // The sheet views inside the program's main window: their background frame, and a sheet printed
 // from the table editor that the general statistics view opens.
 
-#include "app/program_views.h"
 #include "foundation/ui/background_frame.h"
-#include "gui_test_app.h"
 #include "pdf_text.h"
-#include "shell/data_module.h"
+#include "program_fixture.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
@@ -31,24 +29,14 @@ class SheetViewsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
-        window = std::make_unique<TfrmMain>(dm);
-        TShellEnvironment env;
-        env.AppFolder = dir.path();
-        ASSERT_TRUE(window->Create(env));
-        InitStatistics();
-        window->CreateViews(ProgramViews(*window));
-        window->resize(1366, 768);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        program = std::make_unique<test::TProgram>();
+        ASSERT_TRUE(program->started);
+        window = &program->window;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(general, nullptr);
     }
-    void TearDown() override
-    {
-        window->close();
-        window.reset();
-    }
+    void TearDown() override { program.reset(); }
 
     // Runs the general statistics view's "数据编辑" and, while the editor runs modally, does work
     // with it and closes it.
@@ -67,9 +55,8 @@ protected:
         EXPECT_TRUE(ran) << "the table editor did not open modally";
     }
 
-    QTemporaryDir dir;
-    TdmMain dm;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<test::TProgram> program;
+    TfrmMain *window = nullptr;
     TfrmGeneralStats *general = nullptr;
 };
 
