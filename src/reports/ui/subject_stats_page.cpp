@@ -72,6 +72,8 @@ TSubjectStatsPage::TSubjectStatsPage(QWidget *parent) : QWidget(parent)
     ChartScoreStats = new TScoreChartView;
     ChartScoreStats->setCursor(Qt::PointingHandCursor);
     ChartScoreStats->chart()->setBackgroundBrush(ToQColor(kChartPanel));
+    // Beside the bars the legend has the height it needs; above them its labels would be cut short.
+    ChartScoreStats->chart()->legend()->setAlignment(Qt::AlignRight);
     Splitter4->addWidget(GridStemLeaf);
     Splitter4->addWidget(ChartScoreStats);
     Splitter4->setStretchFactor(0, 1);
