@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cold start of the program to its main window on a virtual X display, each run in a fresh data
 # folder, beside a bare Qt main window process (the anchor). A start is timed from the launch
-# to the window mapped (xdotool waits for it); then the process is ended.
+# to the window mapped (asked of xdotool every few milliseconds); then the process is ended.
 #   bench/shell/cold_start.sh <build folder> [runs]
 set -euo pipefail
 build=${1:?build folder}
@@ -25,7 +25,8 @@ start_ms() {
   t0=$(date +%s%N)
   "$@" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1
+  # (xdotool's own --sync looks only every half second)
+  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.005; done
   t1=$(date +%s%N)
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

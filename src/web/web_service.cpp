@@ -249,7 +249,10 @@ QString TWebService::FillTemplate(const QString &text, const QStringList &keys, 
                 next.resize(size_t(open));
                 if (!valueCut) {
                     value.clear();
-                    AppendPieces(value, values[i]);
+                    if (i + 1 < count)
+                        AppendPieces(value, values[i]);
+                    else if (!values[i].isEmpty())   // no later key looks into the last value
+                        value.push_back({values[i].constData(), values[i].size(), false});
                     valueCut = true;
                 }
                 next.insert(next.end(), value.begin(), value.end());
