@@ -8,6 +8,8 @@
 #include "web/http_server.h"
 #include "web/pinyin.h"
 #include "web/web_service.h"
+#include "foundation/text_codec.h"
+#include "foundation/text_routines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -107,6 +110,46 @@ void BM_ScoreTableDispatch(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// The header fill of a page (two keys over the whole page) and its GBK encoding, one class page
+// (range 1) or all classes (-1); the key-by-key replacement is the fill as it was.
+const QString &PageText(int classIndex)
+{
+    static std::map<int, QString> pages;
+    QString &page = pages[classIndex];
+    if (page.isEmpty())
+        page = Setup().pages->GetTablePage(0, 2, classIndex, 0);
+    return page;
+}
+
+const QStringList kHeaderKeys = {QStringLiteral("#顶部导航#"), QStringLiteral("#用户信息#")};
+
+void BM_FillHeader(benchmark::State &state)
+{
+    const QString &page = PageText(int(state.range(0)));
+    const QStringList values = {Setup().pages->NavBarOffline(), QStringLiteral("<img src=\"offline.gif\"> 2026年4月1日")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fw::TWebService::FillTemplate(page, kHeaderKeys, values).constData());
+}
+
+void BM_FillHeaderKeyByKey(benchmark::State &state)
+{
+    const QString &page = PageText(int(state.range(0)));
+    const QStringList values = {Setup().pages->NavBarOffline(), QStringLiteral("<img src=\"offline.gif\"> 2026年4月1日")};
+    for (auto _ : state) {
+        QString out = page;
+        for (qsizetype i = 0; i < kHeaderKeys.size(); ++i)
+            fw::ReplaceAllFast(out, kHeaderKeys[i], values[i]);
+        benchmark::DoNotOptimize(out.constData());
+    }
+}
+
+void BM_EncodeGbkPage(benchmark::State &state)
+{
+    const QString &page = PageText(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fw::ToGbkHtml(page).constData());
+}
+
 // The phone app's student reply for the student the walk reaches last (the highest total).
 void BM_AppStudentStats(benchmark::State &state)
 {
@@ -183,7 +226,10 @@ int Serve(int argc, char **argv)
 
 BENCHMARK(BM_ScoreTablePage)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourcePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScoreTableDispatch)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreTableDispatch)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHeader)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillHeaderKeyByKey)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeGbkPage)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppStudentStats)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameInitials)->Unit(benchmark::kMillisecond);
 

@@ -111,6 +111,16 @@ bool EncodeUtf8(iconv_t cd, const QString &text, QByteArray &out, OnMissing onMi
 // 4 bytes by size), kMissing for a character the code page lacks and for the surrogates.
 constexpr quint32 kMissing = 0xFFFFFFFFu;
 
+// Converts two bytes as a whole into out (8 bytes); the bytes written, or -1.
+int ConvertOne(TIconv &cd, const char (&in)[2], char (&out)[8])
+{
+    char *src = const_cast<char *>(in), *dst = out;
+    size_t inLeft = 2, outLeft = sizeof out;
+    if (iconv(cd.get(), &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0)
+        return -1;
+    return int(dst - out);
+}
+
 std::vector<quint32> BuildTable(const char *codePage)
 {
     std::vector<quint32> table(0x10000, kMissing);
@@ -120,13 +130,9 @@ std::vector<quint32> BuildTable(const char *codePage)
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
-        char in[2] = {char(cp & 0xFF), char(cp >> 8)};
+        const char in[2] = {char(cp & 0xFF), char(cp >> 8)};
         char out[8];
-        char *src = in, *dst = out;
-        size_t inLeft = 2, outLeft = sizeof out;
-        if (iconv(cd.get(), &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0)
-            continue;
-        const int n = int(dst - out);
+        const int n = ConvertOne(cd, in, out);
         if (n != 1 && n != 2 && n != 4)
             continue;
         quint32 code = 0;
@@ -149,36 +155,32 @@ const std::vector<quint32> &Gb18030Table()
     return table;
 }
 
-// Lead bytes of two- and four-byte codes are 0x81 or more, so the size shows in the value.
-void AppendCode(QByteArray &out, quint32 code)
-{
-    if (code < 0x100) {
-        out.append(char(code));
-    } else if (code <= 0xFFFF) {
-        out.append(char(code >> 8));
-        out.append(char(code & 0xFF));
-    } else {
-        out.append(char(code >> 24));
-        out.append(char((code >> 16) & 0xFF));
-        out.append(char((code >> 8) & 0xFF));
-        out.append(char(code & 0xFF));
-    }
-}
-
 // Encodes text by a table; a character the table lacks goes through onMissing(code point, out).
 // A lone surrogate becomes '?', as in UTF-8. False when onMissing ran.
 template <typename OnMissing>
 bool EncodeByTable(const std::vector<quint32> &table, const QString &text, QByteArray &out, OnMissing onMissing)
 {
+    // Written through a pointer; room is checked for the longest code (four bytes), and a missing
+    // character's replacement is appended after the written part.
     out.clear();
-    out.reserve(text.size() * 2);
+    out.resize(text.size() * 2 + 16);
+    char *dst = out.data();
+    char *limit = dst + out.size();
+    auto grow = [&out, &dst, &limit](qsizetype more) {
+        const qsizetype written = dst - out.data();
+        out.resize(written + std::max(more, written / 2) + 16);
+        dst = out.data() + written;
+        limit = out.data() + out.size();
+    };
     const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *end = p + text.size();
     bool complete = true;
     while (p < end) {
+        if (limit - dst < 4)
+            grow(4);
         const char16_t u = *p++;
         if (u < 0x80) {
-            out.append(char(u));
+            *dst++ = char(u);
             continue;
         }
         char32_t cp = u;
@@ -187,13 +189,26 @@ bool EncodeByTable(const std::vector<quint32> &table, const QString &text, QByte
         else if (u >= 0xD800 && u <= 0xDFFF)
             cp = u'?';   // as QString::toUtf8 writes it
         const quint32 code = cp < 0x10000 ? table[cp] : kMissing;
-        if (code != kMissing) {
-            AppendCode(out, code);
-        } else {
+        if (code == kMissing) {
             complete = false;
+            out.resize(dst - out.data());
             onMissing(cp, out);
+            dst = out.data() + out.size();
+            limit = dst;
+            grow((end - p) * 2 + 16);
+        } else if (code < 0x100) {
+            *dst++ = char(code);
+        } else if (code <= 0xFFFF) {   // lead bytes of two- and four-byte codes are 0x81 or more
+            *dst++ = char(code >> 8);
+            *dst++ = char(code & 0xFF);
+        } else {
+            *dst++ = char(code >> 24);
+            *dst++ = char((code >> 16) & 0xFF);
+            *dst++ = char((code >> 8) & 0xFF);
+            *dst++ = char(code & 0xFF);
         }
     }
+    out.resize(dst - out.data());
     return complete;
 }
 
@@ -212,8 +227,72 @@ QByteArray ToGB18030(const QString &text)
     return out;
 }
 
+namespace {
+
+// The UTF-16 unit of each two-byte GB18030 code (lead 0x81-0xFE, trail 0x40-0xFE), from iconv
+// once; 0 where the code is invalid or decodes to anything but one BMP unit.
+constexpr int kTrails = 0xFF - 0x40;
+
+std::vector<char16_t> BuildDecodeTable()
+{
+    std::vector<char16_t> table(size_t(0xFE - 0x81 + 1) * kTrails, 0);
+    TIconv cd("UTF-16LE", "GB18030");
+    if (!cd.ok())
+        return table;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char in[2] = {char(lead), char(trail)};
+            char out[8];
+            if (ConvertOne(cd, in, out) != 2)
+                continue;
+            const char16_t u = char16_t(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+            if (u < 0xD800 || u > 0xDFFF)
+                table[size_t((lead - 0x81) * kTrails + (trail - 0x40))] = u;
+        }
+    return table;
+}
+
+const std::vector<char16_t> &Gb18030DecodeTable()
+{
+    static const std::vector<char16_t> table = BuildDecodeTable();
+    return table;
+}
+
+// Decodes ASCII and two-byte codes by the table; false (out unspecified) at anything else.
+bool DecodeByTable(const QByteArray &bytes, QString &out)
+{
+    const std::vector<char16_t> &table = Gb18030DecodeTable();
+    out.resize(bytes.size());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = dst;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *dst++ = b;
+            ++p;
+            continue;
+        }
+        if (b == 0x80 || b == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
+            return false;
+        const char16_t u = table[size_t((b - 0x81) * kTrails + (p[1] - 0x40))];
+        if (u == 0)
+            return false;
+        *dst++ = u;
+        p += 2;
+    }
+    out.resize(dst - begin);
+    return true;
+}
+
+} // namespace
+
 QString FromGB18030(const QByteArray &bytes)
 {
+    QString text;
+    if (!bytes.isEmpty() && DecodeByTable(bytes, text))
+        return text;
     QByteArray utf8;
     // A byte that starts no valid character becomes U+FFFD; decoding goes on after it.
     Convert(Gb18030ToUtf8(), bytes, utf8, [](const char *, size_t, QByteArray &o) {

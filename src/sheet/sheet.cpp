@@ -150,6 +150,16 @@ void TSheet::TSlot::SetText(const QString &text)
     Kind = TCellKind::Text;
 }
 
+void TSheet::TSlot::SetText(QString &&text)
+{
+    if (Kind == TCellKind::Text) {
+        Text = std::move(text);
+        return;
+    }
+    new (&Text) QString(std::move(text));
+    Kind = TCellKind::Text;
+}
+
 void TSheet::TSlot::SetNumber(double value)
 {
     DropText();
@@ -510,6 +520,15 @@ void TSheet::SetText(int col, int row, const QString &text)
         open_.Items[slot.Style & ~kOpen].Cell.SetText(text);
     else
         slot.SetText(text);
+}
+
+void TSheet::SetText(int col, int row, QString &&text)
+{
+    TSlot &slot = SlotAt(col, row);
+    if (slot.Style & kOpen)
+        open_.Items[slot.Style & ~kOpen].Cell.SetText(text);
+    else
+        slot.SetText(std::move(text));
 }
 
 void TSheet::SetNumber(int col, int row, double value, const QString &format)

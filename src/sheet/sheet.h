@@ -192,6 +192,7 @@ public:
     TCell &CellAt(int col, int row);
     static constexpr int kOpenCells = 32;
     void SetText(int col, int row, const QString &text);
+    void SetText(int col, int row, QString &&text);
     void SetNumber(int col, int row, double value, const QString &format = {});
     // Puts a whole cell, value and format, at a place (grown as by CellAt).
     void SetCell(int col, int row, const TCell &cell);
@@ -278,6 +279,7 @@ private:
         TSlot &operator=(TSlot &&o) noexcept;
         ~TSlot() { DropText(); }
         void SetText(const QString &text);
+        void SetText(QString &&text);
         void SetNumber(double value);
         void ClearValue();
         const QString &TextOrEmpty() const;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string_view>
 
 namespace fw {
 
@@ -235,6 +236,155 @@ QString NumberText(const char *raw)
     return ParseFloat(text.trimmed(), v) ? FormatGeneral(v) : text;
 }
 
+// Reads the rows of <sheetData> (or of a run of its rows) into out; Row carries on from one run
+// to the next.
+struct TRowReader {
+    TImportedRows &Out;
+    const std::vector<QString> &Shared;
+    const std::vector<bool> &DateStyles;
+    bool Date1904;
+    int Row = -1;
+
+    void ReadRows(const pugi::xml_node &parent)
+    {
+        for (pugi::xml_node rowNode : parent.children()) {
+            if (!Is(rowNode, "row"))
+                continue;
+            const pugi::xml_attribute rAttr = rowNode.attribute("r");
+            Row = rAttr ? rAttr.as_int() - 1 : Row + 1;
+            if (Row < 0 || Row >= kMaxSheetRows)
+                throw TBadWorkbook(TooLarge());
+            int col = -1;
+            for (pugi::xml_node c : rowNode.children()) {
+                if (!Is(c, "c"))
+                    continue;
+                if (const pugi::xml_attribute ref = c.attribute("r")) {
+                    int refRow = 0;
+                    if (!ParseReference(ref.value(), col, refRow))
+                        throw TBadWorkbook(TooLarge());
+                    if (refRow != Row)
+                        throw TBadWorkbook(QStringLiteral("工作表已损坏（单元格 %1 不在它所在的行）。").arg(Utf8(ref.value())));
+                } else if (++col >= kMaxSheetCols) {
+                    throw TBadWorkbook(TooLarge());
+                }
+                ReadCell(c, col);
+            }
+        }
+    }
+
+    void ReadCell(const pugi::xml_node &c, int col)
+    {
+        const char *type = c.attribute("t").value();
+        auto typeIs = [type](const char *t) { return std::strcmp(type, t) == 0; };
+        const pugi::xml_node v = Child(c, "v");
+        QString text;
+        if (typeIs("inlineStr")) {
+            text = StringItem(Child(c, "is"));
+        } else if (!v) {
+            return;
+        } else if (typeIs("s")) {
+            const long long index = v.text().as_llong(-1);
+            if (index < 0 || index >= qint64(Shared.size()))
+                throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
+            text = Shared[size_t(index)];
+        } else if (typeIs("b")) {
+            text = v.text().as_int() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (typeIs("str") || typeIs("e")) {
+            text = Utf8(v.text().get());
+        } else if (typeIs("d")) {
+            text = Utf8(v.text().get()).left(10);
+        } else {
+            const char *raw = v.text().get();
+            const int style = c.attribute("s").as_int();
+            double serial = 0;
+            if (style >= 0 && style < int(DateStyles.size()) && DateStyles[size_t(style)] &&
+                ParseFloat(Utf8(raw).trimmed(), serial) && serial >= 0 && serial < 2958466)
+                text = DateText(serial, Date1904);
+            else
+                text = NumberText(raw);
+        }
+        Out.Put(col, Row, text);
+    }
+};
+
+// Reads a worksheet's rows a few kilobytes at a time, so the parsed nodes stay small and in
+// memory already touched: the text of <sheetData> is cut after row end tags, each run parsed
+// alone; the worksheet around it is parsed without its rows. False, with out partly filled, when
+// anything is unusual (a run or the rest not well formed, a bad row, no row end tags to cut at):
+// the caller then reads the whole document as one, which gives the same rows or the error.
+bool ReadSheetDataInChunks(const QByteArray &xml, TRowReader &reader)
+{
+    constexpr qsizetype kChunk = 8192;
+    if (xml.size() < 4 * kChunk)
+        return false;
+    const QByteArrayView text(xml);
+    // Runs are read as UTF-8: a declaration naming another encoding takes the whole reading.
+    if (xml.startsWith("<?xml") || xml.startsWith("\xEF\xBB\xBF<?xml")) {
+        const QByteArray declaration = xml.left(text.indexOf("?>")).toLower();
+        const qsizetype enc = declaration.indexOf("encoding");
+        if (enc >= 0 && !declaration.mid(enc).contains("utf-8"))
+            return false;
+    }
+    // <sheetData ...> or <prefix:sheetData ...>
+    qsizetype open = -1, nameStart = -1;
+    for (qsizetype at = text.indexOf("sheetData"); at > 0; at = text.indexOf("sheetData", at + 1)) {
+        qsizetype b = at;
+        while (b > 0 && text[b - 1] != '<' && text[b - 1] != '/' && text[b - 1] != ' ' && text[b - 1] != '>')
+            --b;
+        const char after = at + 9 < text.size() ? text[at + 9] : '\0';
+        if (b > 0 && text[b - 1] == '<' && (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n')) {
+            open = b - 1;
+            nameStart = b;
+            break;
+        }
+    }
+    if (open < 0)
+        return false;
+    const QByteArray name = xml.mid(nameStart, text.indexOf("sheetData", nameStart) + 9 - nameStart);
+    const qsizetype openEnd = text.indexOf('>', open);
+    if (openEnd < 0 || text[openEnd - 1] == '/')
+        return false;
+    const qsizetype close = text.lastIndexOf("</" + name + ">");
+    if (close < openEnd)
+        return false;
+    // The worksheet without its rows must be well formed and hold this <sheetData> as the first.
+    const QByteArray skeleton = xml.left(openEnd + 1) + xml.mid(close);
+    pugi::xml_document outer;
+    if (!outer.load_buffer(skeleton.constData(), size_t(skeleton.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+        return false;
+    const pugi::xml_node data = Child(outer.document_element(), "sheetData");
+    if (!data || data.first_child() || data.name() != std::string_view(name.constData(), size_t(name.size())))
+        return false;
+    // The end tag of the first row element names the cut.
+    qsizetype first = text.indexOf('<', openEnd + 1);
+    if (first < 0 || first >= close || text[first + 1] == '!' || text[first + 1] == '?' || text[first + 1] == '/')
+        return false;
+    qsizetype nameEnd = first + 1;
+    while (nameEnd < close && text[nameEnd] != ' ' && text[nameEnd] != '>' && text[nameEnd] != '/' && text[nameEnd] != '\t' &&
+           text[nameEnd] != '\r' && text[nameEnd] != '\n')
+        ++nameEnd;
+    const QByteArray rowEnd = "</" + xml.mid(first + 1, nameEnd - first - 1) + ">";
+    try {
+        pugi::xml_document run;
+        for (qsizetype from = openEnd + 1; from < close;) {
+            qsizetype to = close;
+            if (close - from > 2 * kChunk) {
+                const qsizetype cut = text.indexOf(rowEnd, from + kChunk);
+                if (cut >= 0 && cut < close)
+                    to = cut + rowEnd.size();
+            }
+            if (!run.load_buffer(xml.constData() + from, size_t(to - from),
+                                 pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment, pugi::encoding_utf8))
+                return false;
+            reader.ReadRows(run);
+            from = to;
+        }
+    } catch (const TBadWorkbook &) {
+        return false;
+    }
+    return true;
+}
+
 void ReadWorkbook(const QString &path, TImportedRows &out)
 {
     TOoxmlPackage pkg;
@@ -289,61 +439,18 @@ void ReadWorkbook(const QString &path, TImportedRows &out)
         dateStyles = DateStyles(styles);
     }
 
+    QByteArray sheetXml;
+    if (!pkg.Read(sheetPart, sheetXml, &error))
+        throw TBadWorkbook(error);
+    TRowReader reader{out, shared, dateStyles, date1904};
+    if (ReadSheetDataInChunks(sheetXml, reader))
+        return;
+    out = TImportedRows();
+    reader.Row = -1;
     pugi::xml_document sheet;
-    LoadXml(pkg, sheetPart, sheet);
-    const pugi::xml_node data = Child(sheet.document_element(), "sheetData");
-    int row = -1;
-    for (pugi::xml_node rowNode : data.children()) {
-        if (!Is(rowNode, "row"))
-            continue;
-        const pugi::xml_attribute rAttr = rowNode.attribute("r");
-        row = rAttr ? rAttr.as_int() - 1 : row + 1;
-        if (row < 0 || row >= kMaxSheetRows)
-            throw TBadWorkbook(TooLarge());
-        int col = -1;
-        for (pugi::xml_node c : rowNode.children()) {
-            if (!Is(c, "c"))
-                continue;
-            if (const pugi::xml_attribute ref = c.attribute("r")) {
-                int refRow = 0;
-                if (!ParseReference(ref.value(), col, refRow))
-                    throw TBadWorkbook(TooLarge());
-                if (refRow != row)
-                    throw TBadWorkbook(QStringLiteral("工作表已损坏（单元格 %1 不在它所在的行）。").arg(Utf8(ref.value())));
-            } else if (++col >= kMaxSheetCols) {
-                throw TBadWorkbook(TooLarge());
-            }
-            const std::string type = c.attribute("t").value();
-            const pugi::xml_node v = Child(c, "v");
-            QString text;
-            if (type == "inlineStr") {
-                text = StringItem(Child(c, "is"));
-            } else if (!v) {
-                continue;
-            } else if (type == "s") {
-                const long long index = v.text().as_llong(-1);
-                if (index < 0 || index >= qint64(shared.size()))
-                    throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
-                text = shared[size_t(index)];
-            } else if (type == "b") {
-                text = v.text().as_int() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == "str" || type == "e") {
-                text = Utf8(v.text().get());
-            } else if (type == "d") {
-                text = Utf8(v.text().get()).left(10);
-            } else {
-                const char *raw = v.text().get();
-                const int style = c.attribute("s").as_int();
-                double serial = 0;
-                if (style >= 0 && style < int(dateStyles.size()) && dateStyles[size_t(style)] &&
-                    ParseFloat(Utf8(raw).trimmed(), serial) && serial >= 0 && serial < 2958466)
-                    text = DateText(serial, date1904);
-                else
-                    text = NumberText(raw);
-            }
-            out.Put(col, row, text);
-        }
-    }
+    if (!sheet.load_buffer(sheetXml.constData(), size_t(sheetXml.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+        throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(sheetPart));
+    reader.ReadRows(Child(sheet.document_element(), "sheetData"));
 }
 
 } // namespace

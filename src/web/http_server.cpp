@@ -715,12 +715,23 @@ void THttpServerQuillendor::ServerException(const QString &message)
     WriteToLog(message);
 }
 
+namespace {
+
+// "yyyy年M月d日" without parsing the format on every page.
+QString DateText(QDate date)
+{
+    return QString::number(date.year()).rightJustified(4, u'0') + u'年' + QString::number(date.month()) + u'月'
+           + QString::number(date.day()) + u'日';
+}
+
+} // namespace
+
 QString THttpServerQuillendor::FillPageHeader(const QString &text) const
 {
     return TWebService::FillTemplate(
         text, {QStringLiteral("#顶部导航#"), QStringLiteral("#用户信息#")},
         {pages_->NavBarOffline(), QStringLiteral("<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> ")
-                                      + QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))});
+                                      + DateText(QDate::currentDate())});
 }
 
 void THttpServerQuillendor::SendPage(TWebReply &reply, const QString &text, bool fillHeader, int status) const

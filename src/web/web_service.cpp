@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 namespace fw {
 
 namespace {
@@ -172,11 +175,108 @@ void TWebService::PrepareTitles()
     ReplaceAllFast(testListTemplate_, u"#标题#", QStringLiteral("测验库 - ") + kProduct);
 }
 
+namespace {
+
+// A piece of a text being filled: a run of characters without '#', or one '#'.
+struct TFillPiece {
+    const QChar *Data;
+    qsizetype Size;
+    bool Hash;
+};
+
+void AppendPieces(std::vector<TFillPiece> &pieces, QStringView text)
+{
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'#'); at >= 0; at = text.indexOf(u'#', at + 1)) {
+        if (at > from)
+            pieces.push_back({text.data() + from, at - from, false});
+        pieces.push_back({text.data() + at, 1, true});
+        from = at + 1;
+    }
+    if (from < text.size())
+        pieces.push_back({text.data() + from, text.size() - from, false});
+}
+
+// True when the runs of pieces [first, last) spell text.
+bool RunsSpell(const TFillPiece *first, const TFillPiece *last, QStringView text)
+{
+    qsizetype at = 0;
+    for (; first != last; ++first) {
+        if (QStringView(first->Data, first->Size) != text.mid(at, first->Size))
+            return false;
+        at += first->Size;
+    }
+    return at == text.size();
+}
+
+bool IsHashKey(QStringView key)
+{
+    return key.size() >= 2 && key.front() == u'#' && key.back() == u'#' && !key.mid(1, key.size() - 2).contains(u'#');
+}
+
+} // namespace
+
+// Keys of the form "#name#" (the usual case) are filled in one pass over the text's pieces with
+// exactly the result of replacing key by key: every '#' of the text being filled, the template's
+// or a value's, is a piece, so an occurrence of a key is a '#' piece, runs that spell its name and
+// the next '#' piece. Other keys take the replacement key by key.
 QString TWebService::FillTemplate(const QString &text, const QStringList &keys, const QStringList &values)
 {
-    QString out = text;
-    for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i)
-        ReplaceAllFast(out, keys[i], values[i]);
+    const qsizetype count = std::min(keys.size(), values.size());
+    if (!std::all_of(keys.begin(), keys.begin() + count, [](const QString &k) { return IsHashKey(k); })) {
+        QString out = text;
+        for (qsizetype i = 0; i < count; ++i)
+            ReplaceAllFast(out, keys[i], values[i]);
+        return out;
+    }
+    std::vector<TFillPiece> pieces, next, value;
+    AppendPieces(pieces, text);
+    bool filled = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView name = QStringView(keys[i]).mid(1, keys[i].size() - 2);
+        bool valueCut = false;
+        next.clear();
+        next.reserve(pieces.size());
+        qsizetype open = -1;   // the last '#' piece in next that may start an occurrence
+        qsizetype runs = 0;    // characters since it
+        for (const TFillPiece &piece : pieces) {
+            if (!piece.Hash) {
+                next.push_back(piece);
+                runs += piece.Size;
+                continue;
+            }
+            if (open >= 0 && runs == name.size() && RunsSpell(next.data() + open + 1, next.data() + next.size(), name)) {
+                next.resize(size_t(open));
+                if (!valueCut) {
+                    value.clear();
+                    if (i + 1 < count)
+                        AppendPieces(value, values[i]);
+                    else if (!values[i].isEmpty())   // no later key looks into the last value
+                        value.push_back({values[i].constData(), values[i].size(), false});
+                    valueCut = true;
+                }
+                next.insert(next.end(), value.begin(), value.end());
+                open = -1;   // this '#' belonged to the occurrence
+                filled = true;
+                continue;
+            }
+            next.push_back(piece);
+            open = qsizetype(next.size()) - 1;
+            runs = 0;
+        }
+        pieces.swap(next);
+    }
+    if (!filled)
+        return text;
+    qsizetype size = 0;
+    for (const TFillPiece &piece : pieces)
+        size += piece.Size;
+    QString out(size, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const TFillPiece &piece : pieces) {
+        std::copy_n(piece.Data, piece.Size, to);
+        to += piece.Size;
+    }
     return out;
 }
 

@@ -127,3 +127,38 @@ TEST(TextCodec, TableEncodingAgreesWithIconvForEveryCharacter)
     EXPECT_EQ(ToGbkHtml(lone), ByIconv("GBK", asUtf8, entity));
     EXPECT_EQ(ToGB18030(lone), ByIconv("GB18030", asUtf8, [](char32_t) { return QByteArray("?"); }));
 }
+
+// Every two-byte code, and the input as a whole, decodes as iconv decodes it; a file with a
+// four-byte code or a bad byte in it still decodes as a whole.
+TEST(TextCodec, DecodingAgreesWithIconvForEveryTwoByteCode)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    auto byIconv = [cd](const QByteArray &in) {
+        char buf[16];
+        char *src = const_cast<char *>(in.constData()), *dst = buf;
+        size_t inLeft = size_t(in.size()), outLeft = sizeof buf;
+        if (iconv(cd, &src, &inLeft, &dst, &outLeft) == size_t(-1) || inLeft != 0)
+            return QString();
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(buf), qsizetype(dst - buf) / 2);
+    };
+    QByteArray all;
+    QString expected;
+    int mismatches = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const QByteArray code{char(lead), char(trail)};
+            const QString one = byIconv(code);
+            if (one.isEmpty())
+                continue;
+            if (FromGB18030("a" + code + "b") != "a" + one + "b" && ++mismatches < 5)
+                ADD_FAILURE() << std::hex << lead << ' ' << trail;
+            all += code;
+            expected += one;
+        }
+    iconv_close(cd);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(FromGB18030(all), expected);
+    // 0x81308130 is U+0080; 0x80 starts nothing.
+    EXPECT_EQ(FromGB18030(QByteArray::fromHex("D5C5813081304180D5C5")),
+              QStringLiteral("张") + QChar(0x80) + QStringLiteral("A\uFFFD张"));
+}

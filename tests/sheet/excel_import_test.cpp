@@ -207,3 +207,73 @@ TEST(ExcelImport, XlsxNumbersShowAsTheirValueWrites)
         EXPECT_EQ(s.DisplayText(i, 0), FormatGeneral(v)) << raws[i].toStdString();
     }
 }
+
+// A worksheet of many rows reads as its values say, whatever its markup between the rows, and a
+// large worksheet broken anywhere is refused as a small one is.
+TEST(ExcelImport, LargeWorksheetsReadLikeSmallOnes)
+{
+    constexpr int kRows = 3000;
+    std::vector<std::vector<QString>> expected;
+    auto rows = [&expected](const char *prefix, const char *between, int commentAt, int badAt) {
+        expected.clear();
+        QByteArray xml;
+        const QByteArray p(prefix);
+        for (int r = 0; r < kRows; ++r) {
+            if (r == commentAt)
+                xml += "<!-- </" + p + "row> --><?hint </" + p + "row>?>";
+            const QByteArray n = QByteArray::number(r + 1);
+            const QByteArray ref = r % 7 == 3 ? QByteArray() : " r=\"" + n + "\"";   // some rows count on
+            xml += "<" + p + "row" + ref + ">";
+            if (r % 11 == 5) {
+                xml += "</" + p + "row>" + between;
+                expected.push_back({"", "", ""});
+                continue;
+            }
+            const QByteArray b = r == badAt ? "B" + QByteArray::number(r + 5) : "B" + n;
+            xml += "<" + p + "c r=\"A" + n + "\" t=\"inlineStr\"><" + p + "is><" + p + "t>学&amp;生&lt;" + n + "</" + p + "t></" + p +
+                   "is></" + p + "c><" + p + "c r=\"" + b + "\"><" + p + "v>" + QByteArray::number(r * 0.5) + "</" + p + "v></" + p +
+                   "c><" + p + "c r=\"C" + n + "\" s=\"1\"><" + p + "v>41153</" + p + "v></" + p + "c></" + p + "row>" + between;
+            expected.push_back({"学&生<" + QString::number(r + 1), QString::number(r * 0.5), "2012-09-01"});
+        }
+        return xml;
+    };
+    auto sheet = [](const char *prefix, const QByteArray &rowsXml, const char *tail) {
+        const QByteArray p(prefix);
+        const QByteArray ns = p.isEmpty() ? QByteArray("xmlns") : "xmlns:" + p.left(p.size() - 1);
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + p + "worksheet " + ns +
+               "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><" + p + "dimension ref=\"A1:C3000\"/><" + p +
+               "sheetData>" + rowsXml + "</" + p + "sheetData>" + tail + "</" + p + "worksheet>";
+    };
+    struct Case {
+        const char *what;
+        const char *prefix;
+        const char *between;
+        int commentAt;
+        int badAt;
+        const char *tail;
+        const char *message;   // null: imports
+    };
+    const Case cases[] = {
+        {"plain", "", "", -1, -1, "", nullptr},
+        {"prefixed names, line breaks between rows", "x:", "\r\n  ", -1, -1, "", nullptr},
+        {"row end tags in a comment", "", "\n", 1700, -1, "", nullptr},
+        {"broken after the rows", "", "", -1, -1, "<pageMargins", "XML"},
+        {"a bad cell far down", "", "", -1, 2500, "", "不在它所在的行"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath("large.xlsx");
+        WriteZip(path, Workbook(sheet(c.prefix, rows(c.prefix, c.between, c.commentAt, c.badAt), c.tail)));
+        TSheet s;
+        s.SetText(0, 0, "kept");
+        QString error;
+        if (c.message) {
+            EXPECT_FALSE(ImportExcel(path, s, &error)) << c.what;
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.what << ": " << error.toStdString();
+            EXPECT_EQ(s.DisplayText(0, 0), "kept") << c.what;
+            continue;
+        }
+        ASSERT_TRUE(ImportExcel(path, s, &error)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(Texts(s), expected) << c.what;
+    }
+}

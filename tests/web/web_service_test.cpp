@@ -6,6 +6,8 @@
 #include "web/misc_template_source.h"
 #include "web_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,51 @@ TEST_F(WebServiceTest, TemplatesAreFilledKeyByKey)
     source_.Files.remove(QStringLiteral("About.htm"));
     web.Reload();
     EXPECT_EQ(web.AboutPage(), QString());
+}
+
+// The one-pass fill gives what replacing key by key gives, on tricky texts and on the shipped
+// templates with the values the pages put in.
+TEST(FillTemplate, EqualsReplacingKeyByKey)
+{
+    auto keyByKey = [](QString text, const QStringList &keys, const QStringList &values) {
+        for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i)
+            text.replace(keys[i], values[i]);
+        return text;
+    };
+    struct Case {
+        const char *what;
+        QString text;
+        QStringList keys, values;
+    };
+    const QStringList ab = {"#a#", "#b#"};
+    const Case cases[] = {
+        {"plain", "x #a# y #b# #a#", ab, {"1", "2"}},
+        {"keys sharing a '#'", "#a#b# #b#a#", ab, {"1", "2"}},
+        {"a value holding a later key", "#a#", ab, {"<#b#>", "2"}},
+        {"a value holding its own key", "#a# #a#", ab, {"#a#", "2"}},
+        {"an empty value joins its neighbours into a key", "#x#a#b#", {"#a#", "#xb#"}, {"", "!"}},
+        {"a value's '#' meets the template's", "#a#b#", {"#a#", "#1b#"}, {"#1", "!"}},
+        {"colours around keys", "<td bgcolor=\"#FFFFFF\">#a#</td><a href=\"#\">#b#</a>", ab, {"#000000", "#"}},
+        {"an empty name", "### #a#", {"##", "#a#"}, {"h", "1"}},
+        {"no key found", "#c# # ##", ab, {"1", "2"}},
+        {"keys not of the #name# form", "a#b c", {"a", "#b"}, {"#b", "1"}},
+        {"more keys than values", "#a# #b#", ab, {"1"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TWebService::FillTemplate(c.text, c.keys, c.values), keyByKey(c.text, c.keys, c.values)) << c.what;
+
+    const QStringList keys = {"#标题#", "#子标题#", "#内容#", "#脚本#", "#顶部导航#", "#用户信息#"};
+    const QStringList values = {"成绩 - <b>#子标题#</b>", "", "<td bgcolor=\"#E0E0E0\">#用户信息#</td>#", "",
+                                "<a href=\"#\">首页</a>", "<img src=\"offline.gif\"> 2026年4月1日"};
+    const QDir pages(QStringLiteral(FW_SOURCE_DIR "/resources/web/pages"));
+    const QStringList files = pages.entryList({"*.htm"});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        QFile f(pages.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(TWebService::FillTemplate(text, keys, values), keyByKey(text, keys, values)) << name.toStdString();
+    }
 }
 
 TEST_F(WebServiceTest, StaticFilesStayInsideTheServedFolders)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Cold start of the program to its main window on a virtual X display, each run in a fresh data
+# folder, beside a bare Qt main window process (the anchor). A start is timed from the launch
+# to the window mapped (asked of xdotool every few milliseconds); then the process is ended.
+#   bench/shell/cold_start.sh <build folder> [runs]
+set -euo pipefail
+build=${1:?build folder}
+runs=${2:-7}
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/install-deps --bench)"; exit 1; }
+done
+program="$build/src/app/fenwick"
+anchor="$build/bench/shell/start_anchor_window"
+display=":$(( 90 + RANDOM % 400 ))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+scratch=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Milliseconds from launch to the window of the launched process mapped.
+start_ms() {
+  local t0 pid t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  # (xdotool's own --sync looks only every half second)
+  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.005; done
+  t1=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo $(( (t1 - t0) / 1000000 ))
+}
+
+stats() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "min %d ms, median %d ms", a[1], m}'; }
+
+ours=() bare=()
+for i in $(seq "$runs"); do
+  home="$scratch/home$i"
+  mkdir -p "$home"
+  ours+=("$(FENWICK_HOME=$home start_ms "$program")")
+  bare+=("$(start_ms "$anchor")")
+done
+o=$(printf '%s\n' "${ours[@]}" | stats)
+b=$(printf '%s\n' "${bare[@]}" | stats)
+om=$(printf '%s\n' "${ours[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
+bm=$(printf '%s\n' "${bare[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
+echo "program, fresh folder: $o (runs: ${ours[*]})"
+echo "bare main window:      $b (runs: ${bare[*]})"
+awk -v o="$om" -v b="$bm" 'BEGIN {printf "median ratio: %.2fx the bare window\n", o / b}'
