@@ -2,6 +2,8 @@
 
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
+#include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/class_summary.h"
 #include "statistics/report_kit.h"
@@ -9,6 +11,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -88,6 +91,8 @@ void TfrmMultiClass::RebuildView()
     if (!FExam)
         return;
     RebuildComparisonSheet(FSheet, *FExam, tcInfo->currentIndex());
+    // Rates such as "66.67%" must not lose their first digit in this font.
+    WidenColumnsToText(FSheet, FGrid->horizontalHeader()->font());
     FModel->Reset();
     ApplySheetLayout(FGrid, FSheet);
 

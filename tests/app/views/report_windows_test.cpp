@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTimer>
@@ -95,6 +96,41 @@ TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
     EXPECT_EQ(tabs, (QStringList{"语文", "数学", "英语", "全科目"}));
     EXPECT_EQ(editorTitle, QStringLiteral("高一期中考试-语文科-考试质量分析表"));
     EXPECT_TRUE(offMeanwhile);
+}
+
+// Every figure of the comparison table fits its column: a clipped "66.67%" reads as "56.67%".
+TEST_F(ProgramReports, ClassComparisonShowsEveryFigureWhole)
+{
+    QStringList clipped;
+    int checked = 0;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        auto *bar = form->findChild<QTabBar *>(QStringLiteral("tcInfo"));
+        auto *grid = form->findChild<QTableView *>();
+        ASSERT_TRUE(bar && grid);
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            bar->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QAbstractItemModel *model = grid->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    if (grid->columnSpan(r, c) > 1)
+                        continue;
+                    const QString text = model->index(r, c).data().toString();
+                    if (text.isEmpty())
+                        continue;
+                    const QFont font = model->index(r, c).data(Qt::FontRole).value<QFont>();
+                    ++checked;
+                    // The cell painter keeps a few pixels of padding around the text.
+                    if (QFontMetrics(font).horizontalAdvance(text) + 6 > grid->columnWidth(c))
+                        clipped << bar->tabText(tab) + QLatin1Char(':') + text;
+                }
+        }
+        form->close();
+    });
+    ViewAction("ac_MultiClass")->trigger();
+    EXPECT_GT(checked, 0);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ProgramReports, TeacherSetupPublishesTheNamesAndARecomputationKeepsThem)
