@@ -7,7 +7,7 @@
 
 #include "../statistics/bench_loader_sheet.h"
 #include "foundation/files.h"
-#include "statistics/item_sheet.h"
+#include "item_sheet_sample.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -27,24 +27,8 @@ const TExam &Grade()
 // The item analysis of `items` items answered by 300 students.
 std::shared_ptr<TItemAnalysisResult> Items(int items)
 {
-    TSheet sheet;
-    sheet.SetColCount(items + 1);
-    sheet.SetRowCount(301);
-    for (int j = 0; j < items; ++j)
-        sheet.SetText(j + 1, 0, QStringLiteral("%1~%2").arg(j + 1).arg(2 + j % 4));
-    for (int s = 0; s < 300; ++s) {
-        sheet.SetText(0, s + 1, QStringLiteral("生%1").arg(s));
-        for (int j = 0; j < items; ++j)
-            sheet.SetText(j + 1, s + 1, QString::number((s * (j + 3) + s / 7 + j) % (3 + j % 4)));
-    }
-    TItemSheetData data;
     QString message;
-    ParseItemSheet(sheet, data, message);
-    auto result = std::make_shared<TItemAnalysisResult>();
-    result->Stats.SetScores(data.Matrix);
-    result->Stats.Compute();
-    BuildItemResultSheet(result->Stats, data.Items, result->Sheet1);
-    return result;
+    return sample::AnalyseItems(sample::ItemScoreSheet(items, 300, 7), message);
 }
 
 TReportPicture Picture(int w, int h)

@@ -2,7 +2,7 @@
 // the grade's score-section bars (400 x 280) of a computed exam of 3,000 students in 30 classes.
 
 #include "../statistics/bench_loader_sheet.h"
-#include "bench_app.h"
+#include "bench_application.h"
 
 #include "statistics/general_stats_summary.h"
 #include "statistics/item_sheet.h"

@@ -2,7 +2,7 @@
 // computed exam of 3,000 students in 30 classes and 10 subjects.
 
 #include "../statistics/bench_loader_sheet.h"
-#include "bench_app.h"
+#include "bench_application.h"
 
 #include "reports/ui/subject_stats_page.h"
 

@@ -2,7 +2,7 @@
 // The test has 10 chapters x 8 sections x 6 points of knowledge (490 nodes), 60 skills and 30
 // methods, in a keyed TestPoint.db.
 
-#include "bench_app.h"
+#include "bench_application.h"
 #include "foundation/prompt.h"
 #include "reports/ui/test_point_picker.h"
 #include "storage/test_point_db.h"

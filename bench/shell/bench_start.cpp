@@ -12,7 +12,7 @@
 
 namespace {
 
-using fw::bench::EnsureWindowApplication;
+using fw::bench::EnsureBenchApplication;
 
 // The program's views, when the build has them.
 fw::TfrmMain::TViewFactory ProgramViewsOf(fw::TfrmMain &window)
@@ -34,7 +34,7 @@ BENCHMARK(BM_ColdStartFreshFolder)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void BM_ColdStartExistingDatabases(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     QTemporaryDir dir;
     {
         fw::TdmMain dm;
@@ -50,7 +50,7 @@ BENCHMARK(BM_ColdStartExistingDatabases)->Unit(benchmark::kMillisecond)->Iterati
 // The anchor: a bare main window of the same size, shown.
 void BM_BareMainWindow(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     for (auto _ : state) {
         QMainWindow window;
         window.resize(1024, 768);

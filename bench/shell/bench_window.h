@@ -2,10 +2,10 @@
 // What the benchmarks of the program's window share: one offscreen QApplication, and a start of the
 // main window with a set of views, timed up to the window shown.
 
+#include "bench_application.h"
 #include "shell/data_module.h"
 #include "shell/ui/main_window.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -13,17 +13,6 @@
 #include <memory>
 
 namespace fw::bench {
-
-inline void EnsureWindowApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qApp)
-        new QApplication(argc, argv);
-}
 
 // The views a start creates, made for its window; an empty factory leaves every view a placeholder.
 using TViewsFor = std::function<TfrmMain::TViewFactory(TfrmMain &window)>;
@@ -51,7 +40,7 @@ inline void StartOnce(benchmark::State &state, const QString &folder, const TVie
 // Starts, each over a fresh data folder (made and removed outside the timing).
 inline void StartInFreshFolders(benchmark::State &state, const TViewsFor &views)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();

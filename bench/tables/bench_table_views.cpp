@@ -15,7 +15,7 @@
 
 namespace {
 
-using fw::bench::EnsureWindowApplication;
+using fw::bench::EnsureBenchApplication;
 
 class TSilentPrompt final : public fw::IPrompt {
 public:
@@ -36,7 +36,7 @@ const char *const kCriticalViews[] = {"frmTDistribution", "frmFCheck", "frmCC", 
 
 void BM_CreateCriticalTableViews(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     TSilentPrompt prompt;
     TNullClipboard clipboard;
     for (auto _ : state) {
@@ -53,7 +53,7 @@ BENCHMARK(BM_CreateCriticalTableViews)->Unit(benchmark::kMillisecond);
 // Alternating denominators so every look-up moves the mark.
 void BM_FLookupWithHighlight(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     TSilentPrompt prompt;
     TNullClipboard clipboard;
     QWidget parent;
@@ -71,7 +71,7 @@ BENCHMARK(BM_FLookupWithHighlight)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateValueTableViews(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     TNullClipboard clipboard;
     for (auto _ : state) {
         QWidget parent;
@@ -89,7 +89,7 @@ BENCHMARK(BM_CreateValueTableViews)->Unit(benchmark::kMillisecond);
 // z = 3.99: 400 points above, 800 below; alternating with a miss so every round redraws.
 void BM_NormalCurveLookup399(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     TNullClipboard clipboard;
     fw::TfrmNCArea view(clipboard);
     view.resize(900, 700);
@@ -105,7 +105,7 @@ BENCHMARK(BM_NormalCurveLookup399)->Unit(benchmark::kMillisecond);
 
 void BM_FillRandomDigitsWidth50(benchmark::State &state)
 {
-    EnsureWindowApplication();
+    EnsureBenchApplication();
     TNullClipboard clipboard;
     fw::TfrmRandNum view(clipboard);
     view.WidthBox()->setCurrentIndex(49);

@@ -22,14 +22,8 @@ const char *const kExamPlaceholders[] = {"#考试名称#", "#科目#", "#分制#
                                          "#方差#", "#偏度#", "#峰度#", "#全距#", "#众数#", "#中位数#", "#差异系数#",
                                          "#四分差#", "#难度#", "#各班#", "#分数段表#", "#分数段图#"};
 
-class TermReport : public ::testing::Test {
+class TermReport : public TReportWriterTest<10> {
 protected:
-    QTemporaryDir dir;
-    QString out = dir.filePath(QStringLiteral("out"));
-    std::unique_ptr<TWordExport> word = MakeWordExport(out);
-    TCountingProgress progress;
-    std::shared_ptr<TExam> exam = FixtureExam();
-    std::shared_ptr<TItemAnalysisResult> items = ItemAnalysis(10);
 
     TTermReportInput Input(const QString &subject = QStringLiteral("数学"))
     {
@@ -38,7 +32,7 @@ protected:
 
     TWrittenReport Write(const TTermReportInput &in)
     {
-        return WriteAndRead(*word, progress, TermReportSteps(in), [&](QString *error) { return WriteTermReport(*word, in, progress, error); });
+        return WriteWith(TermReportSteps, WriteTermReport, in);
     }
 
     // Table 6: a heading row, then four rows per item, its number over them.

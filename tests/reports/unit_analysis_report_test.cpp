@@ -14,14 +14,8 @@ using namespace fw::sample;
 
 namespace {
 
-class UnitReport : public ::testing::Test {
+class UnitReport : public TReportWriterTest<12> {
 protected:
-    QTemporaryDir dir;
-    QString out = dir.filePath(QStringLiteral("out"));
-    std::unique_ptr<TWordExport> word = MakeWordExport(out);
-    TCountingProgress progress;
-    std::shared_ptr<TExam> exam = FixtureExam();
-    std::shared_ptr<TItemAnalysisResult> items = ItemAnalysis(12);
     TReportPicture bars = SectionBars();
 
     TUnitReportInput FullInput()
@@ -33,7 +27,7 @@ protected:
 
     TWrittenReport Write(const TUnitReportInput &in)
     {
-        return WriteAndRead(*word, progress, UnitReportSteps(in), [&](QString *error) { return WriteUnitReport(*word, in, progress, error); });
+        return WriteWith(UnitReportSteps, WriteUnitReport, in);
     }
 };
 

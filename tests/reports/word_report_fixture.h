@@ -3,6 +3,7 @@
 // counts, chart pictures, item analyses and reading a written report's tables back.
 
 #include "docx_fixture.h"
+#include "item_sheet_sample.h"
 #include "foundation/files.h"
 #include "foundation/prompt.h"
 #include "reports/term_report.h"
@@ -70,25 +71,9 @@ inline QByteArray ChartPng(int w, int h, QRgb fill)
 // The item analysis of an item sheet of `items` items ("1~p" ... with points 2..5) and 24 students.
 inline std::shared_ptr<TItemAnalysisResult> ItemAnalysis(int items)
 {
-    TSheet sheet;
-    sheet.SetColCount(items + 1);
-    sheet.SetRowCount(25);
-    for (int j = 0; j < items; ++j)
-        sheet.SetText(j + 1, 0, QStringLiteral("%1~%2").arg(j + 1).arg(2 + j % 4));
-    for (int s = 0; s < 24; ++s) {
-        sheet.SetText(0, s + 1, QStringLiteral("生%1").arg(s));
-        for (int j = 0; j < items; ++j) {
-            const int points = 2 + j % 4;
-            sheet.SetText(j + 1, s + 1, QString::number((s * (j + 3) + s / 3 + j) % (points + 1)));
-        }
-    }
-    TItemSheetData data;
     QString message;
-    EXPECT_TRUE(ParseItemSheet(sheet, data, message)) << message.toStdString();
-    auto result = std::make_shared<TItemAnalysisResult>();
-    result->Stats.SetScores(data.Matrix);
-    result->Stats.Compute();
-    BuildItemResultSheet(result->Stats, data.Items, result->Sheet1);
+    auto result = sample::AnalyseItems(sample::ItemScoreSheet(items, 24, 3), message);
+    EXPECT_TRUE(result != nullptr) << message.toStdString();
     return result;
 }
 
@@ -113,6 +98,18 @@ inline TReportPicture SectionBars() { return {ChartPng(400, 280, 0xff88aadd), {4
 inline TReportPicture DifficultyCurve() { return {ChartPng(555, 206, 0xfffaf0ed), {555, 206}}; }
 inline TReportPicture DiscriminationCurve() { return {ChartPng(555, 206, 0xffebebd8), {555, 206}}; }
 
+// What both report inputs take alike: the section bars, the item results with their two curves,
+// and 2026-04-20 as the day of writing.
+template <class TInput>
+void SetPicturesAndDate(TInput &in, const TItemAnalysisResult *items)
+{
+    in.SectionPicture = SectionBars();
+    in.Items = items;
+    in.DifficultyCurve = DifficultyCurve();
+    in.DiscriminationCurve = DiscriminationCurve();
+    in.Today = QDate(2026, 4, 20);
+}
+
 // The unit report of 2班/数学 of the engine's fixture, its teacher 王老师, with lists of 3, 2 and 1
 // points and the given item results, written on 2026-04-20.
 inline TUnitReportInput ClassUnitReport(TExam &exam, const TItemAnalysisResult *items)
@@ -128,11 +125,7 @@ inline TUnitReportInput ClassUnitReport(TExam &exam, const TItemAnalysisResult *
     in.Exam = &exam;
     in.Entry = entry;
     in.Subject = subject;
-    in.SectionPicture = SectionBars();
-    in.Items = items;
-    in.DifficultyCurve = DifficultyCurve();
-    in.DiscriminationCurve = DiscriminationCurve();
-    in.Today = QDate(2026, 4, 20);
+    SetPicturesAndDate(in, items);
     return in;
 }
 
@@ -144,11 +137,7 @@ inline TTermReportInput TermReportInput(const TExam *exam, const QString &subjec
     in.KnowledgePoints = {QStringLiteral("集合"), QStringLiteral("函数"), QStringLiteral("数列"), QStringLiteral("三角")};
     in.Exam = exam;
     in.SubjectText = subject;
-    in.SectionPicture = SectionBars();
-    in.Items = items;
-    in.DifficultyCurve = DifficultyCurve();
-    in.DiscriminationCurve = DiscriminationCurve();
-    in.Today = QDate(2026, 4, 20);
+    SetPicturesAndDate(in, items);
     return in;
 }
 
@@ -232,5 +221,26 @@ TWrittenReport WriteAndRead(TWordExport &word, TCountingProgress &progress, int 
     EXPECT_FALSE(report.AllText().contains(u'#')) << report.AllText().toStdString();
     return report;
 }
+
+// A report-writer test: a filler writing into a temporary folder, a counting progress, the
+// engine's fixture exam and an item analysis of `Items` items.
+template <int Items>
+class TReportWriterTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString out = dir.filePath(QStringLiteral("out"));
+    std::unique_ptr<TWordExport> word = MakeWordExport(out);
+    TCountingProgress progress;
+    std::shared_ptr<TExam> exam = sample::FixtureExam();
+    std::shared_ptr<TItemAnalysisResult> items = ItemAnalysis(Items);
+
+    // Writes in with the writer, checks its progress and reads the report back.
+    template <class TInput>
+    TWrittenReport WriteWith(int (*steps)(const TInput &),
+                             bool (*writer)(TWordExport &, const TInput &, IProgress &, QString *), const TInput &in)
+    {
+        return WriteAndRead(*word, progress, steps(in), [&](QString *error) { return writer(*word, in, progress, error); });
+    }
+};
 
 } // namespace fw::test

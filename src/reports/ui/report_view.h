@@ -7,11 +7,13 @@
 #include "reports/unit_report.h"
 #include "reports/word_export.h"
 #include "reports/ui/test_point_picker.h"
+#include "statistics/item_sheet.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QTabWidget;
@@ -81,6 +83,16 @@ protected:
     // Runs a writer with the main window disabled and the progress window shown, both undone however
     // it ends; a failure's message then goes to an error box. False when the report failed.
     bool RunReport(const std::function<bool(IProgress &progress, QString *error)> &write);
+    // Writes input with the item result current now (held for the write) and its two curves.
+    template <class TInput>
+    bool WriteWithItems(TInput input, bool (*write)(TWordExport &, const TInput &, IProgress &, QString *),
+                        IProgress &progress, QString *error)
+    {
+        const std::shared_ptr<const TItemAnalysisResult> items = BaseStatsResult();
+        input.Items = items.get();
+        RenderCurves(input.Items, input.DifficultyCurve, input.DiscriminationCurve);
+        return write(FWord, input, progress, error);
+    }
     QString TemplatePath(const QString &fileName) const { return FHost.TemplateFolder + fileName; }
     // A picker list as the writers take it: no rows when it is one blank row.
     QStringList PointList(TPointKind kind) const;

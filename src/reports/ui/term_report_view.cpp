@@ -66,13 +66,9 @@ TTermReportInput TfrmTermTestReport::ReportInput() const
 void TfrmTermTestReport::ac_ComputeExecute()
 {
     RunReport([this](IProgress &progress, QString *error) {
-        // The exam and the item result current now, held for the run.
+        // The exam current now, held for the run.
         const std::shared_ptr<const TExam> exam = CurrentExam();
-        TTermReportInput input = ReportInput();
-        const std::shared_ptr<const TItemAnalysisResult> items = BaseStatsResult();
-        input.Items = items.get();
-        RenderCurves(input.Items, input.DifficultyCurve, input.DiscriminationCurve);
-        return WriteTermReport(WordExport(), input, progress, error);
+        return WriteWithItems(ReportInput(), WriteTermReport, progress, error);
     });
 }
 

@@ -112,12 +112,7 @@ TUnitReportInput TfrmReport::ReportInput() const
 void TfrmReport::ac_ComputeExecute()
 {
     RunReport([this](IProgress &progress, QString *error) {
-        TUnitReportInput input = ReportInput();
-        // The item result current now, held for the run.
-        const std::shared_ptr<const TItemAnalysisResult> items = BaseStatsResult();
-        input.Items = items.get();
-        RenderCurves(input.Items, input.DifficultyCurve, input.DiscriminationCurve);
-        return WriteUnitReport(WordExport(), input, progress, error);
+        return WriteWithItems(ReportInput(), WriteUnitReport, progress, error);
     });
 }
 

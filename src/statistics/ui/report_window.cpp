@@ -67,20 +67,26 @@ void CentreOver(QWidget *window, const QWidget *over)
 }
 
 TReportWindow::TReportWindow(const QString &name, TReportEditor editor, QWidget *mainWindow, TColor background,
-                             const QSize &client)
-    : QDialog(mainWindow), FEditor(std::move(editor)), FMainWindow(mainWindow)
+                             const QSize &client, QWidget *parent)
+    : QDialog(parent ? parent : mainWindow), FEditor(std::move(editor)), FMainWindow(mainWindow)
 {
     setObjectName(name);
     setModal(true);
     ToolBar = SetUpReportWindow(this, background, client, FLayout);
 }
 
+QTableView *TReportWindow::NewGrid(QWidget *owner, bool readOnly)
+{
+    FGrid = new QTableView(owner);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    if (readOnly)
+        FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return FGrid;
+}
+
 void TReportWindow::AddGridAndTabs()
 {
-    FGrid = new QTableView(this);
-    FGrid->setObjectName(QStringLiteral("Grid"));
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FLayout->addWidget(FGrid, 1);
+    FLayout->addWidget(NewGrid(this, true), 1);
     tcInfo = new QTabBar(this);
     tcInfo->setObjectName(QStringLiteral("tcInfo"));
     tcInfo->setShape(QTabBar::RoundedSouth);

@@ -66,13 +66,16 @@ public:
     QTableView *Grid() const { return FGrid; }
 
 protected:
+    // The window's parent is parent, else mainWindow.
     TReportWindow(const QString &name, TReportEditor editor, QWidget *mainWindow, TColor background,
-                  const QSize &client);
+                  const QSize &client, QWidget *parent = nullptr);
 
     QAction *AddAction(const char *name, const QString &caption, const char *button);
     // The grid and the tabs under the tool bar; they come after the tool bar's own widgets in the
     // focus order.
     void AddGridAndTabs();
+    // The table "Grid" in owner, not yet laid out; read-only or typed in.
+    QTableView *NewGrid(QWidget *owner, bool readOnly);
     // Has the grid show sheet through a model and delegate of its own (the old ones go).
     void ShowSheetInGrid(TSheet &sheet, TTitleMode titles);
     // Hands a copy to the editor.

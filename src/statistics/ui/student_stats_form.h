@@ -7,26 +7,16 @@
 #include "statistics/student_report.h"
 #include "statistics/ui/report_window.h"
 
-#include <QDialog>
-
-#include <map>
 #include <memory>
 
-class QAction;
 class QTabWidget;
-class QTableView;
-class QToolBar;
 
 namespace fw {
 
-class TSheetDelegate;
-class TSheetModel;
-
-class TfrmStudentStats : public QDialog {
+class TfrmStudentStats : public TReportWindow {
     Q_OBJECT
 public:
     TfrmStudentStats(std::shared_ptr<const TExam> exam, TReportEditor editor, QWidget *mainWindow);
-    ~TfrmStudentStats() override;
 
     // Set by the opener before the window shows.
     TScore Student;
@@ -35,9 +25,7 @@ public:
     QString StudentName;
 
     const TSheet &Sheet() const { return FSheet; }
-    QAction *Action(const QString &name) const;
     QTabWidget *Pages() const { return pcInfo; }
-    QTableView *Grid() const { return FGrid; }
 
     // Fills the caption and the sheet from the fields.
     void FormShow();
@@ -50,16 +38,9 @@ private:
     TStudentKey Key() const;
 
     std::shared_ptr<const TExam> FExam;
-    TReportEditor FEditor;
-    QWidget *FMainWindow = nullptr;
     TSheet FSheet;
     bool FShown = false;
-    std::map<QString, QAction *> FActions;
-    QToolBar *FToolBar = nullptr;
     QTabWidget *pcInfo = nullptr;
-    QTableView *FGrid = nullptr;
-    TSheetModel *FModel = nullptr;
-    TSheetDelegate *FDelegate = nullptr;
 };
 
 } // namespace fw

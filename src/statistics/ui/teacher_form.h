@@ -7,30 +7,17 @@
 #include "statistics/exam.h"
 #include "statistics/ui/report_window.h"
 
-#include <QDialog>
-
-#include <map>
 #include <memory>
-
-class QAction;
-class QTableView;
-class QToolBar;
 
 namespace fw {
 
-class TSheetDelegate;
-class TSheetModel;
-
-class TfrmTeacher : public QDialog {
+class TfrmTeacher : public TReportWindow {
     Q_OBJECT
 public:
     TfrmTeacher(std::shared_ptr<const TExam> exam, IPrompt &prompt, TReportEditor editor, QWidget *mainWindow,
                 QWidget *parent = nullptr);
-    ~TfrmTeacher() override;
 
     TSheet &Sheet() { return FSheet; }
-    QAction *Action(const QString &name) const;
-    QTableView *Grid() const { return FGrid; }
     // The exam with the sheet's teachers, once "进行设置" succeeded; nullptr before.
     std::shared_ptr<TExam> Edited() const { return FEdited; }
 
@@ -47,15 +34,9 @@ private:
 
     std::shared_ptr<const TExam> FExam;
     IPrompt &FPrompt;
-    TReportEditor FEditor;
     TSheet FSheet;
     std::shared_ptr<TExam> FEdited;
     bool FClosing = false;
-    std::map<QString, QAction *> FActions;
-    QToolBar *FToolBar = nullptr;
-    QTableView *FGrid = nullptr;
-    TSheetModel *FModel = nullptr;
-    TSheetDelegate *FDelegate = nullptr;
 };
 
 } // namespace fw

@@ -5,6 +5,7 @@
 #include "program_fixture.h"
 
 #include "../../reports/docx_fixture.h"
+#include "../../reports/item_sheet_sample.h"
 #include "foundation/ui/background_frame.h"
 #include "reports/ui/subject_stats_page.h"
 #include "reports/ui/term_report_view.h"
@@ -71,13 +72,9 @@ std::shared_ptr<const TItemAnalysisResult> TwelveItems()
     }
     for (int r = 1; r <= 3; ++r)
         sheet.SetText(0, r, QStringLiteral("生%1").arg(r));
-    TItemSheetData data;
     QString message;
-    EXPECT_TRUE(ParseItemSheet(sheet, data, message)) << message.toStdString();
-    auto result = std::make_shared<TItemAnalysisResult>();
-    result->Stats.SetScores(std::move(data.Matrix));
-    result->Stats.Compute();
-    BuildItemResultSheet(result->Stats, data.Items, result->Sheet1);
+    auto result = sample::AnalyseItems(sheet, message);
+    EXPECT_TRUE(result != nullptr) << message.toStdString();
     return result;
 }
 
