@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTabBar>
+#include <QDir>
 #include <QUrl>
 
 namespace fw {
@@ -130,8 +131,9 @@ void TfrmGeneralStats::ExportCsv()
         FPrompt.Warning(error + QStringLiteral("\r\n") + QStringLiteral("文件锁定请关闭相关的CSV文件再重新输出。"));
         return;
     }
-    if (FExportHost.OpenUrl)
-        FExportHost.OpenUrl(QUrl::fromLocalFile(FExportHost.TempFolder));
+    // Without a file manager to show the folder, the teacher is told where the files are.
+    if (!FExportHost.OpenUrl || !FExportHost.OpenUrl(QUrl::fromLocalFile(FExportHost.TempFolder)))
+        FPrompt.Information(QStringLiteral("CSV文件已输出到文件夹 %1").arg(QDir::toNativeSeparators(FExportHost.TempFolder)));
 }
 
 } // namespace fw
