@@ -9,7 +9,6 @@ namespace fw {
 // Second level of a two-level table (and notes): this fill, silver borders on all sides, window text.
 inline constexpr TColor kSecondLevelFill = 0xF1E4E4;
 inline constexpr TColor kResultLabelColor = 0xF3DED6;   // background of a view's result label
-inline constexpr TColor kTableGridColor = 0xFFF7F4;     // grid lines of the reference-table views
 inline constexpr TColor clTeal = 0x808000;
 inline constexpr TColor kRankSumKeyFill = 0xF9FBFB;
 inline constexpr TColor kRankSumSecondFill = 0xFFFFEE;

@@ -1,6 +1,5 @@
 #include "tables/ui/table_view_parts.h"
 
-#include "foundation/ui/color_convert.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_model.h"
 #include "tables/table_sheets.h"
@@ -31,14 +30,10 @@ QLabel *NewResultLabel(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("lblResult"));
     label->setMinimumWidth(120);
-    label->setStyleSheet(QStringLiteral("QLabel { color: black; background: %1; padding: 0 6px; }")
-                             .arg(ToQColor(kResultLabelColor).name()));
     return label;
 }
 
 namespace {
-
-const QString kGridStyle = QStringLiteral("QTableView { gridline-color: %1; }");
 
 // A grid whose first model rows and columns (the sheet's title lines) are painted again by panes laid
 // over it, so they stay visible; scrolling keeps a cell it is asked to show clear of the panes.
@@ -46,6 +41,7 @@ class TTableGrid final : public QTableView {
 public:
     explicit TTableGrid(QWidget *parent) : QTableView(parent)
     {
+        setProperty("tableGrid", true);   // the main window's style sheet colours its lines and the panes'
         setHorizontalScrollMode(ScrollPerPixel);
         setVerticalScrollMode(ScrollPerPixel);
         for (int i = 0; i < 3; ++i) {
@@ -78,7 +74,6 @@ public:
             pane->setModel(model());
             pane->setSelectionModel(selectionModel());
             pane->setItemDelegate(itemDelegate());
-            pane->setStyleSheet(styleSheet());
             ApplySheetLayout(pane, sheet);
             pane->horizontalHeader()->hide();
             pane->verticalHeader()->hide();
@@ -166,7 +161,6 @@ QTableView *NewTableGrid(QWidget *parent)
     grid->setObjectName(QStringLiteral("Grid"));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setStyleSheet(kGridStyle.arg(ToQColor(kTableGridColor).name()));
     return grid;
 }
 

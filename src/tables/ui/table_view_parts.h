@@ -20,9 +20,9 @@ class TSheetDelegate;
 
 // "ToolBar": 25 pixels high, its layout left to right.
 QWidget *NewTableToolBar(QWidget *parent, QHBoxLayout *&layout);
-// "lblResult": black text on the result colour, empty.
+// "lblResult": empty; black text on the result colour (from the main window's style sheet).
 QLabel *NewResultLabel(QWidget *parent);
-// "Grid": read-only, the grid colour of the tables; its title lines stay in place while the data
+// "Grid": read-only, with the property tableGrid for the grid colour of the tables; its title lines stay in place while the data
 // scrolls (frozen panes over the grid's first rows and columns).
 QTableView *NewTableGrid(QWidget *parent);
 
