@@ -299,8 +299,7 @@ TEST_F(ReportViews, DiscardingTheExamInTheGeneralViewClearsBothViews)
     EXPECT_EQ(Title(), QStringLiteral("Fenwick成绩统计 v8.0 - 单元测验分析报告"));
 }
 
-// The writers the reports run: a failure (the placeholder writers, or a template missing) shows
-// its message once the main window is usable again.
+// A report that fails (its template missing) shows its message once the main window is usable again.
 TEST_F(ReportViews, AFailedReportShowsItsMessageWithTheWindowUsableAgain)
 {
     LoadExam();
@@ -314,7 +313,7 @@ TEST_F(ReportViews, AFailedReportShowsItsMessageWithTheWindowUsableAgain)
         const QString text = RunAnswering(Act(view, "ac_Compute"));
         const QString missing = QStringLiteral("文件 %1 不存在")
                                     .arg(Templates + (c.View == kViews[0].View ? "UnitTestReport.docx" : "TermTestReport.docx"));
-        EXPECT_TRUE(text.contains(QStringLiteral("尚未完成")) || text == missing) << text.toStdString();
+        EXPECT_EQ(text, missing);
         EXPECT_TRUE(DisabledDuring);
         EXPECT_TRUE(ProgressDuring);
         EXPECT_TRUE(Window->isEnabled());
@@ -410,7 +409,7 @@ TEST_F(ReportViews, PicturesForTheReports)
     EXPECT_EQ(input.Today, QDate::currentDate());
 }
 
-// The unit and term reports written from the views; skipped while the writers are placeholders.
+// The unit and term reports written from the views.
 TEST_F(ReportViews, UnitReportIsWrittenFromTheView)
 {
     LoadExam();
@@ -423,8 +422,6 @@ TEST_F(ReportViews, UnitReportIsWrittenFromTheView)
     subject->setCurrentIndex(subject->findText(QStringLiteral("数学")));
     SetPoints(view, {"知识一", "知识二", "知识三"});
     const QString text = RunAnswering(Act(view, "ac_Compute"));
-    if (text.contains(QStringLiteral("尚未完成")))
-        GTEST_SKIP() << "the unit report writer is a placeholder";
     EXPECT_EQ(text, QString());
     ExpectWritten(view, {"知识一", "知识三", "2班", "92.05", "90%", "贡献度：13.38%", "排名：1"});
 }
@@ -440,8 +437,6 @@ TEST_F(ReportViews, TermReportIsWrittenFromTheView)
     subject->setCurrentIndex(subject->findText(QStringLiteral("数学")));
     SetPoints(view, {"学期一", "学期二"});
     const QString text = RunAnswering(Act(view, "ac_Compute"));
-    if (text.contains(QStringLiteral("尚未完成")))
-        GTEST_SKIP() << "the term report writer is a placeholder";
     EXPECT_EQ(text, QString());
     ExpectWritten(view, {"学期一", "学期二", "全年级", "81.19", "60.71%", "39.29%", "92.05"});
 }
