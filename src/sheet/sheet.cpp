@@ -239,8 +239,10 @@ std::uint32_t TSheet::Intern(const TCellStyle &style)
             return i;
     }
     const auto index = std::uint32_t(styles_.size());
-    if (styles_.size() == styles_.capacity())   // a quarter more, not twice: the table lives long
-        styles_.reserve(styles_.size() + styles_.size() / 4 + 4);
+    if (styles_.size() == styles_.capacity()) {   // an eighth more, not twice: the table lives long
+        styles_.reserve(styles_.size() + styles_.size() / 8 + 8);
+        styleHashes_.reserve(styles_.capacity());
+    }
     styles_.push_back(style);
     styleHashes_.push_back(hash);
     styleBuckets_[b] = index;
@@ -296,12 +298,22 @@ TSheet::TSlot &TSheet::SlotAt(int col, int row)
         line = &titleColCells_[size_t(-col - 1)];
         index = ri;
     } else {
-        if (ri >= rows_.size())
+        if (ri >= rows_.size()) {
+            if (ri >= rows_.capacity())
+                rows_.reserve(std::max(ri + 1, std::min(size_t(RowIndex(rowCount_)), 2 * rows_.capacity())));
             rows_.resize(ri + 1);
+        }
         line = &rows_[ri];
     }
-    if (index >= line->size())
+    if (index >= line->size()) {
+        // Grown as usual, but never beyond the sheet's width (height for a title column): a line
+        // filled to the end then holds no unused slots.
+        if (index >= line->capacity()) {
+            const size_t limit = size_t(col < 0 ? RowIndex(rowCount_) : colCount_);
+            line->reserve(std::max(index + 1, std::min(limit, 2 * line->capacity())));
+        }
         line->resize(index + 1);
+    }
     return (*line)[index];
 }
 

@@ -31,7 +31,8 @@ enum class TLineStyle : std::uint8_t { None, Thin, Medium, Thick };
 // Sides of a cell, also the index of the print margins (0 left, 1 top, 2 right, 3 bottom).
 enum TSide : int { sdLeft = 0, sdTop = 1, sdRight = 2, sdBottom = 3 };
 
-struct TBorder {
+// Packed: a format holds six of these, and the padding after Style would be most of their size.
+struct [[gnu::packed]] TBorder {
     TLineStyle Style = TLineStyle::None;
     TColor Color = clBlack;
     bool operator==(const TBorder &) const = default;
@@ -357,7 +358,7 @@ private:
     std::vector<TRow> rows_;   // by RowIndex, each by data column from 0; both only as long as needed
     std::array<TRow, kMaxTitleCols> titleColCells_;   // title column -1, then -2; each by RowIndex
     std::vector<TCellRange> spans_;
-    std::vector<TCellStyle> styles_{TCellStyle()};   // grown by a quarter at a time
+    std::vector<TCellStyle> styles_{TCellStyle()};   // grown by an eighth at a time
     std::vector<std::uint32_t> styleHashes_;         // by entry, filled as entries are looked up
     std::vector<std::uint32_t> styleBuckets_;        // open addressing over styles_; kNoStyle: free
     std::array<TMemo, 16> memo_{};
