@@ -1,5 +1,5 @@
 #pragma once
-// What poppler's tools read from a PDF file: one page's text, the page count.
+// What poppler's tools read from a PDF file: the text of one page or of all, the page count.
 
 #include <QProcess>
 #include <QString>
@@ -7,22 +7,29 @@
 
 namespace fw::test {
 
-inline QString PdfText(const QString &file, int page)
+// What a tool writes to standard output.
+inline QString RunTool(const QString &tool, const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// pdftotext -layout of one page (from 1), or of every page when page is 0.
+inline QString PdfText(const QString &file, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << QStringLiteral("-layout") << file << QStringLiteral("-");
     // The CJK font maps some ideographs to their Kangxi radical forms (一 as U+2F00): undo that.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return RunTool(QStringLiteral("pdftotext"), args).normalized(QString::NormalizationForm_KC);
 }
 
 inline int PdfPages(const QString &file)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished(30000);
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString &line : RunTool(QStringLiteral("pdfinfo"), {file}).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
     return -1;

@@ -54,7 +54,7 @@ protected:
     // puts the cells of a row apart).
     QString Text(const QString &name) const
     {
-        return PdfLayoutText(Pdf(name)).remove(QRegularExpression(QStringLiteral("\\s+")));
+        return PdfText(Pdf(name)).remove(QRegularExpression(QStringLiteral("\\s+")));
     }
     std::vector<THtmlTable> Tables(const QString &name) const
     {

@@ -3,6 +3,8 @@
 // converts every file of a test (it takes seconds to start), with a profile of its own, and is
 // killed after 120 s. Then the PDF's text and pictures and the XHTML's tables are read.
 
+#include "pdf_text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,21 +46,6 @@ inline QString OfficeConvert(const QStringList &files, const QString &format, co
     return {};
 }
 
-inline QString RunText(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// pdftotext -layout of every page.
-inline QString PdfLayoutText(const QString &pdf)
-{
-    return RunText(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC);
-}
-
 struct TPdfImage {
     int Width = 0, Height = 0;
 };
@@ -67,7 +54,7 @@ struct TPdfImage {
 inline std::vector<TPdfImage> PdfImages(const QString &pdf)
 {
     std::vector<TPdfImage> out;
-    const QStringList lines = RunText(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n');
+    const QStringList lines = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n');
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QStringList f = lines[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (f.size() > 4 && f[2] == QStringLiteral("image"))

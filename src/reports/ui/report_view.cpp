@@ -144,11 +144,6 @@ bool TReportView::RunReport(const std::function<bool(IProgress &progress, QStrin
     return written;
 }
 
-void TReportView::StepProgress()
-{
-    FHost.Progress->Step();
-}
-
 QStringList TReportView::PointList(TPointKind kind) const
 {
     const QStringList rows = FPicker->Points(kind);

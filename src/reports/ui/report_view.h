@@ -61,8 +61,6 @@ public:
     virtual void ac_ComputeExecute() = 0;
     // "反思报告": the reflection report on this view's knowledge-point list.
     void ac_StudentExecute();
-    // One step of the progress window (which lets pending events run).
-    void StepProgress();
 
 signals:
     // The main window's caption (the action's caption, " - " and the exam name when there is one).

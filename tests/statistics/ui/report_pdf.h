@@ -2,6 +2,7 @@
 // Prints a report copy through the table editor to a PDF file and reads the file back with
 // poppler's tools; saves a window's picture when FW_SCREENSHOTS names a folder.
 
+#include "pdf_text.h"
 #include "sheet/ui/table_editor.h"
 
 #include <QPrinter>
@@ -19,21 +20,6 @@ inline int PrintSheetToPdf(TSheet &sheet, const QString &file)
     printer.setOutputFileName(file);
     printer.setPageSize(QPageSize(QPageSize::A4));
     return editor.PrintTo(&printer);
-}
-
-inline QString RunTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of the pages; the CJK radicals the fonts map some characters to read as the characters.
-inline QString PdfText(const QString &file)
-{
-    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC);
 }
 
 inline void SaveScreenshot(QWidget *w, const QString &name)
