@@ -50,17 +50,19 @@ struct TViewDef {
     const char *Category;
     int Picture;          // 0: none
     bool ToolBar;
+    bool AtStart = false; // made with the window; the others when first shown or asked for
 };
 
-// The views in the order they are created.
+// The views, those made at start in this order: the first one shown, and the plug-in view, whose
+// making installs the plug-in hooks the first show runs.
 const TViewDef kViews[] = {
-    {"frmGeneralStats", "ac_GeneralStats", "常规统计项与图表", "Stats", 1, true},
+    {"frmGeneralStats", "ac_GeneralStats", "常规统计项与图表", "Stats", 1, true, true},
     {"frmBaseStats", "ac_BaseStats", "测验的信度·难度·区分度", "Stats", 1, false},
     {"frmGenSample", "ac_GenSample", "测验样本生成器", "Tool", 6, false},
     {"frmFactorAnalysis", "ac_FactorAnalysis", "测验结构效度的因素分析法", "Stats", 1, false},
     {"frmTestSample", "ac_TestSample", "测验分数的检验", "Stats", 1, false},
     {"frmReport", "ac_UnitTestReport", "单元测验分析报告", "Report", 3, false},
-    {"frmPlugin", "", "数据交换", "", 8, false},
+    {"frmPlugin", "", "数据交换", "", 8, false, true},
     {"frmStanine", "ac_Stanine", "标准分转标准九分", "Table", 0, false},
     {"frmTDistribution", "ac_TDistribution", "t分布临界值表", "Table", 0, false},
     {"frmNCArea", "ac_NCArea", "正态曲线的面积与纵线", "Table", 0, false},
@@ -109,6 +111,14 @@ const TGroupDef kGroups[] = {
 };
 
 QString U(const char *text) { return QString::fromUtf8(text); }
+
+// A file dialog over the backup folder for the backup files.
+QFileDialog *NewBackupDialog(QWidget *parent, const QString &title, const char *name)
+{
+    auto *dialog = new QFileDialog(parent, title, StartFolder(TFileKind::Backup), QStringLiteral("备份文件 (*.bak)"));
+    dialog->setObjectName(U(name));
+    return dialog;
+}
 
 // The spreadsheet programs looked for, in this order, by "Microsoft Excel" and the exports.
 const QStringList kSpreadsheetPrograms = {QStringLiteral("libreoffice"), QStringLiteral("soffice")};
@@ -303,16 +313,6 @@ void TfrmMain::BuildLayout()
         }
     });
 
-    const QString filter = QStringLiteral("备份文件 (*.bak)");
-    FOpenDialog = new QFileDialog(this, QStringLiteral("还原测验数据库"), QString(), filter);
-    FOpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    FOpenDialog->setFileMode(QFileDialog::ExistingFile);
-    FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    FSaveDialog = new QFileDialog(this, QStringLiteral("备份测验数据库"), QString(), filter);
-    FSaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    FSaveDialog->setDefaultSuffix(QStringLiteral("bak"));
-
     FMnuExportAll = new QMenu(this);
     FMnuExportAll->setObjectName(QStringLiteral("mnuExportAll"));
     FMnuExportAll->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
@@ -381,10 +381,36 @@ QAction *TfrmMain::Action(const QString &name) const
     return it == FActions.end() ? nullptr : it->second;
 }
 
-QWidget *TfrmMain::View(const QString &name) const
+QWidget *TfrmMain::View(const QString &name)
 {
-    const auto it = FViews.find(name);
-    return it == FViews.end() ? nullptr : it->second;
+    if (const auto it = FViews.find(name); it != FViews.end())
+        return it->second;
+    if (!FViewsReady)
+        return nullptr;
+    for (size_t i = 0; i < std::size(kViews); ++i)
+        if (name == QLatin1String(kViews[i].View))
+            return CreateView(i);
+    return nullptr;
+}
+
+QFileDialog *TfrmMain::OpenDialog()
+{
+    if (!FOpenDialog) {
+        FOpenDialog = NewBackupDialog(this, QStringLiteral("还原测验数据库"), "OpenDialog");
+        FOpenDialog->setFileMode(QFileDialog::ExistingFile);
+        FOpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return FOpenDialog;
+}
+
+QFileDialog *TfrmMain::SaveDialog()
+{
+    if (!FSaveDialog) {
+        FSaveDialog = NewBackupDialog(this, QStringLiteral("备份测验数据库"), "SaveDialog");
+        FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        FSaveDialog->setDefaultSuffix(QStringLiteral("bak"));
+    }
+    return FSaveDialog;
 }
 
 QIcon TfrmMain::Picture(int index) const
@@ -419,33 +445,40 @@ bool TfrmMain::Create(const TShellEnvironment &overrides)
     if (!FDm.Setup(env))
         return false;
     gauConnetcions->setMaximum(20);
-    FOpenDialog->setDirectory(StartFolder(TFileKind::Backup));
-    FSaveDialog->setDirectory(StartFolder(TFileKind::Backup));
     return true;
 }
 
 void TfrmMain::CreateViews(const TViewFactory &factory)
 {
-    for (const TViewDef &v : kViews) {
-        const QString name = U(v.View);
-        TCreatedView created = factory ? factory(name, EmbeddedFormPanel) : TCreatedView();
-        if (!created.View)
-            created.View = new TPlaceholderView(name, U(v.Caption), Picture(v.Picture), EmbeddedFormPanel);
-        QWidget *view = created.View;
-        view->setObjectName(name);
-        if (auto *embedded = qobject_cast<TEmbeddedView *>(view)) {
-            TViewHooks &h = created.Hooks;
-            if (!h.ExamName)
-                h.ExamName = [embedded] { return embedded->ExamName(); };
-            if (!h.BeforeShow)
-                h.BeforeShow = [embedded](bool hasExam) { embedded->BeforeShow(hasExam); };
-            if (!h.ClearView)
-                h.ClearView = [embedded] { embedded->ClearView(); };
-        }
-        EmbeddedFormPanel->addWidget(view);
-        FViews[name] = view;
-        FHooks[name] = created.Hooks;
+    FFactory = factory;
+    FViewsReady = true;
+    for (size_t i = 0; i < std::size(kViews); ++i)
+        if (kViews[i].AtStart)
+            CreateView(i);
+}
+
+QWidget *TfrmMain::CreateView(size_t index)
+{
+    const TViewDef &v = kViews[index];
+    const QString name = U(v.View);
+    TCreatedView created = FFactory ? FFactory(name, EmbeddedFormPanel) : TCreatedView();
+    if (!created.View)
+        created.View = new TPlaceholderView(name, U(v.Caption), Picture(v.Picture), EmbeddedFormPanel);
+    QWidget *view = created.View;
+    view->setObjectName(name);
+    if (auto *embedded = qobject_cast<TEmbeddedView *>(view)) {
+        TViewHooks &h = created.Hooks;
+        if (!h.ExamName)
+            h.ExamName = [embedded] { return embedded->ExamName(); };
+        if (!h.BeforeShow)
+            h.BeforeShow = [embedded](bool hasExam) { embedded->BeforeShow(hasExam); };
+        if (!h.ClearView)
+            h.ClearView = [embedded] { embedded->ClearView(); };
     }
+    EmbeddedFormPanel->addWidget(view);
+    FViews[name] = view;
+    FHooks[name] = created.Hooks;
+    return view;
 }
 
 void TfrmMain::ShowView(const QString &caption, QWidget *view, bool showToolBar)

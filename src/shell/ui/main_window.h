@@ -67,7 +67,8 @@ public:
     // prompt/webFactory/appFolder may be left empty (the window's own message box, the stand-in, the
     // standard folder).
     bool Create(const TShellEnvironment &overrides = {});
-    // Creates the 27 views in their order (after Create).
+    // Takes the factory of the 27 views (after Create) and makes those shown at start; any other
+    // view is made when first shown or asked for by View().
     void CreateViews(const TViewFactory &factory = {});
     void SetDesktop(const TDesktop &desktop);
     const TDesktop &Desktop() const { return FDesktop; }
@@ -82,14 +83,16 @@ public:
     void ShowView(const QString &caption, QWidget *view, bool showToolBar);
     void SetServiceUI(bool stopped) override;
 
-    QWidget *View(const QString &name) const;
+    // The view by its name, made now if it was not yet; null for an unknown name or before CreateViews.
+    QWidget *View(const QString &name);
     QAction *Action(const QString &name) const;
     QIcon Picture(int index) const;   // the nine view pictures, 1..9
     IPrompt &Prompt() const;
     TProgressDialog *ProgressDialog() const { return FProgressDialog; }
     TInputDialog *InputDialog() const { return FInputDialog; }
-    QFileDialog *OpenDialog() const { return FOpenDialog; }
-    QFileDialog *SaveDialog() const { return FSaveDialog; }
+    // The backup file dialogs, made on first use.
+    QFileDialog *OpenDialog();
+    QFileDialog *SaveDialog();
     QMenu *ExportAllMenu() const { return FMnuExportAll; }
     QMenu *ComputeMenu() const { return FMnuCompute; }
 
@@ -112,6 +115,7 @@ private:
         QString ViewName;
         bool ToolBar = false;
     };
+    QWidget *CreateView(size_t index);   // of the view table
     void BuildLayout();
     void BuildActions();
     void BuildSideBar();
@@ -138,7 +142,9 @@ private:
     QMenu *FMnuExportAll = nullptr;
     QMenu *FMnuCompute = nullptr;
     std::vector<QIcon> FIconStreams;
-    std::map<QString, QWidget *> FViews;
+    TViewFactory FFactory;
+    bool FViewsReady = false;
+    std::map<QString, QWidget *> FViews;   // the views made so far
     std::map<QString, TViewHooks> FHooks;
     std::vector<TViewAction> FViewActions;
     std::map<QString, QAction *> FActions;

@@ -441,7 +441,8 @@ TEST_F(ReportViews, TermReportIsWrittenFromTheView)
     ExpectWritten(view, {"学期一", "学期二", "全年级", "81.19", "60.71%", "39.29%", "92.05"});
 }
 
-// The report views' tool bars stay off for the run when TestPoint.db is missing at start.
+// The report views' tool bars stay off for the run when TestPoint.db is missing at start; each view
+// warns once, when it is first shown.
 class ReportViewsWithoutTestPoints : public ReportViews {
 protected:
     void BeforeViews() override
@@ -460,18 +461,24 @@ protected:
 
 TEST_F(ReportViewsWithoutTestPoints, WarnAndKeepTheirToolBarsOff)
 {
-    EXPECT_TRUE(Script->Done());
-    EXPECT_EQ(Warnings, QStringList(2, QStringLiteral("数据库 TestPoint.db 不存在")));
+    EXPECT_EQ(Warnings, QStringList());
     LoadExam();
+    QStringList expected;
     for (const TViewCase &c : kViews) {
         SCOPED_TRACE(c.View);
         TReportView *view = Open(c);
+        expected << QStringLiteral("数据库 TestPoint.db 不存在");
+        EXPECT_EQ(Warnings, expected);
         EXPECT_TRUE(view->ToolsOff());
         EXPECT_EQ(EnabledActions(view), QStringList());
         // A discard of the exam clears the view and leaves the tools off.
         view->ac_ClearExecute();
         EXPECT_EQ(EnabledActions(view), QStringList());
+        Window->Action(QStringLiteral("ac_GeneralStats"))->trigger();
+        EXPECT_EQ(Open(c), view);   // shown again: no second warning
+        EXPECT_EQ(Warnings, expected);
     }
+    EXPECT_TRUE(Script->Done());
 }
 
 } // namespace
