@@ -56,16 +56,17 @@ QStringList SplitTextLines(const QString &text)
     return lines;
 }
 
-void FillImportedSheet(TSheet &sheet, const std::vector<QStringList> &records, int colCount)
+void FillImportedSheet(TSheet &sheet, std::vector<QStringList> &&records, int colCount)
 {
     PrepareImportedSheet(sheet, int(records.size()), colCount);
     for (int r = 0; r < int(records.size()); ++r) {
-        const QStringList &fields = records[size_t(r)];
+        QStringList &fields = records[size_t(r)];
         const int n = std::min<int>(colCount, int(fields.size()));
         for (int c = n - 1; c >= 0; --c)   // right to left: the row's storage is sized once
             if (!fields[c].isEmpty())
-                sheet.SetText(c, r, fields[c]);
+                sheet.SetText(c, r, std::move(fields[c]));
     }
+    records.clear();
     sheet.TrimEmpty();
 }
 

@@ -29,7 +29,8 @@ bool ExportCsv(const TSheet &sheet, const QString &path, QString *error);
 
 // Fills a sheet from imported rows of texts as both imports do: clears it, widens the row-title
 // column to 30, sizes it to colCount columns and one row a record, writes the texts (a record
-// longer than colCount is cut), then trims trailing empty rows and columns.
-void FillImportedSheet(TSheet &sheet, const std::vector<QStringList> &records, int colCount);
+// longer than colCount is cut; the texts are moved into the cells), then trims trailing empty rows
+// and columns.
+void FillImportedSheet(TSheet &sheet, std::vector<QStringList> &&records, int colCount);
 
 } // namespace fw

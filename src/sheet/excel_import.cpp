@@ -15,9 +15,14 @@ void TImportedRows::Put(int col, int row, const QString &text)
     if (row >= int(Rows.size()))
         Rows.resize(size_t(row) + 1);
     QStringList &fields = Rows[size_t(row)];
-    while (fields.size() <= col)
+    if (fields.isEmpty())
+        fields.reserve(std::max(ColCount, col + 1));   // rows tend to be as long as the longest so far
+    while (fields.size() < col)
         fields.append(QString());
-    fields[col] = text;
+    if (fields.size() == col)
+        fields.append(text);
+    else
+        fields[col] = text;
     ColCount = std::max(ColCount, col + 1);
 }
 
@@ -40,7 +45,7 @@ bool ImportExcel(const QString &path, TSheet &sheet, QString *error)
     TImportedRows rows;
     if (!ReadExcelFirstSheet(path, rows, error))
         return false;
-    FillImportedSheet(sheet, rows.Rows, rows.ColCount);
+    FillImportedSheet(sheet, std::move(rows.Rows), rows.ColCount);
     return true;
 }
 

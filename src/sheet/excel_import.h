@@ -21,7 +21,12 @@ struct TImportedRows {
     void Put(int col, int row, const QString &text);
 };
 
-bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error);
+// How the rows and shared strings of an .xlsx are read: straight from their text where the
+// streaming reader knows every form in them (falling back to parsing the whole document), or always
+// by parsing the whole document. Both give the same rows and errors; streamed says which was used.
+enum class TXlsxReading { Streamed, WholeDocument };
+bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error,
+                        TXlsxReading how = TXlsxReading::Streamed, bool *streamed = nullptr);
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error);
 bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error);
 

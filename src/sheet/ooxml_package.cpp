@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <libdeflate.h>
 #include <pugixml.hpp>
 #include <zip.h>
+
+#include <memory>
+#include <new>
 
 namespace fw {
 
@@ -29,6 +33,49 @@ QString ResolveTarget(const QString &ownerPart, const QString &target)
     while (path.startsWith(QStringLiteral("../")))
         path = path.mid(3);
     return path;
+}
+
+// Reads n bytes of an open entry; false when it holds fewer.
+bool ReadExactly(zip_file_t *f, char *to, zip_uint64_t n)
+{
+    zip_uint64_t got = 0;
+    while (got < n) {
+        const zip_int64_t k = zip_fread(f, to + got, n - got);
+        if (k <= 0)
+            return false;
+        got += zip_uint64_t(k);
+    }
+    return true;
+}
+
+// A deflated entry is inflated in one call into a buffer of the size the zip directory gives,
+// then its CRC checked: much faster than libzip's reading through zlib.
+bool CanInflateWhole(const zip_stat_t &st)
+{
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    return (st.valid & kNeeded) == kNeeded && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE &&
+           st.comp_size <= zip_uint64_t(kMaxInputBytes);
+}
+
+bool InflateWhole(zip_t *zip, zip_uint64_t index, const zip_stat_t &st, QByteArray &bytes)
+{
+    zip_file_t *f = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+    if (!f)
+        return false;
+    QByteArray packed(qsizetype(st.comp_size), Qt::Uninitialized);
+    const bool read = ReadExactly(f, packed.data(), st.comp_size);
+    zip_fclose(f);
+    if (!read)
+        return false;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    bytes.resize(qsizetype(st.size));
+    size_t size = 0;
+    return libdeflate_deflate_decompress(inflater.get(), packed.constData(), packed.size(), bytes.data(), size_t(bytes.size()),
+                                         &size) == LIBDEFLATE_SUCCESS &&
+           size == st.size && libdeflate_crc32(0, bytes.constData(), size) == st.crc;
 }
 
 } // namespace
@@ -82,22 +129,22 @@ bool TOoxmlPackage::Read(const QString &partName, QByteArray &bytes, QString *er
     if (st.size > zip_uint64_t(kMaxInputBytes))
         return SetError(error, QStringLiteral("文件“%1”中的 %2 解压后超过 256 MB，不予读取。")
                                    .arg(QFileInfo(path_).fileName(), partName));
+    if (CanInflateWhole(st)) {
+        if (InflateWhole(zip_, zip_uint64_t(index), st, bytes))
+            return true;
+        bytes.clear();
+        return SetError(error, Damaged(path_));
+    }
     zip_file_t *f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
     if (!f)
         return SetError(error, Damaged(path_));
     bytes.resize(qsizetype(st.size));
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(st.size)) {
-        const zip_int64_t n = zip_fread(f, bytes.data() + got, st.size - zip_uint64_t(got));
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    const bool read = ReadExactly(f, bytes.data(), st.size);
     // One more read must find the end; it also lets libzip check the CRC.
     char probe = 0;
-    const zip_int64_t extra = got == zip_int64_t(st.size) ? zip_fread(f, &probe, 1) : -1;
+    const zip_int64_t extra = read ? zip_fread(f, &probe, 1) : -1;
     zip_fclose(f);
-    if (got != zip_int64_t(st.size) || extra != 0) {
+    if (!read || extra != 0) {
         bytes.clear();
         return SetError(error, Damaged(path_));
     }

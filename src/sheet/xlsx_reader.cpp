@@ -7,11 +7,16 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace fw {
 
@@ -22,6 +27,7 @@ struct TBadWorkbook : std::runtime_error {
 };
 
 QString Utf8(const char *s) { return QString::fromUtf8(s); }
+QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Local name of an element or attribute ("x:row" -> "row"): writers differ in their prefixes.
 const char *LocalName(const char *name)
@@ -48,14 +54,19 @@ pugi::xml_node Child(const pugi::xml_node &n, const char *local)
     return {};
 }
 
+void LoadXml(const QString &part, const QByteArray &bytes, pugi::xml_document &doc)
+{
+    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+        throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(part));
+}
+
 void LoadXml(const TOoxmlPackage &pkg, const QString &part, pugi::xml_document &doc)
 {
     QByteArray bytes;
     QString error;
     if (!pkg.Read(part, bytes, &error))
         throw TBadWorkbook(error);
-    if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata))
-        throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(part));
+    LoadXml(part, bytes, doc);
 }
 
 // Excel writes characters XML cannot hold (CR among them) as "_xHHHH_".
@@ -165,24 +176,24 @@ QString DateText(double serial, bool date1904)
 }
 
 // "BC12" -> column 54, row 11 (from 0). False when the reference is malformed.
-bool ParseReference(const char *ref, int &col, int &row)
+bool ParseReference(std::string_view ref, int &col, int &row)
 {
     qint64 c = 0, r = 0;
-    const char *p = ref;
-    for (; *p >= 'A' && *p <= 'Z'; ++p) {
+    const char *p = ref.data(), *end = p + ref.size();
+    for (; p != end && *p >= 'A' && *p <= 'Z'; ++p) {
         c = c * 26 + (*p - 'A' + 1);
         if (c > kMaxSheetCols)
             return false;
     }
-    if (p == ref)
+    if (p == ref.data())
         return false;
     const char *digits = p;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
         r = r * 10 + (*p - '0');
         if (r > kMaxSheetRows)
             return false;
     }
-    if (p == digits || *p != 0 || r < 1)
+    if (p == digits || p != end || r < 1)
         return false;
     col = int(c - 1);
     row = int(r - 1);
@@ -197,22 +208,22 @@ QString TooLarge()
 // True when raw is already what FormatGeneral writes for its value: an optional "-", a whole
 // part without leading zeros, a fraction without trailing zeros, at most 15 significant digits,
 // no exponent, not below 1E-5, not "-0". Such a text reads back to a number that writes as it.
-bool IsGeneralText(const char *raw)
+bool IsGeneralText(std::string_view raw)
 {
-    const char *p = raw;
-    if (*p == '-')
+    const char *p = raw.data(), *end = p + raw.size();
+    if (p != end && *p == '-')
         ++p;
     const char *whole = p;
-    while (*p >= '0' && *p <= '9')
+    while (p != end && *p >= '0' && *p <= '9')
         ++p;
     const int wholeDigits = int(p - whole);
     if (wholeDigits == 0 || (wholeDigits > 1 && *whole == '0'))
         return false;
     int significant = *whole == '0' ? 0 : wholeDigits;
     int leadingZeros = 0;
-    if (*p == '.') {
+    if (p != end && *p == '.') {
         const char *fraction = ++p;
-        while (*p >= '0' && *p <= '9')
+        while (p != end && *p >= '0' && *p <= '9')
             ++p;
         if (p == fraction || p[-1] == '0')
             return false;
@@ -222,28 +233,152 @@ bool IsGeneralText(const char *raw)
         }
         significant += int(p - fraction) - (significant == 0 ? leadingZeros : 0);
     }
-    if (*p != 0 || significant > 15 || leadingZeros > 4)
+    if (p != end || significant > 15 || leadingZeros > 4)
         return false;
-    return !(significant == 0 && *raw == '-');   // "-0" writes as "0"
+    return !(significant == 0 && raw[0] == '-');   // "-0" writes as "0"
 }
 
-QString NumberText(const char *raw)
+QString NumberText(std::string_view raw)
 {
     if (IsGeneralText(raw))
-        return QString::fromLatin1(raw);
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     const QString text = Utf8(raw);
     double v = 0;
     return ParseFloat(text.trimmed(), v) ? FormatGeneral(v) : text;
 }
 
-// Reads the rows of <sheetData> (or of a run of its rows) into out; Row carries on from one run
-// to the next.
+// The texts of recent number cells by their stored form, so equal numbers share one string.
+class TNumberTexts {
+public:
+    const QString &Text(std::string_view raw)
+    {
+        if (raw.size() > sizeof(TKey)) {
+            long_ = NumberText(raw);
+            return long_;
+        }
+        if (entries_.empty())
+            entries_.resize(2 * kSets);
+        TKey key{{0, 0, 0}, std::uint64_t(raw.size())};
+        for (size_t i = 0; i < raw.size(); ++i)   // bytes, not memcpy: the words are read right after
+            key.Words[i / 8] |= std::uint64_t(std::uint8_t(raw[i])) << (8 * (i % 8));
+        const std::uint64_t h = (key.Words[0] * 0x9E3779B97F4A7C15ull) ^ (key.Words[1] * 0xC2B2AE3D27D4EB4Full) ^
+                                (key.Words[2] * 0x165667B19E3779F9ull) ^ key.Size;
+        TEntry *set = &entries_[2 * size_t((h ^ (h >> 29)) & (kSets - 1))];
+        if (set[0].Key == key && !set[0].Text.isNull())
+            return set[0].Text;
+        if (set[1].Key == key && !set[1].Text.isNull())
+            return set[1].Text;
+        set[1] = std::move(set[0]);   // the older of the two goes
+        set[0].Key = key;
+        set[0].Text = NumberText(raw);
+        return set[0].Text;
+    }
+
+private:
+    struct TKey {
+        std::uint64_t Words[3];   // the text, padded with zeros
+        std::uint64_t Size;
+        bool operator==(const TKey &o) const = default;
+    };
+    struct TEntry {
+        TKey Key{};
+        QString Text;
+    };
+    static constexpr size_t kSets = 1024;   // of two entries
+    std::vector<TEntry> entries_;
+    QString long_;
+};
+
+// Thrown by the streaming reader at what it does not read itself; the whole document is then
+// parsed as one, which gives the same values or the error.
+struct TNotStreamed {};
+
+// The digits of an attribute or a value as a number, for texts of nothing but (at most maxDigits)
+// ASCII digits; anything else is not streamed.
+long long Digits(std::string_view text, size_t maxDigits)
+{
+    if (text.empty() || text.size() > maxDigits)
+        throw TNotStreamed();
+    long long v = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9')
+            throw TNotStreamed();
+        v = v * 10 + (ch - '0');
+    }
+    return v;
+}
+
+// A cell as the parsed document gives it.
+struct TNodeCell {
+    pugi::xml_node C;
+    pugi::xml_node V;   // its first <v>
+
+    std::string_view Type() const { return C.attribute("t").value(); }
+    int Style() const { return C.attribute("s").as_int(); }
+    bool HasValue() const { return bool(V); }
+    std::string_view Value() const { return V.text().get(); }
+    long long ValueAsIndex() const { return V.text().as_llong(-1); }
+    int ValueAsInt() const { return V.text().as_int(); }
+    QString InlineText() const { return StringItem(Child(C, "is")); }
+};
+
+// A cell as the streaming reader gives it; numbers in any but the plain form are not streamed.
+struct TStreamedCell {
+    std::string_view TypeText;
+    std::string_view StyleText;
+    bool HasStyle = false;
+    bool HasV = false;
+    bool VHasText = false;
+    std::string_view VText;
+    QString Inline;
+
+    std::string_view Type() const { return TypeText; }
+    int Style() const { return HasStyle ? int(Digits(StyleText, 9)) : 0; }
+    bool HasValue() const { return HasV; }
+    std::string_view Value() const { return VText; }
+    long long ValueAsIndex() const { return VHasText ? Digits(VText, 18) : -1; }
+    int ValueAsInt() const { return VHasText ? int(Digits(VText, 9)) : 0; }
+    const QString &InlineText() const { return Inline; }
+};
+
+// Reads the rows of <sheetData> into out, from the parsed document or from the streaming reader.
 struct TRowReader {
     TImportedRows &Out;
     const std::vector<QString> &Shared;
     const std::vector<bool> &DateStyles;
     bool Date1904;
     int Row = -1;
+    int Col = -1;
+    TNumberTexts Numbers;
+
+    TRowReader(TImportedRows &out, const std::vector<QString> &shared, const std::vector<bool> &dateStyles, bool date1904)
+        : Out(out), Shared(shared), DateStyles(dateStyles), Date1904(date1904)
+    {
+    }
+
+    // A <row>, with its "r" when it has one.
+    void BeginRow(bool hasR, int r)
+    {
+        Row = hasR ? r - 1 : Row + 1;
+        if (Row < 0 || Row >= kMaxSheetRows)
+            throw TBadWorkbook(TooLarge());
+        Col = -1;
+    }
+
+    // The column of the row's next <c>, with its "r" when it has one.
+    int NextCell(bool hasRef, std::string_view ref)
+    {
+        if (hasRef) {
+            int refRow = 0;
+            if (!ParseReference(ref, Col, refRow))
+                throw TBadWorkbook(TooLarge());
+            if (refRow != Row)
+                throw TBadWorkbook(QStringLiteral("工作表已损坏（单元格 %1 不在它所在的行）。").arg(Utf8(ref)));
+        } else if (++Col >= kMaxSheetCols) {
+            throw TBadWorkbook(TooLarge());
+        }
+        return Col;
+    }
 
     void ReadRows(const pugi::xml_node &parent)
     {
@@ -251,141 +386,531 @@ struct TRowReader {
             if (!Is(rowNode, "row"))
                 continue;
             const pugi::xml_attribute rAttr = rowNode.attribute("r");
-            Row = rAttr ? rAttr.as_int() - 1 : Row + 1;
-            if (Row < 0 || Row >= kMaxSheetRows)
-                throw TBadWorkbook(TooLarge());
-            int col = -1;
+            BeginRow(bool(rAttr), rAttr.as_int());
             for (pugi::xml_node c : rowNode.children()) {
                 if (!Is(c, "c"))
                     continue;
-                if (const pugi::xml_attribute ref = c.attribute("r")) {
-                    int refRow = 0;
-                    if (!ParseReference(ref.value(), col, refRow))
-                        throw TBadWorkbook(TooLarge());
-                    if (refRow != Row)
-                        throw TBadWorkbook(QStringLiteral("工作表已损坏（单元格 %1 不在它所在的行）。").arg(Utf8(ref.value())));
-                } else if (++col >= kMaxSheetCols) {
-                    throw TBadWorkbook(TooLarge());
-                }
-                ReadCell(c, col);
+                const pugi::xml_attribute ref = c.attribute("r");
+                const int col = NextCell(bool(ref), ref.value());
+                ReadCell(TNodeCell{c, Child(c, "v")}, col);
             }
         }
     }
 
-    void ReadCell(const pugi::xml_node &c, int col)
+    template <typename TCellSource>
+    void ReadCell(const TCellSource &c, int col)
     {
-        const char *type = c.attribute("t").value();
-        auto typeIs = [type](const char *t) { return std::strcmp(type, t) == 0; };
-        const pugi::xml_node v = Child(c, "v");
-        QString text;
-        if (typeIs("inlineStr")) {
-            text = StringItem(Child(c, "is"));
-        } else if (!v) {
+        const std::string_view type = c.Type();
+        if (type == "inlineStr") {
+            Out.Put(col, Row, c.InlineText());
+        } else if (!c.HasValue()) {
             return;
-        } else if (typeIs("s")) {
-            const long long index = v.text().as_llong(-1);
+        } else if (type == "s") {
+            const long long index = c.ValueAsIndex();
             if (index < 0 || index >= qint64(Shared.size()))
                 throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
-            text = Shared[size_t(index)];
-        } else if (typeIs("b")) {
-            text = v.text().as_int() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        } else if (typeIs("str") || typeIs("e")) {
-            text = Utf8(v.text().get());
-        } else if (typeIs("d")) {
-            text = Utf8(v.text().get()).left(10);
+            Out.Put(col, Row, Shared[size_t(index)]);
+        } else if (type == "b") {
+            Out.Put(col, Row, c.ValueAsInt() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        } else if (type == "str" || type == "e") {
+            Out.Put(col, Row, Utf8(c.Value()));
+        } else if (type == "d") {
+            Out.Put(col, Row, Utf8(c.Value()).left(10));
         } else {
-            const char *raw = v.text().get();
-            const int style = c.attribute("s").as_int();
+            const std::string_view raw = c.Value();
+            const int style = c.Style();
             double serial = 0;
             if (style >= 0 && style < int(DateStyles.size()) && DateStyles[size_t(style)] &&
                 ParseFloat(Utf8(raw).trimmed(), serial) && serial >= 0 && serial < 2958466)
-                text = DateText(serial, Date1904);
+                Out.Put(col, Row, DateText(serial, Date1904));
             else
-                text = NumberText(raw);
+                Out.Put(col, Row, Numbers.Text(raw));
         }
-        Out.Put(col, Row, text);
     }
 };
 
-// Reads a worksheet's rows a few kilobytes at a time, so the parsed nodes stay small and in
-// memory already touched: the text of <sheetData> is cut after row end tags, each run parsed
-// alone; the worksheet around it is parsed without its rows. False, with out partly filled, when
-// anything is unusual (a run or the rest not well formed, a bad row, no row end tags to cut at):
-// the caller then reads the whole document as one, which gives the same rows or the error.
-bool ReadSheetDataInChunks(const QByteArray &xml, TRowReader &reader)
-{
-    constexpr qsizetype kChunk = 8192;
-    if (xml.size() < 4 * kChunk)
-        return false;
-    const QByteArrayView text(xml);
-    // Runs are read as UTF-8: a declaration naming another encoding takes the whole reading.
-    if (xml.startsWith("<?xml") || xml.startsWith("\xEF\xBB\xBF<?xml")) {
-        const QByteArray declaration = xml.left(text.indexOf("?>")).toLower();
-        const qsizetype enc = declaration.indexOf("encoding");
-        if (enc >= 0 && !declaration.mid(enc).contains("utf-8"))
+// Reads XML straight from its text in the forms a worksheet or a shared-string table takes:
+// elements, attributes, text with the predefined and numeric entities, comments, one root. Anything
+// else (processing instructions, CDATA, a DOCTYPE, names beyond ASCII, a declared encoding other
+// than UTF-8, a NUL byte, anything not well formed) throws TNotStreamed.
+class TXmlStream {
+public:
+    struct TAttribute {
+        std::string_view Name;
+        std::string_view Value;
+        bool Plain;   // no entity, tab or line break: the value as the parser gives it
+    };
+    struct TTag {
+        std::string_view Name;
+        bool Empty = false;   // <name/>
+        std::vector<TAttribute> Attributes;
+
+        std::string_view Local() const
+        {
+            const size_t colon = Name.rfind(':');
+            return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
+        }
+        // The first attribute of that name.
+        bool Find(std::string_view name, std::string_view &value) const
+        {
+            for (const TAttribute &a : Attributes)
+                if (a.Name == name) {
+                    if (!a.Plain)
+                        throw TNotStreamed();
+                    value = a.Value;
+                    return true;
+                }
             return false;
-    }
-    // <sheetData ...> or <prefix:sheetData ...>
-    qsizetype open = -1, nameStart = -1;
-    for (qsizetype at = text.indexOf("sheetData"); at > 0; at = text.indexOf("sheetData", at + 1)) {
-        qsizetype b = at;
-        while (b > 0 && text[b - 1] != '<' && text[b - 1] != '/' && text[b - 1] != ' ' && text[b - 1] != '>')
-            --b;
-        const char after = at + 9 < text.size() ? text[at + 9] : '\0';
-        if (b > 0 && text[b - 1] == '<' && (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n')) {
-            open = b - 1;
-            nameStart = b;
-            break;
         }
+    };
+
+    explicit TXmlStream(const QByteArray &xml) : p_(xml.constData()), end_(p_ + xml.size())
+    {
+        if (std::memchr(p_, 0, size_t(xml.size())))
+            throw TNotStreamed();
     }
-    if (open < 0)
-        return false;
-    const QByteArray name = xml.mid(nameStart, text.indexOf("sheetData", nameStart) + 9 - nameStart);
-    const qsizetype openEnd = text.indexOf('>', open);
-    if (openEnd < 0 || text[openEnd - 1] == '/')
-        return false;
-    const qsizetype close = text.lastIndexOf("</" + name + ">");
-    if (close < openEnd)
-        return false;
-    // The worksheet without its rows must be well formed and hold this <sheetData> as the first.
-    const QByteArray skeleton = xml.left(openEnd + 1) + xml.mid(close);
-    pugi::xml_document outer;
-    if (!outer.load_buffer(skeleton.constData(), size_t(skeleton.size()), pugi::parse_default | pugi::parse_ws_pcdata))
-        return false;
-    const pugi::xml_node data = Child(outer.document_element(), "sheetData");
-    if (!data || data.first_child() || data.name() != std::string_view(name.constData(), size_t(name.size())))
-        return false;
-    // The end tag of the first row element names the cut.
-    qsizetype first = text.indexOf('<', openEnd + 1);
-    if (first < 0 || first >= close || text[first + 1] == '!' || text[first + 1] == '?' || text[first + 1] == '/')
-        return false;
-    qsizetype nameEnd = first + 1;
-    while (nameEnd < close && text[nameEnd] != ' ' && text[nameEnd] != '>' && text[nameEnd] != '/' && text[nameEnd] != '\t' &&
-           text[nameEnd] != '\r' && text[nameEnd] != '\n')
-        ++nameEnd;
-    const QByteArray rowEnd = "</" + xml.mid(first + 1, nameEnd - first - 1) + ">";
-    try {
-        pugi::xml_document run;
-        for (qsizetype from = openEnd + 1; from < close;) {
-            qsizetype to = close;
-            if (close - from > 2 * kChunk) {
-                const qsizetype cut = text.indexOf(rowEnd, from + kChunk);
-                if (cut >= 0 && cut < close)
-                    to = cut + rowEnd.size();
-            }
-            if (!run.load_buffer(xml.constData() + from, size_t(to - from),
-                                 pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment, pugi::encoding_utf8))
+
+    // Skips what comes before the root element and reads its start tag.
+    void Root(TTag &root)
+    {
+        if (Ahead("\xEF\xBB\xBF"))
+            p_ += 3;
+        if (Ahead("<?xml") && end_ - p_ > 5 && IsSpace(p_[5]))
+            Declaration();
+        SkipMisc();
+        if (p_ == end_ || *p_ != '<')
+            throw TNotStreamed();
+        StartTag(root);
+    }
+
+    // The next child element of the open element, its start tag read into tag; false at the
+    // open element's end tag. Texts and comments between are passed over.
+    bool NextChild(TTag &tag)
+    {
+        for (;;) {
+            switch (Next(tag, text_)) {
+            case TItem::Start:
+                return true;
+            case TItem::End:
                 return false;
-            reader.ReadRows(run);
-            from = to;
+            case TItem::Text:
+                break;
+            }
         }
+    }
+
+    // Skips the content and the end tag of the element whose start tag was read into tag.
+    void Skip(const TTag &tag)
+    {
+        for (int depth = tag.Empty ? 0 : 1; depth > 0;) {
+            switch (Next(skipped_, text_)) {
+            case TItem::Start:
+                depth += skipped_.Empty ? 0 : 1;
+                break;
+            case TItem::End:
+                --depth;
+                break;
+            case TItem::Text:
+                break;
+            }
+        }
+    }
+
+    // The text of the element whose start tag was read into tag, which must hold text only;
+    // false when it holds none.
+    bool TextOnly(const TTag &tag, std::string &scratch, std::string_view &text)
+    {
+        if (tag.Empty)
+            return false;
+        std::string_view raw;
+        const TItem item = Next(skipped_, raw);
+        if (item == TItem::End)
+            return false;
+        if (item != TItem::Text || Next(skipped_, text_) != TItem::End)
+            throw TNotStreamed();
+        text = Decode(raw, scratch);
+        return true;
+    }
+
+    // After the root element: white space and comments only.
+    void Finish()
+    {
+        if (!open_.empty())
+            throw TNotStreamed();
+        SkipMisc();
+        if (p_ != end_)
+            throw TNotStreamed();
+    }
+
+private:
+    enum class TItem { Start, Text, End };
+
+    // The next item inside the open element: a start tag, a text as it stands, or the element's
+    // end tag. Comments are skipped.
+    TItem Next(TTag &tag, std::string_view &text)
+    {
+        for (;;) {
+            if (p_ == end_)
+                throw TNotStreamed();
+            if (*p_ != '<') {
+                const char *lt = p_ + 1;
+                while (lt != end_ && *lt != '<')
+                    ++lt;
+                if (lt == end_)
+                    throw TNotStreamed();
+                text = std::string_view(p_, size_t(lt - p_));
+                p_ = lt;
+                return TItem::Text;
+            }
+            if (end_ - p_ < 2)
+                throw TNotStreamed();
+            if (p_[1] == '/') {
+                p_ += 2;
+                if (open_.empty() || !Ahead(open_.back()) || end_ - p_ <= qsizetype(open_.back().size()) ||
+                    p_[open_.back().size()] != '>')
+                    throw TNotStreamed();
+                p_ += open_.back().size() + 1;
+                open_.pop_back();
+                return TItem::End;
+            }
+            if (p_[1] == '!') {
+                Comment();
+                continue;
+            }
+            StartTag(tag);
+            return TItem::Start;
+        }
+    }
+
+    static bool IsSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+    // 1: may start a name, 2: may stand inside one (ASCII only).
+    static constexpr std::array<std::uint8_t, 256> kNameChars = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            t[size_t(c)] = std::uint8_t((start ? 1 : 0) | (start || (c >= '0' && c <= '9') || c == '-' || c == '.' ? 2 : 0));
+        }
+        return t;
+    }();
+    static bool IsNameStart(char ch) { return kNameChars[std::uint8_t(ch)] & 1; }
+    static bool IsNameChar(char ch) { return kNameChars[std::uint8_t(ch)] & 2; }
+
+    bool Ahead(std::string_view s) const { return size_t(end_ - p_) >= s.size() && std::equal(s.begin(), s.end(), p_); }
+
+    void SkipSpace()
+    {
+        while (p_ != end_ && IsSpace(*p_))
+            ++p_;
+    }
+
+    // White space and comments.
+    void SkipMisc()
+    {
+        for (SkipSpace(); Ahead("<!--"); SkipSpace())
+            Comment();
+    }
+
+    void Comment()
+    {
+        if (!Ahead("<!--"))
+            throw TNotStreamed();
+        const std::string_view rest(p_ + 4, size_t(end_ - p_ - 4));
+        const size_t close = rest.find("-->");
+        if (close == std::string_view::npos)
+            throw TNotStreamed();
+        p_ += 4 + close + 3;
+    }
+
+    // <?xml ...?>: only UTF-8 (or no encoding named) is read here.
+    void Declaration()
+    {
+        const std::string_view rest(p_, size_t(end_ - p_));
+        const size_t close = rest.find("?>");
+        if (close == std::string_view::npos)
+            throw TNotStreamed();
+        const std::string_view decl = rest.substr(0, close);
+        const size_t enc = decl.find("encoding");
+        if (enc != std::string_view::npos) {
+            const QByteArray value = QByteArray(decl.data() + enc + 8, qsizetype(decl.size() - enc - 8)).simplified();
+            if (!value.startsWith('=') || value.mid(1).trimmed().mid(1, 5).toLower() != "utf-8")
+                throw TNotStreamed();
+            const QByteArray quoted = value.mid(1).trimmed();
+            if (quoted.size() < 7 || (quoted[0] != '"' && quoted[0] != '\'') || quoted[6] != quoted[0])
+                throw TNotStreamed();
+        }
+        p_ += close + 2;
+    }
+
+    std::string_view Name()
+    {
+        const char *b = p_;
+        if (p_ == end_ || !IsNameStart(*p_))
+            throw TNotStreamed();
+        for (++p_; p_ != end_ && IsNameChar(*p_); ++p_) {
+        }
+        return std::string_view(b, size_t(p_ - b));
+    }
+
+    void StartTag(TTag &tag)
+    {
+        ++p_;
+        tag.Name = Name();
+        tag.Empty = false;
+        tag.Attributes.clear();
+        for (;;) {
+            const char *before = p_;
+            SkipSpace();
+            if (p_ == end_)
+                throw TNotStreamed();
+            if (*p_ == '>') {
+                ++p_;
+                open_.push_back(tag.Name);
+                return;
+            }
+            if (*p_ == '/') {
+                if (end_ - p_ < 2 || p_[1] != '>')
+                    throw TNotStreamed();
+                p_ += 2;
+                tag.Empty = true;
+                return;
+            }
+            if (p_ == before)
+                throw TNotStreamed();   // attributes stand apart
+            const std::string_view name = Name();
+            SkipSpace();
+            if (p_ == end_ || *p_ != '=')
+                throw TNotStreamed();
+            ++p_;
+            SkipSpace();
+            if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+                throw TNotStreamed();
+            const char quote = *p_++;
+            const char *close = p_;
+            bool plain = true;
+            for (; close != end_ && *close != quote; ++close) {
+                if (*close == '<')
+                    throw TNotStreamed();
+                plain = plain && *close != '&' && *close != '\t' && *close != '\n' && *close != '\r';
+            }
+            if (close == end_)
+                throw TNotStreamed();
+            tag.Attributes.push_back({name, std::string_view(p_, size_t(close - p_)), plain});
+            p_ = close + 1;
+        }
+    }
+
+    // A text as the parser gives it: entities replaced, CR LF and a lone CR read as LF.
+    static std::string_view Decode(std::string_view raw, std::string &scratch)
+    {
+        if (std::none_of(raw.begin(), raw.end(), [](char ch) { return ch == '&' || ch == '\r'; }))
+            return raw;
+        scratch.clear();
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const char ch = raw[i];
+            if (ch == '\r') {
+                scratch += '\n';
+                if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                    ++i;
+                continue;
+            }
+            if (ch != '&') {
+                scratch += ch;
+                continue;
+            }
+            const size_t semi = raw.find(';', i);
+            if (semi == std::string_view::npos)
+                throw TNotStreamed();
+            const std::string_view entity = raw.substr(i + 1, semi - i - 1);
+            i = semi;
+            if (entity == "lt")
+                scratch += '<';
+            else if (entity == "gt")
+                scratch += '>';
+            else if (entity == "amp")
+                scratch += '&';
+            else if (entity == "quot")
+                scratch += '"';
+            else if (entity == "apos")
+                scratch += '\'';
+            else
+                AppendUtf8(scratch, CharacterReference(entity));
+        }
+        return scratch;
+    }
+
+    // "#65" or "#x41": a character other than NUL and the surrogates.
+    static char32_t CharacterReference(std::string_view entity)
+    {
+        const bool hex = entity.size() > 1 && entity[0] == '#' && entity[1] == 'x';
+        const std::string_view digits = entity.substr(hex ? 2 : 1);
+        if (entity.empty() || entity[0] != '#' || digits.empty() || digits.size() > (hex ? 6 : 7))
+            throw TNotStreamed();
+        char32_t code = 0;
+        for (const char ch : digits) {
+            int d = -1;
+            if (ch >= '0' && ch <= '9')
+                d = ch - '0';
+            else if (hex && ch >= 'a' && ch <= 'f')
+                d = ch - 'a' + 10;
+            else if (hex && ch >= 'A' && ch <= 'F')
+                d = ch - 'A' + 10;
+            if (d < 0)
+                throw TNotStreamed();
+            code = code * (hex ? 16 : 10) + char32_t(d);
+        }
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            throw TNotStreamed();
+        return code;
+    }
+
+    static void AppendUtf8(std::string &out, char32_t c)
+    {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+
+    const char *p_;
+    const char *end_;
+    std::vector<std::string_view> open_;   // names of the open elements
+    TTag skipped_;
+    std::string_view text_;   // texts passed over
+};
+
+// The text of a string item (<si> or <is>) whose start tag was read last (an empty one: <si/>), as
+// StringItem reads it.
+QString StreamStringItem(TXmlStream &x, bool emptyItem, TXmlStream::TTag &tag, std::string &scratch)
+{
+    QString s;
+    std::string_view text;
+    while (!emptyItem && x.NextChild(tag)) {
+        const std::string_view local = tag.Local();
+        if (local == "t") {
+            if (x.TextOnly(tag, scratch, text))
+                s += Utf8(text);
+            continue;
+        }
+        if (local != "r") {
+            x.Skip(tag);
+            continue;
+        }
+        bool seen = false;   // a run's first <t> counts
+        for (const bool emptyRun = tag.Empty; !emptyRun && x.NextChild(tag);) {
+            if (!seen && tag.Local() == "t") {
+                seen = true;
+                if (x.TextOnly(tag, scratch, text))
+                    s += Utf8(text);
+            } else {
+                x.Skip(tag);
+            }
+        }
+    }
+    return DecodeEscapes(s);
+}
+
+// Reads the items of a shared-string table straight from its text; false (shared partly
+// filled) when the whole document has to be parsed.
+bool StreamSharedStrings(const QByteArray &xml, std::vector<QString> &shared)
+{
+    try {
+        TXmlStream x(xml);
+        TXmlStream::TTag root, tag, inner;
+        std::string scratch;
+        x.Root(root);
+        while (!root.Empty && x.NextChild(tag)) {
+            if (tag.Local() == "si")
+                shared.push_back(StreamStringItem(x, tag.Empty, inner, scratch));
+            else
+                x.Skip(tag);
+        }
+        x.Finish();
+    } catch (const TNotStreamed &) {
+        return false;
+    }
+    return true;
+}
+
+// Reads a <c> whose start tag was read last.
+void StreamCell(TXmlStream &x, const TXmlStream::TTag &c, TRowReader &reader, TXmlStream::TTag &tag, std::string &vScratch,
+                std::string &tScratch)
+{
+    std::string_view ref;
+    const bool hasRef = c.Find("r", ref);
+    const int col = reader.NextCell(hasRef, ref);
+    TStreamedCell cell;
+    c.Find("t", cell.TypeText);
+    cell.HasStyle = c.Find("s", cell.StyleText);
+    bool seenIs = cell.TypeText != "inlineStr";   // other cells do without their <is>
+    while (!c.Empty && x.NextChild(tag)) {
+        const std::string_view local = tag.Local();
+        if (local == "v" && !cell.HasV) {
+            cell.HasV = true;
+            cell.VHasText = x.TextOnly(tag, vScratch, cell.VText);
+        } else if (local == "is" && !seenIs) {
+            seenIs = true;
+            cell.Inline = StreamStringItem(x, tag.Empty, tag, tScratch);
+        } else {
+            x.Skip(tag);
+        }
+    }
+    reader.ReadCell(cell, col);
+}
+
+// Reads the rows of a worksheet's first <sheetData> straight from its text; false (out partly
+// filled) when anything is unusual or wrong, for the caller to parse the whole document, which
+// gives the same rows or the error.
+bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
+{
+    try {
+        TXmlStream x(xml);
+        TXmlStream::TTag root, data, row, c, inner;
+        std::string vScratch, tScratch;
+        x.Root(root);
+        bool seenData = false;
+        while (!root.Empty && x.NextChild(data)) {
+            if (seenData || data.Local() != "sheetData") {
+                x.Skip(data);
+                continue;
+            }
+            seenData = true;
+            while (!data.Empty && x.NextChild(row)) {
+                if (row.Local() != "row") {
+                    x.Skip(row);
+                    continue;
+                }
+                std::string_view r;
+                const bool hasR = row.Find("r", r);
+                reader.BeginRow(hasR, hasR ? int(Digits(r, 9)) : 0);
+                while (!row.Empty && x.NextChild(c)) {
+                    if (c.Local() == "c")
+                        StreamCell(x, c, reader, inner, vScratch, tScratch);
+                    else
+                        x.Skip(c);
+                }
+            }
+        }
+        x.Finish();
+    } catch (const TNotStreamed &) {
+        return false;
     } catch (const TBadWorkbook &) {
         return false;
     }
     return true;
 }
 
-void ReadWorkbook(const QString &path, TImportedRows &out)
+void ReadWorkbook(const QString &path, TImportedRows &out, bool stream, bool *streamed)
 {
     TOoxmlPackage pkg;
     QString error;
@@ -424,13 +949,21 @@ void ReadWorkbook(const QString &path, TImportedRows &out)
     if (sheetPart.isEmpty())
         throw TBadWorkbook(QStringLiteral("工作簿中没有工作表。"));
 
+    bool allStreamed = stream;
     std::vector<QString> shared;
     if (const TOoxmlRelationship *r = TOoxmlPackage::Find(wbRels, QStringLiteral("/sharedStrings"))) {
-        pugi::xml_document sst;
-        LoadXml(pkg, r->Target, sst);
-        for (pugi::xml_node si : sst.document_element().children())
-            if (Is(si, "si"))
-                shared.push_back(StringItem(si));
+        QByteArray bytes;
+        if (!pkg.Read(r->Target, bytes, &error))
+            throw TBadWorkbook(error);
+        if (!stream || !StreamSharedStrings(bytes, shared)) {
+            allStreamed = false;
+            shared.clear();
+            pugi::xml_document sst;
+            LoadXml(r->Target, bytes, sst);
+            for (pugi::xml_node si : sst.document_element().children())
+                if (Is(si, "si"))
+                    shared.push_back(StringItem(si));
+        }
     }
     std::vector<bool> dateStyles;
     if (const TOoxmlRelationship *r = TOoxmlPackage::Find(wbRels, QStringLiteral("/styles"))) {
@@ -442,24 +975,28 @@ void ReadWorkbook(const QString &path, TImportedRows &out)
     QByteArray sheetXml;
     if (!pkg.Read(sheetPart, sheetXml, &error))
         throw TBadWorkbook(error);
-    TRowReader reader{out, shared, dateStyles, date1904};
-    if (ReadSheetDataInChunks(sheetXml, reader))
+    TRowReader reader(out, shared, dateStyles, date1904);
+    if (stream && StreamWorksheet(sheetXml, reader)) {
+        if (streamed)
+            *streamed = allStreamed;
         return;
+    }
+    if (streamed)
+        *streamed = false;
     out = TImportedRows();
     reader.Row = -1;
     pugi::xml_document sheet;
-    if (!sheet.load_buffer(sheetXml.constData(), size_t(sheetXml.size()), pugi::parse_default | pugi::parse_ws_pcdata))
-        throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(sheetPart));
+    LoadXml(sheetPart, sheetXml, sheet);
     reader.ReadRows(Child(sheet.document_element(), "sheetData"));
 }
 
 } // namespace
 
-bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error)
+bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error, TXlsxReading how, bool *streamed)
 {
     TImportedRows rows;
     try {
-        ReadWorkbook(path, rows);
+        ReadWorkbook(path, rows, how == TXlsxReading::Streamed, streamed);
     } catch (const TBadWorkbook &e) {
         return SetError(error, QString::fromStdString(e.what()));
     } catch (const std::bad_alloc &) {

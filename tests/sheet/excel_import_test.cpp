@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -275,5 +276,113 @@ TEST(ExcelImport, LargeWorksheetsReadLikeSmallOnes)
         }
         ASSERT_TRUE(ImportExcel(path, s, &error)) << c.what << ": " << error.toStdString();
         EXPECT_EQ(Texts(s), expected) << c.what;
+    }
+}
+
+// The streaming reader of rows and shared strings gives what parsing the whole document gives:
+// the same rows or the same error, whatever markup the worksheet holds.
+TEST(ExcelImport, StreamedWorksheetsReadAsParsedOnes)
+{
+    auto manyRows = [](int count, int badAt) {
+        QByteArray xml;
+        for (int r = 0; r < count; ++r) {
+            const QByteArray n = QByteArray::number(r + 1);
+            xml += r % 5 == 2 ? QByteArray("<row>") : "<row r=\"" + n + "\">";
+            xml += "<c r=\"" + (r == badAt ? "A" + QByteArray::number(r + 3) : "A" + n) + "\" t=\"s\"><v>" + QByteArray::number(r % 5) +
+                   "</v></c><c><v>" + QByteArray::number(r * 0.1, 'g', 17) + "</v></c><c s=\"1\"><v>" + QByteArray::number(40000 + r) +
+                   "</v></c><c t=\"inlineStr\"><is><t>第" + n + "行&amp;</t></is></c></row>";
+        }
+        return xml;
+    };
+    const QByteArray latin1Sheet = QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?><worksheet><sheetData>)") +
+                                   "<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row></sheetData></worksheet>";
+    struct Case {
+        const char *what;
+        QByteArray sheet;
+        const char *shared;   // null: the workbook's usual table
+        bool streams;         // the streaming reader must read it itself
+    };
+    const Case cases[] = {
+        {"shared and inline strings with entities", Worksheet(R"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>4</v></c><c r="D1" t="s"><v>3</v></c></row>
+<row r="2"><c r="A2" t="inlineStr"><is><t>a&quot;b&apos;c&lt;d&gt;e&amp;f &#x4E2D;&#25991;&#65;&#x1F600;</t></is></c>
+<c r="B2" t="inlineStr"><is><r><rPr><b/></rPr><t>x</t><t>not this</t></r><r><t xml:space="preserve"> y </t></r><rPh><t>ph</t></rPh></is></c>
+<c r="C2" t="inlineStr"><is/></c><c r="D2" t="inlineStr"><is><t/></is><v>9</v></c><c r="E2" t="inlineStr"><v>1</v></c><c r="F2" t="inlineStr"><is><t>_x0041__x00</t></is></c></row>)"),
+         nullptr, true},
+        {"numbers in every notation", Worksheet(R"(<row r="1">
+<c><v>0</v></c><c><v>-0</v></c><c><v>1.50</v></c><c><v>007</v></c><c><v>.5</v></c><c><v>1E+20</v></c><c><v>1e3</v></c><c><v>2.5E-3</v></c>
+<c><v>9.199999999999999</v></c><c><v>123456789012345678</v></c><c><v> 12 </v></c><c><v>abc</v></c><c><v></v></c><c><v/></c><c><v>+5</v></c>
+<c><v>0x10</v></c><c><v>-1.2345678901234567E-300</v></c><c><v>12345678901234567890123456</v></c><c><v>0.000012</v></c><c><v>&#49;&#x32;</v></c></row>)"),
+         nullptr, true},
+        {"dates by style, booleans, errors, formulas", Worksheet(R"(
+<row r="1"><c s="1"><v>41153</v></c><c s="2"><v>41153.75</v></c><c s="3"><v>1.5</v></c><c s="1"><v>-1</v></c><c s="1"><v>x</v></c><c s="01"><v>60</v></c>
+<c s="1"><v>61</v></c><c s="9"><v>41153</v></c><c s="1" t="n"><v>2958465.5</v></c></row>
+<row r="2"><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="b"><v/></c><c t="b"><v>2</v></c><c t="e"><v>#N/A</v></c><c t="str"><f>A1&amp;"x"</f><v>1&lt;2</v></c>
+<c t="d"><v>2013-01-15T08:00:00</v></c><c t="str"/><c t="s"><f t="shared" ref="A1:A2" si="0"/><v>2</v></c></row>)"),
+         nullptr, true},
+        {"empty rows and cells, rows and cells without r", Worksheet(R"(
+<row r="2"/><row r="3"></row><row><c r="B4"/><c r="C4"><v/></c><c><v>1</v></c></row><row spans="1:3" ht="15"><c><v>2</v></c><c r="E5"><v>3</v></c><c><v>4</v></c></row>
+<row r="9"><c r="A9" t="s"><v>3</v></c></row><row><c><v>5</v></c></row>)"),
+         nullptr, true},
+        {"prefixed names, odd attributes, white space", R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>
+<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:y="urn:y"><x:dimension ref="A1:B2"/>
+<x:sheetData>
+  <x:row r = '1' y:r="7" x14ac:dyDescent="0.25"><x:c r="A1" t='s' cm="1"><x:v>1</x:v></x:c>
+    <x:c
+      r="B1"><y:v>8</y:v><x:v>9</x:v><x:v>10</x:v></x:c></x:row>
+  <x:row r="2"><x:c r="A2" t="inlineStr"><x:is><x:r><x:t>p</x:t></x:r></x:is></x:c><x:c r="B2" s="1" ><x:v>41153</x:v></x:c><x:foo><x:c r="C2"><x:v>1</x:v></x:c></x:foo></x:row>
+</x:sheetData><x:sheetData><x:row><x:c><x:v>2</x:v></x:c></x:row></x:sheetData><x:pageMargins left="0.7"/></x:worksheet>
+)",
+         nullptr, true},
+        {"comments between and inside cells", Worksheet(R"(<!-- <row r="5"> --><row r="1"><!-- x --><c><v><!-- a -->1</v></c><c><v>2<!-- b --></v></c>
+<c t="inlineStr"><is><t>t<!-- c --></t></is></c><c t="s"><v><!--d-->2</v></c></row><!-- end -->)"),
+         nullptr, true},
+        {"line breaks inside texts", Worksheet("<row><c t=\"inlineStr\"><is><t>a\r\nb\rc\nd</t></is></c><c t=\"str\"><v>e\r\n</v></c></row>"), nullptr, true},
+        {"many rows counting on", Worksheet(manyRows(3000, -1)), nullptr, true},
+        {"text split by a comment", Worksheet("<row><c><v>1<!-- x -->2</v></c><c t=\"inlineStr\"><is><t>a<!-- -->b</t></is></c></row>"), nullptr, false},
+        {"processing instructions", Worksheet("<row><?pi x?><c><v>1</v></c></row><?pi?>"), nullptr, false},
+        {"CDATA", Worksheet("<row><c><v><![CDATA[12]]></v></c><c t=\"inlineStr\"><is><t><![CDATA[<b>]]></t></is></c></row>"), nullptr, false},
+        {"entities the streaming reader leaves", Worksheet("<row><c t=\"str\"><v>&#X41;&bogus;&amp x;&#0;</v></c><c t=\"str\"><v>&#xD800;</v></c></row>"), nullptr, false},
+        {"declared Latin-1", latin1Sheet, nullptr, false},
+        {"shared strings in CDATA", Worksheet(R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>)"),
+         R"(<sst><si><t><![CDATA[a&b]]></t></si><si><t>c</t></si></sst>)", false},
+        {"shared strings, other forms", Worksheet(R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c></row>)"),
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- s --><x:sst xmlns:x=\"urn:x\"><x:si/><x:si><x:r><x:t>a</x:t></x:r><x:r><x:t>&#x4E00;</x:t></x:r></x:si><x:count/>"
+         "<x:si><x:t>_x000D_</x:t><x:t>z</x:t></x:si><x:si><x:t xml:space=\"preserve\"> </x:t></x:si></x:sst>\n<!-- e -->\n",
+         true},
+        // Errors: the streaming reader gives way and the parsed document says what is wrong.
+        {"a bad cell far down", Worksheet(manyRows(3000, 2500)), nullptr, false},
+        {"a shared string without its index", Worksheet(R"(<row><c t="s"><v></v></c></row>)"), nullptr, false},
+        {"a shared string out of range", Worksheet(R"(<row><c t="s"><v>5</v></c></row>)"), nullptr, false},
+        {"row 0", Worksheet(R"(<row r="0"><c><v>1</v></c></row>)"), nullptr, false},
+        {"a lowercase reference", Worksheet(R"(<row r="1"><c r="a1"><v>1</v></c></row>)"), nullptr, false},
+        {"end tags crossed", Worksheet(R"(<row><c><v>1</c></v></row>)"), nullptr, false},
+        {"an attribute without quotes", Worksheet(R"(<row r=1><c><v>1</v></c></row>)"), nullptr, false},
+        {"attributes run together", Worksheet(R"(<row><c r="A1"t="s"><v>1</v></c></row>)"), nullptr, false},
+        {"broken after the rows", Worksheet(manyRows(200, -1)).replace("</worksheet>", "<pageMargins</worksheet>"), nullptr, false},
+        {"unclosed", Worksheet("").replace("</worksheet>", ""), nullptr, false},
+        {"shared strings broken", Worksheet(R"(<row><c t="s"><v>0</v></c></row>)"), "<sst><si><t>a</si></sst>", false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath("both.xlsx");
+        TParts parts = Workbook(c.sheet);
+        if (c.shared)
+            for (auto &[name, bytes] : parts)
+                if (std::string_view(name) == "xl/sharedStrings.xml")
+                    bytes = c.shared;
+        WriteZip(path, parts);
+        TImportedRows streamedRows, parsedRows;
+        QString streamedError, parsedError;
+        bool streamed = false;
+        const bool streamedOk = ReadXlsxFirstSheet(path, streamedRows, &streamedError, TXlsxReading::Streamed, &streamed);
+        const bool parsedOk = ReadXlsxFirstSheet(path, parsedRows, &parsedError, TXlsxReading::WholeDocument);
+        EXPECT_EQ(streamedOk, parsedOk) << c.what;
+        EXPECT_EQ(streamedError, parsedError) << c.what;
+        EXPECT_EQ(streamedRows.Rows, parsedRows.Rows) << c.what;
+        EXPECT_EQ(streamedRows.ColCount, parsedRows.ColCount) << c.what;
+        if (c.streams) {
+            EXPECT_TRUE(streamed && streamedOk) << c.what << ": " << streamedError.toStdString();
+        }
     }
 }

@@ -8,6 +8,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstring>
+#include <string_view>
+#include <utility>
+
 using namespace fw;
 
 namespace {
@@ -88,4 +92,70 @@ TEST(OoxmlPackageWrite, AFailedSaveLeavesNoFileAndSaysWhy)
         EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
+}
+
+// Parts read back as written, deflated or stored; a damaged byte or CRC in either is refused.
+TEST(OoxmlPackageRead, PartsReadAsWrittenAndDamageIsRefused)
+{
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "<c r=\"A" + QByteArray::number(i) + "\"><v>" + QByteArray::number(i * 7 % 1000) + "</v></c>";
+    const QByteArray small = "<Types/>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("parts.zip");
+    {
+        int code = 0;
+        zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_TRUE(z);
+        const std::pair<const char *, const QByteArray *> parts[] = {{"big.xml", &big}, {"empty.xml", nullptr}, {"stored.xml", &small}};
+        for (const auto &[name, bytes] : parts) {
+            const zip_int64_t i = zip_file_add(z, name, zip_source_buffer(z, bytes ? bytes->constData() : "", bytes ? zip_uint64_t(bytes->size()) : 0, 0), 0);
+            ASSERT_GE(i, 0);
+            zip_set_file_compression(z, zip_uint64_t(i), std::string_view(name) == "stored.xml" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray zipBytes = f.readAll();
+    f.close();
+
+    TOoxmlPackage pkg;
+    QString error;
+    ASSERT_TRUE(pkg.Open(path, &error));
+    QByteArray read;
+    ASSERT_TRUE(pkg.Read("big.xml", read, &error)) << error.toStdString();
+    EXPECT_TRUE(read == big);
+    ASSERT_TRUE(pkg.Read("EMPTY.xml", read, &error)) << error.toStdString();
+    EXPECT_TRUE(read.isEmpty());
+    ASSERT_TRUE(pkg.Read("stored.xml", read, &error)) << error.toStdString();
+    EXPECT_EQ(read, small);
+    pkg.Close();
+
+    // A byte of the entry's data, or its CRC (in the local header and the directory alike).
+    for (const bool crc : {false, true})
+        for (const char *name : {"big.xml", "stored.xml"}) {
+            QByteArray damaged = zipBytes;
+            const qsizetype local = zipBytes.indexOf(name) - 30;   // 30 bytes of local header, then the name
+            const qsizetype central = zipBytes.lastIndexOf(name) - 46;
+            ASSERT_TRUE(local >= 0 && central > local) << name;
+            if (crc) {
+                damaged[local + 14] = char(damaged[local + 14] ^ 1);
+                damaged[central + 16] = char(damaged[central + 16] ^ 1);
+            } else {
+                const qsizetype data = local + 30 + qsizetype(std::strlen(name)) + (uchar(zipBytes[local + 28]) | uchar(zipBytes[local + 29]) << 8);
+                damaged[data + 5] = char(damaged[data + 5] ^ 0x20);
+            }
+            const QString damagedPath = dir.filePath("damaged.zip");
+            QFile out(damagedPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(damaged);
+            out.close();
+            TOoxmlPackage bad;
+            ASSERT_TRUE(bad.Open(damagedPath, &error)) << name;
+            read = "left";
+            EXPECT_FALSE(bad.Read(name, read, &error)) << name << (crc ? " crc" : " data");
+            EXPECT_TRUE(error.contains("已损坏")) << name << ": " << error.toStdString();
+            EXPECT_TRUE(read.isEmpty()) << name;
+        }
 }
