@@ -112,7 +112,7 @@ void BM_ScoreTableDispatch(benchmark::State &state)
         fw::TWebReply reply;
         Setup().server->CommandGet(request, reply);
         bytes = reply.Body.size();
-        benchmark::DoNotOptimize(reply.Body.data());
+        benchmark::DoNotOptimize(reply.Body.constData());
     }
     state.counters["bytes"] = double(bytes);
 }
@@ -128,7 +128,7 @@ void BM_ScoreTableDispatchAfterPublish(benchmark::State &state)
         fw::SetCurrentExam(exams[++turn % 2]);
         fw::TWebReply reply;
         Setup().server->CommandGet(request, reply);
-        benchmark::DoNotOptimize(reply.Body.data());
+        benchmark::DoNotOptimize(reply.Body.constData());
     }
     fw::SetCurrentExam(exams[0]);
 }
