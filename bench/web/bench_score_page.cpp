@@ -93,21 +93,44 @@ void BM_DataSourcePage(benchmark::State &state)
     }
 }
 
-// The request as the server handles it: dispatch, header fill and GBK encoding.
-void BM_ScoreTableDispatch(benchmark::State &state)
+fw::TWebRequest TableRequest(long long classIndex)
 {
     fw::TWebRequest request;
     request.Method = QStringLiteral("GET");
     request.Document = QStringLiteral("/gettable.htm");
-    request.Params.AddEncoded("TableIndex=2&ClassIndex=" + std::to_string(state.range(0)));
+    request.Params.AddEncoded("TableIndex=2&ClassIndex=" + std::to_string(classIndex));
+    return request;
+}
+
+// The request as the server handles it: dispatch, header fill and GBK encoding (after the first
+// request, the body the server keeps for the published exam).
+void BM_ScoreTableDispatch(benchmark::State &state)
+{
+    const fw::TWebRequest request = TableRequest(state.range(0));
     qsizetype bytes = 0;
     for (auto _ : state) {
         fw::TWebReply reply;
         Setup().server->CommandGet(request, reply);
         bytes = reply.Body.size();
-        benchmark::DoNotOptimize(reply.Body.data());
+        benchmark::DoNotOptimize(reply.Body.constData());
     }
     state.counters["bytes"] = double(bytes);
+}
+
+// The first request after each publication: two exams published by turns.
+void BM_ScoreTableDispatchAfterPublish(benchmark::State &state)
+{
+    const fw::TWebRequest request = TableRequest(state.range(0));
+    Setup();
+    const std::shared_ptr<const fw::TExam> exams[] = {fw::CurrentExam(), fwtest::ComputedExam(BigSheet(1))};
+    int turn = 0;
+    for (auto _ : state) {
+        fw::SetCurrentExam(exams[++turn % 2]);
+        fw::TWebReply reply;
+        Setup().server->CommandGet(request, reply);
+        benchmark::DoNotOptimize(reply.Body.constData());
+    }
+    fw::SetCurrentExam(exams[0]);
 }
 
 // The header fill of a page (two keys over the whole page) and its GBK encoding, one class page
@@ -227,6 +250,7 @@ int Serve(int argc, char **argv)
 BENCHMARK(BM_ScoreTablePage)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSourcePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScoreTableDispatch)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreTableDispatchAfterPublish)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillHeader)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillHeaderKeyByKey)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeGbkPage)->Arg(-1)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text_codec.h"
+#include "statistics/exam.h"
 #include "web/app_replies.h"
 #include "web/browser_script.h"
 #include "web/mime_table.h"
@@ -130,8 +131,8 @@ struct THttpSeverBase::Impl {
 
     explicit Impl(THttpSeverBase &o) : owner(o) {}
 
-    // Runs one complete request on a handler thread; the reply's bytes.
-    std::string Handle(const TRequest &req, bool keepAlive, int requestsLeft)
+    // The request as the handlers see it: the decoded path, the query string, a form-encoded body.
+    static TWebRequest WebRequest(const TRequest &req)
     {
         TWebRequest request;
         const std::string_view method = req.method_string();
@@ -146,6 +147,18 @@ struct THttpSeverBase::Impl {
             if (type.size() >= 33 && boost::beast::iequals(type.substr(0, 33), "application/x-www-form-urlencoded"))
                 request.Params.AddEncoded(req.body());
         }
+        return request;
+    }
+
+    std::string Bytes(const TWebReply &reply, const TRequest &req, bool keepAlive, int requestsLeft) const
+    {
+        return ReplyBytes(reply.Status, reply.ContentType, reply.ContentDisposition, reply.Body,
+                          req.method() == http::verb::head, keepAlive, req.version() == 10, requestsLeft, limits.IdleMs);
+    }
+
+    // Runs one complete request on a handler thread; the reply's bytes.
+    std::string Handle(const TWebRequest &request, const TRequest &req, bool keepAlive, int requestsLeft)
+    {
         TWebReply reply;
         try {
             owner.CommandGet(request, reply);
@@ -158,8 +171,20 @@ struct THttpSeverBase::Impl {
             reply = TWebReply();
             reply.Status = 500;
         }
-        return ReplyBytes(reply.Status, reply.ContentType, reply.ContentDisposition, reply.Body,
-                          req.method() == http::verb::head, keepAlive, req.version() == 10, requestsLeft, limits.IdleMs);
+        return Bytes(reply, req, keepAlive, requestsLeft);
+    }
+
+    // The reply's bytes when the owner has the reply ready (network thread).
+    std::optional<std::string> Ready(const TWebRequest &request, const TRequest &req, bool keepAlive, int requestsLeft)
+    {
+        TWebReply reply;
+        try {
+            if (!owner.ReadyReply(request, reply))
+                return std::nullopt;
+        } catch (...) {
+            return std::nullopt;   // the handler runs it and reports the failure
+        }
+        return Bytes(reply, req, keepAlive, requestsLeft);
     }
 
     void Accept();
@@ -349,10 +374,15 @@ private:
         ++served_;
         const int left = kKeepAliveRequests - served_;
         const bool keepAlive = request->keep_alive() && left > 0;
-        asio::post(*impl_.pool, [self = shared_from_this(), request, keepAlive, left]() mutable {
+        auto webRequest = std::make_shared<const TWebRequest>(Impl::WebRequest(*request));
+        if (std::optional<std::string> bytes = impl_.Ready(*webRequest, *request, keepAlive, left)) {
+            Write(std::move(*bytes), keepAlive, false);
+            return;
+        }
+        asio::post(*impl_.pool, [self = shared_from_this(), request, webRequest, keepAlive, left]() mutable {
             if (self->gone_)
                 return;   // the client left while the request waited
-            std::string bytes = self->impl_.Handle(*request, keepAlive, left);
+            std::string bytes = self->impl_.Handle(*webRequest, *request, keepAlive, left);
             asio::post(*self->impl_.io, [self, bytes = std::move(bytes), keepAlive]() mutable {
                 self->Write(std::move(bytes), keepAlive, false);
             });
@@ -701,6 +731,7 @@ bool THttpServerQuillendor::Stop()
 {
     try {
         StopListening();
+        tablePages_.Clear();
         bindAddress_.clear();
         ClearScriptFile(pages_->AppFolder());
     } catch (const std::exception &e) {
@@ -726,19 +757,67 @@ QString DateText(QDate date)
 
 } // namespace
 
-QString THttpServerQuillendor::FillPageHeader(const QString &text) const
+QString THttpServerQuillendor::UserInfo(QDate day)
 {
-    return TWebService::FillTemplate(
-        text, {QStringLiteral("#顶部导航#"), QStringLiteral("#用户信息#")},
-        {pages_->NavBarOffline(), QStringLiteral("<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> ")
-                                      + DateText(QDate::currentDate())});
+    return QStringLiteral("<img src=\"offline.gif\" align=\"absmiddle\" Border=\"0\"> ") + DateText(day);
+}
+
+QString THttpServerQuillendor::FillPageHeader(const QString &text, const QString &userInfo) const
+{
+    return TWebService::FillTemplate(text, {QStringLiteral("#顶部导航#"), QStringLiteral("#用户信息#")},
+                                     {pages_->NavBarOffline(), userInfo});
 }
 
 void THttpServerQuillendor::SendPage(TWebReply &reply, const QString &text, bool fillHeader, int status) const
 {
     reply.Status = status;
     reply.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
-    reply.Body = ToGbkHtml(fillHeader ? FillPageHeader(text) : text);
+    reply.Body = ToGbkHtml(fillHeader ? FillPageHeader(text, UserInfo(QDate::currentDate())) : text);
+}
+
+// Under what a table page is kept: the exam published now and the frame it is built on
+// (template, navigation bar, header of the day).
+struct THttpServerQuillendor::TTablePageSource {
+    std::shared_ptr<const TExam> Exam = CurrentExam();
+    QString UserInfo = THttpServerQuillendor::UserInfo(QDate::currentDate());
+    QStringList Frame;
+    TExamPageCache::TKey Key;
+};
+
+THttpServerQuillendor::TTablePageSource THttpServerQuillendor::TablePageSource(int tableIndex, int classIndex) const
+{
+    TTablePageSource source;
+    source.Frame = {pages_->ContentTemplate(), pages_->NavBarOffline(), source.UserInfo};
+    source.Key = {tableIndex, classIndex};
+    return source;
+}
+
+namespace {
+void SetHtmlReply(TWebReply &reply)
+{
+    reply.Status = 200;
+    reply.ContentType = QByteArrayLiteral("text/html;charset=GB2312");
+}
+} // namespace
+
+bool THttpServerQuillendor::FindTablePage(TWebReply &reply, int tableIndex, int classIndex) const
+{
+    const TTablePageSource source = TablePageSource(tableIndex, classIndex);
+    if (!tablePages_.Find(source.Exam, source.Frame, source.Key, reply.Body))
+        return false;
+    SetHtmlReply(reply);
+    return true;
+}
+
+// The page is built from the exam of its source, so the body stored matches its key.
+void THttpServerQuillendor::SendTablePage(TWebReply &reply, int tableIndex, int classIndex)
+{
+    const TTablePageSource source = TablePageSource(tableIndex, classIndex);
+    SetHtmlReply(reply);
+    if (tablePages_.Find(source.Exam, source.Frame, source.Key, reply.Body))
+        return;
+    reply.Body = ToGbkHtml(FillPageHeader(pages_->TablePage(source.Exam.get(), tableIndex, classIndex), source.UserInfo));
+    tablePages_.Store(source.Exam, source.Frame, source.Key, reply.Body);
 }
 
 void THttpServerQuillendor::SendAppReply(TWebReply &reply, const QString &text)
@@ -758,12 +837,30 @@ void THttpServerQuillendor::NotFound(const TWebRequest &request, TWebReply &repl
     SendPage(reply, WrapHtmlPage(QString::fromUtf16(kProductName), body), true, 404);
 }
 
+namespace {
+
+// The page a path asks for: without the leading "/", lower case; "default.htm" for the root.
+QString PageName(const QString &doc)
+{
+    return doc.isEmpty() || doc == QStringLiteral("/") || doc == QStringLiteral("\\") ? QStringLiteral("default.htm")
+                                                                                     : doc.mid(1).toLower();
+}
+
+const QString kTablePageName = QStringLiteral("gettable.htm");
+
+} // namespace
+
+bool THttpServerQuillendor::ReadyReply(const TWebRequest &request, TWebReply &reply)
+{
+    if (PageName(request.Document) != kTablePageName)
+        return false;
+    return FindTablePage(reply, request.Params.IntValue(QStringLiteral("TableIndex"), 0),
+                         request.Params.IntValue(QStringLiteral("ClassIndex"), 0));
+}
+
 void THttpServerQuillendor::CommandGet(const TWebRequest &request, TWebReply &reply)
 {
-    const QString &doc = request.Document;
-    const QString name =
-        doc.isEmpty() || doc == QStringLiteral("/") || doc == QStringLiteral("\\") ? QStringLiteral("default.htm")
-                                                                                  : doc.mid(1).toLower();
+    const QString name = PageName(request.Document);
     auto is = [&name](const char *literal) { return name.compare(QLatin1String(literal), Qt::CaseInsensitive) == 0; };
     const TRequestParams &p = request.Params;
 
@@ -780,11 +877,8 @@ void THttpServerQuillendor::CommandGet(const TWebRequest &request, TWebReply &re
                  true);
     } else if (is("rawdata.htm")) {
         SendPage(reply, pages_->RawDataPage(p.IntValue(QStringLiteral("TestID"), 0)), true);
-    } else if (is("gettable.htm")) {
-        SendPage(reply,
-                 pages_->GetTablePage(p.IntValue(QStringLiteral("TestID"), 0), p.IntValue(QStringLiteral("TableIndex"), 0),
-                                      p.IntValue(QStringLiteral("ClassIndex"), 0), p.IntValue(QStringLiteral("SubjectIndex"), 0)),
-                 true);
+    } else if (name == kTablePageName) {
+        SendTablePage(reply, p.IntValue(QStringLiteral("TableIndex"), 0), p.IntValue(QStringLiteral("ClassIndex"), 0));
     } else if (is("App_Version")) {
         SendAppReply(reply, TWebService::AppVersionJson(false));
     } else if (is("App_GetExamList")) {

@@ -7,9 +7,11 @@
 // what does not change while the server listens. ConnectionCountChanged is emitted on the network
 // thread: connect it with a receiver living on the GUI thread (the default, queued connection).
 
+#include "web/page_cache.h"
 #include "web/request_params.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -82,6 +84,9 @@ signals:
 protected:
     virtual void CommandGet(const TWebRequest &request, TWebReply &reply) = 0;
     virtual void ServerException(const QString &message) = 0;
+    // True, with the reply, when the reply is ready without running the request (a page kept in
+    // memory). Runs on the network thread: it must not wait nor build anything.
+    virtual bool ReadyReply(const TWebRequest &, TWebReply &) { return false; }
 
     // Binds and listens on a pool thread; false (logged) when the socket cannot be bound.
     bool Listen(const QString &address, int port);
@@ -121,13 +126,21 @@ public:
 
     // Dispatch of one request (public for the tests and the benchmarks).
     void CommandGet(const TWebRequest &request, TWebReply &reply) override;
+    // A table page the cache holds for the published exam.
+    bool ReadyReply(const TWebRequest &request, TWebReply &reply) override;
 
 protected:
     void ServerException(const QString &message) override;
 
 private:
     void SendPage(TWebReply &reply, const QString &text, bool fillHeader, int status = 200) const;
-    QString FillPageHeader(const QString &text) const;
+    struct TTablePageSource;
+    TTablePageSource TablePageSource(int tableIndex, int classIndex) const;
+    bool FindTablePage(TWebReply &reply, int tableIndex, int classIndex) const;
+    // A table page of the published exam, from the cache when it holds the page.
+    void SendTablePage(TWebReply &reply, int tableIndex, int classIndex);
+    QString FillPageHeader(const QString &text, const QString &userInfo) const;
+    static QString UserInfo(QDate day);
     static void SendAppReply(TWebReply &reply, const QString &text);
     void NotFound(const TWebRequest &request, TWebReply &reply) const;
 
@@ -136,6 +149,7 @@ private:
     QString bindAddress_;
     int port_ = 80;
     int sessionTimeoutMs_ = 3600000;
+    TExamPageCache tablePages_;
 };
 
 } // namespace fw

@@ -141,7 +141,11 @@ void DataSourceTable(QString &text, const TExam &exam)
 
 QString TWebService::GetTablePage(int, int tableIndex, int classIndex, int) const
 {
-    const std::shared_ptr<const TExam> exam = CurrentExam();
+    return TablePage(CurrentExam().get(), tableIndex, classIndex);
+}
+
+QString TWebService::TablePage(const TExam *exam, int tableIndex, int classIndex) const
+{
     if (!exam)
         return ContentPage(kProduct, kLogoSubtitle, QString());
     QString subTitle;

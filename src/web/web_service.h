@@ -82,6 +82,8 @@ public:
     virtual QString HomePage() const;
     virtual QString HelpPage() const;
     virtual QString GetTablePage(int testId, int tableIndex, int classIndex, int subjectIndex) const;
+    // The table page of the exam given (nullptr: no exam).
+    QString TablePage(const TExam *exam, int tableIndex, int classIndex) const;
     virtual QString RawDataPage(int testId) const;
     virtual QString TestListFragment(const QString &keyword, int pageIndex, int pageSize) const;
     // The phone app's replies: a three-digit code and a JSON text. "online" tells whether the

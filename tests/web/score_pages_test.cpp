@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using namespace fw;
@@ -320,6 +321,124 @@ TEST_F(ScorePagesTest, APageKeepsTheExamItStartedWith)
     EXPECT_EQ(torn, 0);
     EXPECT_GT(seenA, 0);
     EXPECT_GT(seenB, 0);
+}
+
+// The server keeps the bodies of table pages; every reply must still be what a server that never
+// saw a page builds from the exam and templates published when the request came.
+TEST_F(ScorePagesTest, ServedTablePagesFollowEveryPublication)
+{
+    std::vector<QStringList> higher = FixtureSheet();
+    for (std::size_t r = 2; r < higher.size(); ++r)
+        higher[r][5] = QString::number(higher[r][5].toDouble() / 2 + 50);   // 数学: other figures, same names
+    const auto a = ComputedExam(FixtureSheet()), b = ComputedExam(higher);
+    THttpServerQuillendor server(false, &pages_, nullptr);
+    const auto served = [&](THttpServerQuillendor &by, const char *query) {
+        TWebRequest request;
+        request.Method = QStringLiteral("GET");
+        request.Document = QStringLiteral("/gettable.htm");
+        request.Params.AddEncoded(query);
+        TWebReply reply;
+        by.CommandGet(request, reply);
+        return reply.Body;
+    };
+    const auto built = [&](const char *query) {
+        THttpServerQuillendor fresh(false, &pages_, nullptr);
+        return served(fresh, query);
+    };
+    const char *const queries[] = {"TableIndex=2&ClassIndex=1", "TableIndex=2&ClassIndex=-1", "TableIndex=1",
+                                   "TableIndex=2&ClassIndex=9"};
+
+    std::map<std::pair<int, std::string>, QByteArray> expected;   // (exam, query) -> body
+    for (int round = 0; round < 3; ++round) {
+        for (int e : {0, 1, 0}) {
+            ASSERT_TRUE(SetCurrentExam(e ? b : a));
+            for (const char *query : queries) {
+                SCOPED_TRACE(std::to_string(round) + " " + std::to_string(e) + " " + query);
+                const QByteArray body = served(server, query);
+                EXPECT_EQ(body, served(server, query));
+                EXPECT_EQ(body, built(query));
+                expected[{e, query}] = body;
+            }
+        }
+        // An exam freed, then one built in its place (often at its address), and a new content frame
+        // are new publications too.
+        ASSERT_TRUE(SetCurrentExam(ComputedExam(higher)));
+        EXPECT_EQ(served(server, queries[0]), expected.at({1, queries[0]}));
+        SetCurrentExam(nullptr);
+        ASSERT_TRUE(SetCurrentExam(ComputedExam(FixtureSheet())));
+        EXPECT_EQ(served(server, queries[0]), expected.at({0, queries[0]}));
+        source_.Files[QStringLiteral("RawData.htm")].prepend(QStringLiteral("<!-- %1 -->").arg(round));
+        pages_.Reload();
+        const QByteArray reframed = served(server, queries[0]);
+        EXPECT_TRUE(reframed.startsWith(QStringLiteral("<!-- %1 -->").arg(round).toLatin1()));
+        EXPECT_EQ(reframed, built(queries[0]));
+        ASSERT_TRUE(SetCurrentExam(a));
+        expected.clear();
+        for (const char *query : queries)
+            expected[{0, query}] = built(query);
+    }
+    EXPECT_NE(expected.at({0, queries[0]}), served(server, "TableIndex=2&ClassIndex=2"));
+
+    // Handler threads share the bodies while exams are published: every reply is the page of an exam
+    // that was published, and the first request after a publication gets that exam's page.
+    ASSERT_TRUE(SetCurrentExam(b));
+    expected[{1, queries[0]}] = built(queries[0]);
+    std::atomic<bool> done{false};
+    std::atomic<int> foreign{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!done) {
+                const QByteArray body = served(server, queries[0]);
+                foreign += body != expected.at({0, queries[0]}) && body != expected.at({1, queries[0]});
+            }
+        });
+    int stale = 0;
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(SetCurrentExam(i % 2 ? b : a));
+        stale += served(server, queries[0]) != expected.at({i % 2, queries[0]});
+    }
+    done = true;
+    for (std::thread &t : readers)
+        t.join();
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(foreign, 0);
+
+    // Served: a kept page is answered at once, in order behind a page that runs (the home page), and
+    // a HEAD request gets its headers alone.
+    const int port = FreePort();
+    server.SetBinding(QStringLiteral("127.0.0.1"), port, 0);
+    ASSERT_TRUE(server.Start(port, 60));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(SetCurrentExam(i % 2 ? b : a));
+        const QByteArray page = built(queries[0]);
+        const std::string target = std::string("/gettable.htm?") + queries[0];
+        EXPECT_EQ(Request(server.Port(), target).Body, page);
+        const int s = Connect(server.Port());
+        SendAll(s, "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET " + target + " HTTP/1.1\r\nHost: a\r\n\r\nHEAD " + target
+                       + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        const QByteArray all = ReadToEnd(s);
+        // Each reply: its headers, then as many bytes as they announce (none for HEAD).
+        qsizetype at = 0;
+        const auto next = [&](bool withBody) {
+            const qsizetype end = all.indexOf("\r\n\r\n", at) + 4;
+            TReply reply = ParseReply(all.mid(at, end - at));
+            const qsizetype length = withBody ? reply.Headers.value("content-length").toInt() : 0;
+            reply.Body = all.mid(end, length);
+            at = end + length;
+            return reply;
+        };
+        EXPECT_TRUE(FromGB18030(next(true).Body).contains(QStringLiteral("高一期中考试")));
+        const TReply table = next(true);
+        EXPECT_EQ(table.Body, page);
+        EXPECT_EQ(table.Headers.value("keep-alive"), "timeout=2, max=98");
+        const TReply head = next(false);
+        EXPECT_EQ(head.Headers.value("content-length").toInt(), page.size());
+        EXPECT_EQ(head.Headers.value("connection"), "close");
+        EXPECT_EQ(at, all.size());
+        ::close(s);
+    }
+    server.Stop();
 }
 
 } // namespace
