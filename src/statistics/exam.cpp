@@ -124,6 +124,12 @@ std::shared_ptr<const TExam> CurrentExam()
     return g_currentExam;
 }
 
+std::weak_ptr<const TExam> WatchCurrentExam()
+{
+    std::lock_guard lock(ExamLock);
+    return g_currentExam;
+}
+
 bool SetCurrentExam(std::shared_ptr<const TExam> exam)
 {
     if (exam && !exam->Computed)

@@ -64,6 +64,8 @@ extern std::atomic<int> ExamCounter;
 // readers then read without holding anything. Changes publish an edited copy.
 extern std::mutex ExamLock;
 std::shared_ptr<const TExam> CurrentExam();
+// The current exam watched, not kept: whoever holds this never frees the exam.
+std::weak_ptr<const TExam> WatchCurrentExam();
 // Publishes a computed exam, or nullptr to withdraw it. An exam not yet computed is refused
 // (false, nothing changes).
 bool SetCurrentExam(std::shared_ptr<const TExam> exam);

@@ -775,11 +775,10 @@ void THttpServerQuillendor::SendPage(TWebReply &reply, const QString &text, bool
     reply.Body = ToGbkHtml(fillHeader ? FillPageHeader(text, UserInfo(QDate::currentDate())) : text);
 }
 
-// Under what a table page is kept: the exam published now and the frame it is built on
-// (template, navigation bar, header of the day).
+// What besides the exam a table page is built from and kept under: the frame (template,
+// navigation bar, header of the day) and the request's parameters.
 struct THttpServerQuillendor::TTablePageSource {
-    std::shared_ptr<const TExam> Exam = CurrentExam();
-    QString UserInfo = THttpServerQuillendor::UserInfo(QDate::currentDate());
+    QString UserInfo;
     QStringList Frame;
     TExamPageCache::TKey Key;
 };
@@ -787,6 +786,7 @@ struct THttpServerQuillendor::TTablePageSource {
 THttpServerQuillendor::TTablePageSource THttpServerQuillendor::TablePageSource(int tableIndex, int classIndex) const
 {
     TTablePageSource source;
+    source.UserInfo = UserInfo(QDate::currentDate());
     source.Frame = {pages_->ContentTemplate(), pages_->NavBarOffline(), source.UserInfo};
     source.Key = {tableIndex, classIndex};
     return source;
@@ -800,24 +800,26 @@ void SetHtmlReply(TWebReply &reply)
 }
 } // namespace
 
+// The exam is only watched here: the network thread never frees an exam.
 bool THttpServerQuillendor::FindTablePage(TWebReply &reply, int tableIndex, int classIndex) const
 {
     const TTablePageSource source = TablePageSource(tableIndex, classIndex);
-    if (!tablePages_.Find(source.Exam, source.Frame, source.Key, reply.Body))
+    if (!tablePages_.Find(WatchCurrentExam(), source.Frame, source.Key, reply.Body))
         return false;
     SetHtmlReply(reply);
     return true;
 }
 
-// The page is built from the exam of its source, so the body stored matches its key.
+// The page is built from the exam taken here, so the body stored matches its key.
 void THttpServerQuillendor::SendTablePage(TWebReply &reply, int tableIndex, int classIndex)
 {
+    const std::shared_ptr<const TExam> exam = CurrentExam();
     const TTablePageSource source = TablePageSource(tableIndex, classIndex);
     SetHtmlReply(reply);
-    if (tablePages_.Find(source.Exam, source.Frame, source.Key, reply.Body))
+    if (tablePages_.Find(exam, source.Frame, source.Key, reply.Body))
         return;
-    reply.Body = ToGbkHtml(FillPageHeader(pages_->TablePage(source.Exam.get(), tableIndex, classIndex), source.UserInfo));
-    tablePages_.Store(source.Exam, source.Frame, source.Key, reply.Body);
+    reply.Body = ToGbkHtml(FillPageHeader(pages_->TablePage(exam.get(), tableIndex, classIndex), source.UserInfo));
+    tablePages_.Store(exam, source.Frame, source.Key, reply.Body);
 }
 
 void THttpServerQuillendor::SendAppReply(TWebReply &reply, const QString &text)

@@ -5,12 +5,12 @@
 namespace fw {
 
 // The weak pointer keeps the exam's control block, so no later exam can take its place here.
-bool TExamPageCache::Holds(const std::shared_ptr<const TExam> &exam, const QStringList &frame) const
+bool TExamPageCache::Holds(const std::weak_ptr<const TExam> &exam, const QStringList &frame) const
 {
     return !empty_ && !exam_.owner_before(exam) && !exam.owner_before(exam_) && frame_ == frame;
 }
 
-bool TExamPageCache::Find(const std::shared_ptr<const TExam> &exam, const QStringList &frame, TKey key,
+bool TExamPageCache::Find(const std::weak_ptr<const TExam> &exam, const QStringList &frame, TKey key,
                           QByteArray &body) const
 {
     std::lock_guard lock(lock_);
@@ -23,7 +23,7 @@ bool TExamPageCache::Find(const std::shared_ptr<const TExam> &exam, const QStrin
     return true;
 }
 
-void TExamPageCache::Store(const std::shared_ptr<const TExam> &exam, const QStringList &frame, TKey key,
+void TExamPageCache::Store(const std::weak_ptr<const TExam> &exam, const QStringList &frame, TKey key,
                            const QByteArray &body)
 {
     if (body.size() > kMaxBytes)

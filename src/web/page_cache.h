@@ -30,13 +30,13 @@ public:
     };
 
     // True, with the body, when a body of this page was stored for this exam and frame.
-    bool Find(const std::shared_ptr<const TExam> &exam, const QStringList &frame, TKey key, QByteArray &body) const;
+    bool Find(const std::weak_ptr<const TExam> &exam, const QStringList &frame, TKey key, QByteArray &body) const;
     // Keeps the body built from this exam and frame.
-    void Store(const std::shared_ptr<const TExam> &exam, const QStringList &frame, TKey key, const QByteArray &body);
+    void Store(const std::weak_ptr<const TExam> &exam, const QStringList &frame, TKey key, const QByteArray &body);
     void Clear();
 
 private:
-    bool Holds(const std::shared_ptr<const TExam> &exam, const QStringList &frame) const;
+    bool Holds(const std::weak_ptr<const TExam> &exam, const QStringList &frame) const;
 
     mutable std::mutex lock_;
     // The exam is watched, not kept: an exam nobody publishes any more is freed as before.
