@@ -258,12 +258,10 @@ public:
         }
         if (entries_.empty())
             entries_.resize(2 * kSets);
-        TKey key{{0, 0, 0}, std::uint64_t(raw.size())};
-        for (size_t i = 0; i < raw.size(); ++i)   // bytes, not memcpy: the words are read right after
-            key.Words[i / 8] |= std::uint64_t(std::uint8_t(raw[i])) << (8 * (i % 8));
+        TKey key{{Word(raw, 0), Word(raw, 8), Word(raw, 16)}, std::uint64_t(raw.size())};
         const std::uint64_t h = (key.Words[0] * 0x9E3779B97F4A7C15ull) ^ (key.Words[1] * 0xC2B2AE3D27D4EB4Full) ^
                                 (key.Words[2] * 0x165667B19E3779F9ull) ^ key.Size;
-        TEntry *set = &entries_[2 * size_t((h ^ (h >> 29)) & (kSets - 1))];
+        TEntry *set = &entries_[2 * size_t(h >> (64 - kSetBits))];   // the top bits depend on every byte
         if (set[0].Key == key && !set[0].Text.isNull())
             return set[0].Text;
         if (set[1].Key == key && !set[1].Text.isNull())
@@ -275,6 +273,20 @@ public:
     }
 
 private:
+    // Bytes from..from+7 of raw as a word, zeros past its end.
+    static std::uint64_t Word(std::string_view raw, size_t from)
+    {
+        if (raw.size() >= from + 8) {
+            std::uint64_t w;
+            std::memcpy(&w, raw.data() + from, 8);
+            return w;
+        }
+        std::uint64_t w = 0;
+        for (size_t i = from; i < raw.size(); ++i)
+            w |= std::uint64_t(std::uint8_t(raw[i])) << (8 * (i - from));
+        return w;
+    }
+
     struct TKey {
         std::uint64_t Words[3];   // the text, padded with zeros
         std::uint64_t Size;
@@ -284,7 +296,8 @@ private:
         TKey Key{};
         QString Text;
     };
-    static constexpr size_t kSets = 1024;   // of two entries
+    static constexpr int kSetBits = 10;
+    static constexpr size_t kSets = size_t(1) << kSetBits;   // of two entries
     std::vector<TEntry> entries_;
     QString long_;
 };
@@ -354,6 +367,15 @@ struct TRowReader {
     TRowReader(TImportedRows &out, const std::vector<QString> &shared, const std::vector<bool> &dateStyles, bool date1904)
         : Out(out), Shared(shared), DateStyles(dateStyles), Date1904(date1904)
     {
+    }
+
+    // Room for the rows a <dimension> ("A1:O3001") names, up to most rows.
+    void Reserve(std::string_view dimension, size_t most)
+    {
+        int col = 0, lastRow = 0;
+        const size_t colon = dimension.find(':');
+        if (colon != std::string_view::npos && ParseReference(dimension.substr(colon + 1), col, lastRow))
+            Out.Rows.reserve(std::min(size_t(lastRow) + 1, most));
     }
 
     // A <row>, with its "r" when it has one.
@@ -532,6 +554,25 @@ public:
         return true;
     }
 
+    // When "<v>text</v>" and the open element's end tag come next, just so (the usual form of a
+    // value cell: a text without markup, entities or CR), reads them; else reads nothing.
+    bool PlainValueAndEnd(std::string_view &text)
+    {
+        if (open_.empty() || !Ahead("<v>"))
+            return false;
+        const char *b = p_ + 3, *q = b;
+        while (q != end_ && *q != '<' && *q != '&' && *q != '\r')
+            ++q;
+        const std::string_view element = open_.back();
+        if (q == b || size_t(end_ - q) < element.size() + 7 || std::memcmp(q, "</v></", 6) != 0 ||
+            !std::equal(element.begin(), element.end(), q + 6) || q[6 + element.size()] != '>')
+            return false;
+        text = std::string_view(b, size_t(q - b));
+        p_ = q + 7 + element.size();
+        open_.pop_back();
+        return true;
+    }
+
     // After the root element: white space and comments only.
     void Finish()
     {
@@ -654,7 +695,8 @@ private:
     void StartTag(TTag &tag)
     {
         ++p_;
-        tag.Name = Name();
+        const std::string_view tagName = Name();   // kept here: read back from tag it stalls the store
+        tag.Name = tagName;
         tag.Empty = false;
         tag.Attributes.clear();
         for (;;) {
@@ -664,7 +706,7 @@ private:
                 throw TNotStreamed();
             if (*p_ == '>') {
                 ++p_;
-                open_.push_back(tag.Name);
+                open_.push_back(tagName);
                 return;
             }
             if (*p_ == '/') {
@@ -829,6 +871,10 @@ bool StreamSharedStrings(const QByteArray &xml, std::vector<QString> &shared)
         TXmlStream::TTag root, tag, inner;
         std::string scratch;
         x.Root(root);
+        std::string_view count;
+        if (root.Find("uniqueCount", count) && !count.empty() && count.size() <= 9 &&
+            std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            shared.reserve(std::min(size_t(Digits(count, 9)), size_t(xml.size()) / 8));   // an item takes 8 bytes or more
         while (!root.Empty && x.NextChild(tag)) {
             if (tag.Local() == "si")
                 shared.push_back(StreamStringItem(x, tag.Empty, inner, scratch));
@@ -853,6 +899,11 @@ void StreamCell(TXmlStream &x, const TXmlStream::TTag &c, TRowReader &reader, TX
     c.Find("t", cell.TypeText);
     cell.HasStyle = c.Find("s", cell.StyleText);
     bool seenIs = cell.TypeText != "inlineStr";   // other cells do without their <is>
+    if (!c.Empty && x.PlainValueAndEnd(cell.VText)) {
+        cell.HasV = cell.VHasText = true;
+        reader.ReadCell(cell, col);
+        return;
+    }
     while (!c.Empty && x.NextChild(tag)) {
         const std::string_view local = tag.Local();
         if (local == "v" && !cell.HasV) {
@@ -880,6 +931,9 @@ bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
         x.Root(root);
         bool seenData = false;
         while (!root.Empty && x.NextChild(data)) {
+            std::string_view ref;
+            if (!seenData && data.Local() == "dimension" && data.Find("ref", ref))
+                reader.Reserve(ref, size_t(xml.size()) / 8);   // a row takes 8 bytes or more
             if (seenData || data.Local() != "sheetData") {
                 x.Skip(data);
                 continue;
