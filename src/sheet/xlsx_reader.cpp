@@ -306,18 +306,26 @@ private:
 // parsed as one, which gives the same values or the error.
 struct TNotStreamed {};
 
-// The digits of an attribute or a value as a number, for texts of nothing but (at most maxDigits)
-// ASCII digits; anything else is not streamed.
-long long Digits(std::string_view text, size_t maxDigits)
+// A text of nothing but (at most maxDigits) ASCII digits as a number.
+bool ReadDigits(std::string_view text, size_t maxDigits, long long &value)
 {
     if (text.empty() || text.size() > maxDigits)
-        throw TNotStreamed();
-    long long v = 0;
+        return false;
+    value = 0;
     for (const char ch : text) {
         if (ch < '0' || ch > '9')
-            throw TNotStreamed();
-        v = v * 10 + (ch - '0');
+            return false;
+        value = value * 10 + (ch - '0');
     }
+    return true;
+}
+
+// The digits of an attribute or a value as a number; numbers in any other form are not streamed.
+long long Digits(std::string_view text, size_t maxDigits)
+{
+    long long v = 0;
+    if (!ReadDigits(text, maxDigits, v))
+        throw TNotStreamed();
     return v;
 }
 
@@ -871,10 +879,10 @@ bool StreamSharedStrings(const QByteArray &xml, std::vector<QString> &shared)
         TXmlStream::TTag root, tag, inner;
         std::string scratch;
         x.Root(root);
-        std::string_view count;
-        if (root.Find("uniqueCount", count) && !count.empty() && count.size() <= 9 &&
-            std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            shared.reserve(std::min(size_t(Digits(count, 9)), size_t(xml.size()) / 8));   // an item takes 8 bytes or more
+        std::string_view countText;
+        long long count = 0;
+        if (root.Find("uniqueCount", countText) && ReadDigits(countText, 9, count))
+            shared.reserve(std::min(size_t(count), size_t(xml.size()) / 8));   // an item takes 8 bytes or more
         while (!root.Empty && x.NextChild(tag)) {
             if (tag.Local() == "si")
                 shared.push_back(StreamStringItem(x, tag.Empty, inner, scratch));
