@@ -38,6 +38,13 @@ const char *LocalName(const char *name)
 
 bool Is(const pugi::xml_node &n, const char *local) { return std::strcmp(LocalName(n.name()), local) == 0; }
 
+// s == literal, compared at a length known when compiling.
+template <size_t N>
+bool SameText(std::string_view s, const char (&literal)[N])
+{
+    return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
 pugi::xml_attribute AttributeByLocalName(const pugi::xml_node &n, const char *local)
 {
     for (pugi::xml_attribute a : n.attributes())
@@ -431,20 +438,20 @@ struct TRowReader {
     void ReadCell(const TCellSource &c, int col)
     {
         const std::string_view type = c.Type();
-        if (type == "inlineStr") {
+        if (SameText(type, "inlineStr")) {
             Out.Put(col, Row, c.InlineText());
         } else if (!c.HasValue()) {
             return;
-        } else if (type == "s") {
+        } else if (SameText(type, "s")) {
             const long long index = c.ValueAsIndex();
             if (index < 0 || index >= qint64(Shared.size()))
                 throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
             Out.Put(col, Row, Shared[size_t(index)]);
-        } else if (type == "b") {
+        } else if (SameText(type, "b")) {
             Out.Put(col, Row, c.ValueAsInt() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        } else if (type == "str" || type == "e") {
+        } else if (SameText(type, "str") || SameText(type, "e")) {
             Out.Put(col, Row, Utf8(c.Value()));
-        } else if (type == "d") {
+        } else if (SameText(type, "d")) {
             Out.Put(col, Row, Utf8(c.Value()).left(10));
         } else {
             const std::string_view raw = c.Value();
@@ -481,10 +488,11 @@ public:
             return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
         }
         // The first attribute of that name.
-        bool Find(std::string_view name, std::string_view &value) const
+        template <size_t N>
+        bool Find(const char (&name)[N], std::string_view &value) const
         {
             for (const TAttribute &a : Attributes)
-                if (a.Name == name) {
+                if (SameText(a.Name, name)) {
                     if (!a.Plain)
                         throw TNotStreamed();
                     value = a.Value;
@@ -847,18 +855,18 @@ QString StreamStringItem(TXmlStream &x, bool emptyItem, TXmlStream::TTag &tag, s
     std::string_view text;
     while (!emptyItem && x.NextChild(tag)) {
         const std::string_view local = tag.Local();
-        if (local == "t") {
+        if (SameText(local, "t")) {
             if (x.TextOnly(tag, scratch, text))
                 s += Utf8(text);
             continue;
         }
-        if (local != "r") {
+        if (!SameText(local, "r")) {
             x.Skip(tag);
             continue;
         }
         bool seen = false;   // a run's first <t> counts
         for (const bool emptyRun = tag.Empty; !emptyRun && x.NextChild(tag);) {
-            if (!seen && tag.Local() == "t") {
+            if (!seen && SameText(tag.Local(), "t")) {
                 seen = true;
                 if (x.TextOnly(tag, scratch, text))
                     s += Utf8(text);
@@ -884,7 +892,7 @@ bool StreamSharedStrings(const QByteArray &xml, std::vector<QString> &shared)
         if (root.Find("uniqueCount", countText) && ReadDigits(countText, 9, count))
             shared.reserve(std::min(size_t(count), size_t(xml.size()) / 8));   // an item takes 8 bytes or more
         while (!root.Empty && x.NextChild(tag)) {
-            if (tag.Local() == "si")
+            if (SameText(tag.Local(), "si"))
                 shared.push_back(StreamStringItem(x, tag.Empty, inner, scratch));
             else
                 x.Skip(tag);
@@ -906,7 +914,7 @@ void StreamCell(TXmlStream &x, const TXmlStream::TTag &c, TRowReader &reader, TX
     TStreamedCell cell;
     c.Find("t", cell.TypeText);
     cell.HasStyle = c.Find("s", cell.StyleText);
-    bool seenIs = cell.TypeText != "inlineStr";   // other cells do without their <is>
+    bool seenIs = !SameText(cell.TypeText, "inlineStr");   // other cells do without their <is>
     if (!c.Empty && x.PlainValueAndEnd(cell.VText)) {
         cell.HasV = cell.VHasText = true;
         reader.ReadCell(cell, col);
@@ -914,10 +922,10 @@ void StreamCell(TXmlStream &x, const TXmlStream::TTag &c, TRowReader &reader, TX
     }
     while (!c.Empty && x.NextChild(tag)) {
         const std::string_view local = tag.Local();
-        if (local == "v" && !cell.HasV) {
+        if (SameText(local, "v") && !cell.HasV) {
             cell.HasV = true;
             cell.VHasText = x.TextOnly(tag, vScratch, cell.VText);
-        } else if (local == "is" && !seenIs) {
+        } else if (SameText(local, "is") && !seenIs) {
             seenIs = true;
             cell.Inline = StreamStringItem(x, tag.Empty, tag, tScratch);
         } else {
@@ -940,15 +948,15 @@ bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
         bool seenData = false;
         while (!root.Empty && x.NextChild(data)) {
             std::string_view ref;
-            if (!seenData && data.Local() == "dimension" && data.Find("ref", ref))
+            if (!seenData && SameText(data.Local(), "dimension") && data.Find("ref", ref))
                 reader.Reserve(ref, size_t(xml.size()) / 8);   // a row takes 8 bytes or more
-            if (seenData || data.Local() != "sheetData") {
+            if (seenData || !SameText(data.Local(), "sheetData")) {
                 x.Skip(data);
                 continue;
             }
             seenData = true;
             while (!data.Empty && x.NextChild(row)) {
-                if (row.Local() != "row") {
+                if (!SameText(row.Local(), "row")) {
                     x.Skip(row);
                     continue;
                 }
@@ -956,7 +964,7 @@ bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
                 const bool hasR = row.Find("r", r);
                 reader.BeginRow(hasR, hasR ? int(Digits(r, 9)) : 0);
                 while (!row.Empty && x.NextChild(c)) {
-                    if (c.Local() == "c")
+                    if (SameText(c.Local(), "c"))
                         StreamCell(x, c, reader, inner, vScratch, tScratch);
                     else
                         x.Skip(c);
