@@ -38,6 +38,13 @@ const char *LocalName(const char *name)
 
 bool Is(const pugi::xml_node &n, const char *local) { return std::strcmp(LocalName(n.name()), local) == 0; }
 
+// s == literal, compared at a length known when compiling.
+template <size_t N>
+bool SameText(std::string_view s, const char (&literal)[N])
+{
+    return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
 pugi::xml_attribute AttributeByLocalName(const pugi::xml_node &n, const char *local)
 {
     for (pugi::xml_attribute a : n.attributes())
@@ -258,12 +265,10 @@ public:
         }
         if (entries_.empty())
             entries_.resize(2 * kSets);
-        TKey key{{0, 0, 0}, std::uint64_t(raw.size())};
-        for (size_t i = 0; i < raw.size(); ++i)   // bytes, not memcpy: the words are read right after
-            key.Words[i / 8] |= std::uint64_t(std::uint8_t(raw[i])) << (8 * (i % 8));
+        TKey key{{Word(raw, 0), Word(raw, 8), Word(raw, 16)}, std::uint64_t(raw.size())};
         const std::uint64_t h = (key.Words[0] * 0x9E3779B97F4A7C15ull) ^ (key.Words[1] * 0xC2B2AE3D27D4EB4Full) ^
                                 (key.Words[2] * 0x165667B19E3779F9ull) ^ key.Size;
-        TEntry *set = &entries_[2 * size_t((h ^ (h >> 29)) & (kSets - 1))];
+        TEntry *set = &entries_[2 * size_t(h >> (64 - kSetBits))];   // the top bits depend on every byte
         if (set[0].Key == key && !set[0].Text.isNull())
             return set[0].Text;
         if (set[1].Key == key && !set[1].Text.isNull())
@@ -275,6 +280,20 @@ public:
     }
 
 private:
+    // Bytes from..from+7 of raw as a word, zeros past its end.
+    static std::uint64_t Word(std::string_view raw, size_t from)
+    {
+        if (raw.size() >= from + 8) {
+            std::uint64_t w;
+            std::memcpy(&w, raw.data() + from, 8);
+            return w;
+        }
+        std::uint64_t w = 0;
+        for (size_t i = from; i < raw.size(); ++i)
+            w |= std::uint64_t(std::uint8_t(raw[i])) << (8 * (i - from));
+        return w;
+    }
+
     struct TKey {
         std::uint64_t Words[3];   // the text, padded with zeros
         std::uint64_t Size;
@@ -284,7 +303,8 @@ private:
         TKey Key{};
         QString Text;
     };
-    static constexpr size_t kSets = 1024;   // of two entries
+    static constexpr int kSetBits = 10;
+    static constexpr size_t kSets = size_t(1) << kSetBits;   // of two entries
     std::vector<TEntry> entries_;
     QString long_;
 };
@@ -293,18 +313,26 @@ private:
 // parsed as one, which gives the same values or the error.
 struct TNotStreamed {};
 
-// The digits of an attribute or a value as a number, for texts of nothing but (at most maxDigits)
-// ASCII digits; anything else is not streamed.
-long long Digits(std::string_view text, size_t maxDigits)
+// A text of nothing but (at most maxDigits) ASCII digits as a number.
+bool ReadDigits(std::string_view text, size_t maxDigits, long long &value)
 {
     if (text.empty() || text.size() > maxDigits)
-        throw TNotStreamed();
-    long long v = 0;
+        return false;
+    value = 0;
     for (const char ch : text) {
         if (ch < '0' || ch > '9')
-            throw TNotStreamed();
-        v = v * 10 + (ch - '0');
+            return false;
+        value = value * 10 + (ch - '0');
     }
+    return true;
+}
+
+// The digits of an attribute or a value as a number; numbers in any other form are not streamed.
+long long Digits(std::string_view text, size_t maxDigits)
+{
+    long long v = 0;
+    if (!ReadDigits(text, maxDigits, v))
+        throw TNotStreamed();
     return v;
 }
 
@@ -356,6 +384,15 @@ struct TRowReader {
     {
     }
 
+    // Room for the rows a <dimension> ("A1:O3001") names, up to most rows.
+    void Reserve(std::string_view dimension, size_t most)
+    {
+        int col = 0, lastRow = 0;
+        const size_t colon = dimension.find(':');
+        if (colon != std::string_view::npos && ParseReference(dimension.substr(colon + 1), col, lastRow))
+            Out.Rows.reserve(std::min(size_t(lastRow) + 1, most));
+    }
+
     // A <row>, with its "r" when it has one.
     void BeginRow(bool hasR, int r)
     {
@@ -401,20 +438,20 @@ struct TRowReader {
     void ReadCell(const TCellSource &c, int col)
     {
         const std::string_view type = c.Type();
-        if (type == "inlineStr") {
+        if (SameText(type, "inlineStr")) {
             Out.Put(col, Row, c.InlineText());
         } else if (!c.HasValue()) {
             return;
-        } else if (type == "s") {
+        } else if (SameText(type, "s")) {
             const long long index = c.ValueAsIndex();
             if (index < 0 || index >= qint64(Shared.size()))
                 throw TBadWorkbook(QStringLiteral("工作表已损坏（共享字符串 %1 不存在）。").arg(index));
             Out.Put(col, Row, Shared[size_t(index)]);
-        } else if (type == "b") {
+        } else if (SameText(type, "b")) {
             Out.Put(col, Row, c.ValueAsInt() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        } else if (type == "str" || type == "e") {
+        } else if (SameText(type, "str") || SameText(type, "e")) {
             Out.Put(col, Row, Utf8(c.Value()));
-        } else if (type == "d") {
+        } else if (SameText(type, "d")) {
             Out.Put(col, Row, Utf8(c.Value()).left(10));
         } else {
             const std::string_view raw = c.Value();
@@ -451,10 +488,11 @@ public:
             return colon == std::string_view::npos ? Name : Name.substr(colon + 1);
         }
         // The first attribute of that name.
-        bool Find(std::string_view name, std::string_view &value) const
+        template <size_t N>
+        bool Find(const char (&name)[N], std::string_view &value) const
         {
             for (const TAttribute &a : Attributes)
-                if (a.Name == name) {
+                if (SameText(a.Name, name)) {
                     if (!a.Plain)
                         throw TNotStreamed();
                     value = a.Value;
@@ -529,6 +567,25 @@ public:
         if (item != TItem::Text || Next(skipped_, text_) != TItem::End)
             throw TNotStreamed();
         text = Decode(raw, scratch);
+        return true;
+    }
+
+    // When "<v>text</v>" and the open element's end tag come next, just so (the usual form of a
+    // value cell: a text without markup, entities or CR), reads them; else reads nothing.
+    bool PlainValueAndEnd(std::string_view &text)
+    {
+        if (open_.empty() || !Ahead("<v>"))
+            return false;
+        const char *b = p_ + 3, *q = b;
+        while (q != end_ && *q != '<' && *q != '&' && *q != '\r')
+            ++q;
+        const std::string_view element = open_.back();
+        if (q == b || size_t(end_ - q) < element.size() + 7 || std::memcmp(q, "</v></", 6) != 0 ||
+            !std::equal(element.begin(), element.end(), q + 6) || q[6 + element.size()] != '>')
+            return false;
+        text = std::string_view(b, size_t(q - b));
+        p_ = q + 7 + element.size();
+        open_.pop_back();
         return true;
     }
 
@@ -654,7 +711,8 @@ private:
     void StartTag(TTag &tag)
     {
         ++p_;
-        tag.Name = Name();
+        const std::string_view tagName = Name();   // kept here: read back from tag it stalls the store
+        tag.Name = tagName;
         tag.Empty = false;
         tag.Attributes.clear();
         for (;;) {
@@ -664,7 +722,7 @@ private:
                 throw TNotStreamed();
             if (*p_ == '>') {
                 ++p_;
-                open_.push_back(tag.Name);
+                open_.push_back(tagName);
                 return;
             }
             if (*p_ == '/') {
@@ -797,18 +855,18 @@ QString StreamStringItem(TXmlStream &x, bool emptyItem, TXmlStream::TTag &tag, s
     std::string_view text;
     while (!emptyItem && x.NextChild(tag)) {
         const std::string_view local = tag.Local();
-        if (local == "t") {
+        if (SameText(local, "t")) {
             if (x.TextOnly(tag, scratch, text))
                 s += Utf8(text);
             continue;
         }
-        if (local != "r") {
+        if (!SameText(local, "r")) {
             x.Skip(tag);
             continue;
         }
         bool seen = false;   // a run's first <t> counts
         for (const bool emptyRun = tag.Empty; !emptyRun && x.NextChild(tag);) {
-            if (!seen && tag.Local() == "t") {
+            if (!seen && SameText(tag.Local(), "t")) {
                 seen = true;
                 if (x.TextOnly(tag, scratch, text))
                     s += Utf8(text);
@@ -829,8 +887,12 @@ bool StreamSharedStrings(const QByteArray &xml, std::vector<QString> &shared)
         TXmlStream::TTag root, tag, inner;
         std::string scratch;
         x.Root(root);
+        std::string_view countText;
+        long long count = 0;
+        if (root.Find("uniqueCount", countText) && ReadDigits(countText, 9, count))
+            shared.reserve(std::min(size_t(count), size_t(xml.size()) / 8));   // an item takes 8 bytes or more
         while (!root.Empty && x.NextChild(tag)) {
-            if (tag.Local() == "si")
+            if (SameText(tag.Local(), "si"))
                 shared.push_back(StreamStringItem(x, tag.Empty, inner, scratch));
             else
                 x.Skip(tag);
@@ -852,13 +914,18 @@ void StreamCell(TXmlStream &x, const TXmlStream::TTag &c, TRowReader &reader, TX
     TStreamedCell cell;
     c.Find("t", cell.TypeText);
     cell.HasStyle = c.Find("s", cell.StyleText);
-    bool seenIs = cell.TypeText != "inlineStr";   // other cells do without their <is>
+    bool seenIs = !SameText(cell.TypeText, "inlineStr");   // other cells do without their <is>
+    if (!c.Empty && x.PlainValueAndEnd(cell.VText)) {
+        cell.HasV = cell.VHasText = true;
+        reader.ReadCell(cell, col);
+        return;
+    }
     while (!c.Empty && x.NextChild(tag)) {
         const std::string_view local = tag.Local();
-        if (local == "v" && !cell.HasV) {
+        if (SameText(local, "v") && !cell.HasV) {
             cell.HasV = true;
             cell.VHasText = x.TextOnly(tag, vScratch, cell.VText);
-        } else if (local == "is" && !seenIs) {
+        } else if (SameText(local, "is") && !seenIs) {
             seenIs = true;
             cell.Inline = StreamStringItem(x, tag.Empty, tag, tScratch);
         } else {
@@ -880,13 +947,16 @@ bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
         x.Root(root);
         bool seenData = false;
         while (!root.Empty && x.NextChild(data)) {
-            if (seenData || data.Local() != "sheetData") {
+            std::string_view ref;
+            if (!seenData && SameText(data.Local(), "dimension") && data.Find("ref", ref))
+                reader.Reserve(ref, size_t(xml.size()) / 8);   // a row takes 8 bytes or more
+            if (seenData || !SameText(data.Local(), "sheetData")) {
                 x.Skip(data);
                 continue;
             }
             seenData = true;
             while (!data.Empty && x.NextChild(row)) {
-                if (row.Local() != "row") {
+                if (!SameText(row.Local(), "row")) {
                     x.Skip(row);
                     continue;
                 }
@@ -894,7 +964,7 @@ bool StreamWorksheet(const QByteArray &xml, TRowReader &reader)
                 const bool hasR = row.Find("r", r);
                 reader.BeginRow(hasR, hasR ? int(Digits(r, 9)) : 0);
                 while (!row.Empty && x.NextChild(c)) {
-                    if (c.Local() == "c")
+                    if (SameText(c.Local(), "c"))
                         StreamCell(x, c, reader, inner, vScratch, tScratch);
                     else
                         x.Skip(c);
