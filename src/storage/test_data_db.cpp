@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+
 namespace fw {
 namespace {
 
@@ -44,9 +46,9 @@ TDBTestData::TDBTestData(const QString &fileName, const QString &password, const
 }
 
 std::unique_ptr<TDBTestData> TDBTestData::OpenOrCreate(const QString &fileName, const QString &password,
-                                                       const QString &defaultUserPassword)
+                                                       const QString &defaultUserPassword, const TFileMade &made)
 {
-    return OpenOrCreateAs<TDBTestData>(fileName, password, defaultUserPassword);
+    return OpenOrCreateAs<TDBTestData>(made, fileName, password, defaultUserPassword);
 }
 
 QString TDBTestData::UserTableSQL()
@@ -106,9 +108,13 @@ void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &para
         int type;
         const char *username, *name;
     } users[] = {{0, "guest", "学生"}, {1, "user", "教师"}, {2, "super", "管理员"}};
-    for (const auto &u : users) {
+    // Each hash is a slow key derivation with a salt of its own: the three run side by side.
+    std::vector<std::future<QString>> hashes;
+    for (size_t i = 0; i < std::size(users); ++i)
+        hashes.push_back(std::async(std::launch::async, [this] { return HashUserPassword(FDefaultUserPassword); }));
+    for (size_t i = 0; i < std::size(users); ++i) {
         lines << insert;
-        params.push_back({u.type, u.username, HashUserPassword(FDefaultUserPassword), u.name});
+        params.push_back({users[i].type, users[i].username, hashes[i].get(), users[i].name});
     }
 }
 

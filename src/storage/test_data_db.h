@@ -31,7 +31,8 @@ public:
                 const QString &defaultUserPassword = kDefaultUserPassword);
     // Opens the file, building schema and rows when it was missing (see TSqliteDataBase).
     static std::unique_ptr<TDBTestData> OpenOrCreate(const QString &fileName, const QString &password,
-                                                     const QString &defaultUserPassword = kDefaultUserPassword);
+                                                     const QString &defaultUserPassword = kDefaultUserPassword,
+                                                     const TFileMade &made = {});
 
     static QString UserTableSQL();
     static QString ExamGroupTableSQL();
