@@ -9,8 +9,10 @@
 
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -55,42 +57,71 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
     RecoverTestDatabase(files.TestData, key);
     struct TStep {
         const QString &File;
-        std::function<void()> Open;
+        std::function<void(const TSqliteDataBase::TFileMade &)> Open;
+        std::function<void()> Close;
         bool Existed;
         std::exception_ptr Failure;
     };
     TStep steps[] = {
-        {files.Misc, [&] { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key); }, QFileInfo::exists(files.Misc), {}},
-        {files.TestPoint, [&] { dbs.TestPoint = TDBTestPoint::OpenOrCreate(files.TestPoint, key); },
-         QFileInfo::exists(files.TestPoint), {}},
-        {files.TestData, [&] { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword); },
-         QFileInfo::exists(files.TestData), {}},
+        {files.Misc, [&](const auto &made) { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key, made); },
+         [&] { dbs.Misc.reset(); }, QFileInfo::exists(files.Misc), {}},
+        {files.TestPoint, [&](const auto &made) { dbs.TestPoint = TDBTestPoint::OpenOrCreate(files.TestPoint, key, made); },
+         [&] { dbs.TestPoint.reset(); }, QFileInfo::exists(files.TestPoint), {}},
+        {files.TestData,
+         [&](const auto &made) { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword, made); },
+         [&] { dbs.TestData.reset(); }, QFileInfo::exists(files.TestData), {}},
     };
-    // Existing files are opened side by side (each key derivation takes a while) while the
-    // missing ones are made here one after another, in the order above. What they found is
-    // reported afterwards as if all had run in turn: missing files first, then the existing
-    // ones, each group in the order above.
+    // Every file is opened or made on a thread of its own (each key derivation takes a while).
+    // The missing files still come into being in the order above: each waits for the one before
+    // it to be on disk, and none is begun once one has failed. What they found is reported
+    // afterwards as if all had run in turn: missing files first, then the existing ones, each
+    // group in the order above.
     {
-        auto open = [](TStep &step) {
+        std::mutex lock;
+        std::condition_variable changed;
+        int made = 0;   // missing files on disk so far
+        bool failed = false;
+        auto run = [&](TStep &step, int turn) {
+            if (turn >= 0) {
+                std::unique_lock<std::mutex> held(lock);
+                changed.wait(held, [&] { return made == turn || failed; });
+                if (failed)
+                    return;
+            }
             try {
-                step.Open();
+                step.Open([&, turn] {
+                    if (turn < 0)
+                        return;
+                    const std::lock_guard<std::mutex> held(lock);
+                    ++made;
+                    changed.notify_all();
+                });
             } catch (...) {
                 step.Failure = std::current_exception();
+                if (turn >= 0) {
+                    const std::lock_guard<std::mutex> held(lock);
+                    failed = true;
+                    changed.notify_all();
+                }
             }
         };
         std::vector<std::thread> openers;
+        int turn = 0;
         for (TStep &step : steps)
-            if (step.Existed)
-                openers.emplace_back(open, std::ref(step));
+            openers.emplace_back(run, std::ref(step), step.Existed ? -1 : turn++);
+        for (std::thread &t : openers)
+            t.join();
+        // A failed creation ends the start: the missing files after it stay missing.
+        bool gone = false;
         for (TStep &step : steps) {
             if (step.Existed)
                 continue;
-            open(step);
-            if (step.Failure)
-                break;   // the start ends with this one; the later files stay missing
+            if (gone) {
+                step.Close();
+                TSqliteDataBase::RemoveDatabaseFiles(step.File);
+            }
+            gone = gone || step.Failure;
         }
-        for (std::thread &t : openers)
-            t.join();
     }
     for (const bool existing : {false, true}) {
         for (TStep &step : steps) {

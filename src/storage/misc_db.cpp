@@ -8,9 +8,9 @@ namespace fw {
 
 TDBMisc::TDBMisc(const QString &fileName, const QString &password) : TSqliteDataBase(fileName, password, kLockName) {}
 
-std::unique_ptr<TDBMisc> TDBMisc::OpenOrCreate(const QString &fileName, const QString &password)
+std::unique_ptr<TDBMisc> TDBMisc::OpenOrCreate(const QString &fileName, const QString &password, const TFileMade &made)
 {
-    return OpenOrCreateAs<TDBMisc>(fileName, password);
+    return OpenOrCreateAs<TDBMisc>(made, fileName, password);
 }
 
 const std::vector<TDBMisc::TPage> &TDBMisc::Pages()

@@ -11,7 +11,8 @@ public:
     static inline const QString kLockName = QStringLiteral("MutexMisc");
 
     TDBMisc(const QString &fileName, const QString &password);
-    static std::unique_ptr<TDBMisc> OpenOrCreate(const QString &fileName, const QString &password);
+    static std::unique_ptr<TDBMisc> OpenOrCreate(const QString &fileName, const QString &password,
+                                                 const TFileMade &made = {});
 
     // The nine template files, in row order, with the date of each row.
     struct TPage {

@@ -58,6 +58,11 @@ public:
     static QString DBVersionTableSQL();
     static QString VersionRowSQL(const QString &name, int mainVersion, int subVersion);
 
+    // Called by OpenOrCreate once the database file exists (made or found).
+    using TFileMade = std::function<void()>;
+    // Removes a database file with its journal and WAL side files.
+    static void RemoveDatabaseFiles(const QString &fileName);
+
 protected:
     // "CREATE TABLE [T]([TID] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,<columns>);"
     static QString CreateTableSQL(const char *table, const char *columns);
@@ -68,20 +73,28 @@ protected:
     bool ClearTablesAnd(const QStringList &extraLines);
     // ClearTablesAnd with the version row written again, under the per-database lock.
     bool ClearTablesKeepingVersion(const QString &name, int mainVersion, int subVersion);
-    // Removes a database file with its journal and WAL side files.
-    static void RemoveDatabaseFiles(const QString &fileName);
 
     // Opens fileName as a TDb, building its schema and rows when the file was missing. A build
-    // that fails removes the half-built file and raises ESQLite3.
+    // that fails or raises removes the file it made and raises ESQLite3. made runs once the file is on
+    // disk, before the build.
     template <class TDb, class... TArgs>
-    static std::unique_ptr<TDb> OpenOrCreateAs(const QString &fileName, const QString &password, TArgs &&...args)
+    static std::unique_ptr<TDb> OpenOrCreateAs(const TFileMade &made, const QString &fileName, const QString &password,
+                                               TArgs &&...args)
     {
         const bool existed = PrepareFile(fileName);
-        auto db = std::make_unique<TDb>(fileName, password, std::forward<TArgs>(args)...);
-        if (!existed && !db->CreateDatabase()) {
-            db.reset();
-            RemoveDatabaseFiles(fileName);
-            throw CreateFailed(fileName);
+        std::unique_ptr<TDb> db;
+        try {
+            db = std::make_unique<TDb>(fileName, password, std::forward<TArgs>(args)...);
+            if (made)
+                made();
+            if (!existed && !db->CreateDatabase())
+                throw CreateFailed(fileName);
+        } catch (...) {
+            if (!existed) {
+                db.reset();
+                RemoveDatabaseFiles(fileName);
+            }
+            throw;
         }
         return db;
     }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+
 namespace fw {
 namespace {
 
@@ -38,15 +40,37 @@ bool EndsProgram(TVersionCheck result)
     return result != TVersionCheck::Current && result != TVersionCheck::UpgradeFailed;
 }
 
-TDBTestData::TDBTestData(const QString &fileName, const QString &password, const QString &defaultUserPassword)
-    : TSqliteDataBase(fileName, password, kLockName), FDefaultUserPassword(defaultUserPassword)
+namespace {
+
+constexpr int kDefaultUsers = 3;
+
+// Each hash is a slow key derivation with a salt of its own: the three run side by side.
+TDBTestData::THashes StartDefaultHashes(const QString &password)
+{
+    TDBTestData::THashes hashes;
+    for (int i = 0; i < kDefaultUsers; ++i)
+        hashes.push_back(std::async(std::launch::async, [password] { return HashUserPassword(password); }));
+    return hashes;
+}
+
+} // namespace
+
+TDBTestData::TDBTestData(const QString &fileName, const QString &password, const QString &defaultUserPassword,
+                         THashes hashes)
+    : TSqliteDataBase(fileName, password, kLockName)
+    , FDefaultUserPassword(defaultUserPassword)
+    , FDefaultHashes(std::move(hashes))
 {
 }
 
 std::unique_ptr<TDBTestData> TDBTestData::OpenOrCreate(const QString &fileName, const QString &password,
-                                                       const QString &defaultUserPassword)
+                                                       const QString &defaultUserPassword, const TFileMade &made)
 {
-    return OpenOrCreateAs<TDBTestData>(fileName, password, defaultUserPassword);
+    // A new file's users' hashes run beside the file's own key derivation.
+    THashes hashes;
+    if (!QFileInfo::exists(fileName))
+        hashes = StartDefaultHashes(defaultUserPassword);
+    return OpenOrCreateAs<TDBTestData>(made, fileName, password, defaultUserPassword, std::move(hashes));
 }
 
 QString TDBTestData::UserTableSQL()
@@ -105,10 +129,13 @@ void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &para
     const struct {
         int type;
         const char *username, *name;
-    } users[] = {{0, "guest", "学生"}, {1, "user", "教师"}, {2, "super", "管理员"}};
-    for (const auto &u : users) {
+    } users[kDefaultUsers] = {{0, "guest", "学生"}, {1, "user", "教师"}, {2, "super", "管理员"}};
+    THashes hashes = FDefaultHashes.size() == size_t(kDefaultUsers) ? std::move(FDefaultHashes)
+                                                                    : StartDefaultHashes(FDefaultUserPassword);
+    FDefaultHashes.clear();
+    for (size_t i = 0; i < std::size(users); ++i) {
         lines << insert;
-        params.push_back({u.type, u.username, HashUserPassword(FDefaultUserPassword), u.name});
+        params.push_back({users[i].type, users[i].username, hashes[i].get(), users[i].name});
     }
 }
 

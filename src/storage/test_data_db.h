@@ -4,6 +4,9 @@
 
 #include "storage/sqlite_database.h"
 
+#include <future>
+#include <vector>
+
 namespace fw {
 
 class IPrompt;
@@ -27,11 +30,15 @@ public:
     static inline const QString kLockName = QStringLiteral("MutexTestData");
     static inline const QString kDefaultUserPassword = QStringLiteral("947");
 
+    // The default users' password hashes, already begun (three, or none).
+    using THashes = std::vector<std::future<QString>>;
+
     TDBTestData(const QString &fileName, const QString &password,
-                const QString &defaultUserPassword = kDefaultUserPassword);
+                const QString &defaultUserPassword = kDefaultUserPassword, THashes hashes = {});
     // Opens the file, building schema and rows when it was missing (see TSqliteDataBase).
     static std::unique_ptr<TDBTestData> OpenOrCreate(const QString &fileName, const QString &password,
-                                                     const QString &defaultUserPassword = kDefaultUserPassword);
+                                                     const QString &defaultUserPassword = kDefaultUserPassword,
+                                                     const TFileMade &made = {});
 
     static QString UserTableSQL();
     static QString ExamGroupTableSQL();
@@ -53,6 +60,7 @@ private:
     void DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params) const;
 
     QString FDefaultUserPassword;
+    mutable THashes FDefaultHashes;
 };
 
 } // namespace fw

@@ -35,9 +35,10 @@ TDBTestPoint::TDBTestPoint(const QString &fileName, const QString &password)
 {
 }
 
-std::unique_ptr<TDBTestPoint> TDBTestPoint::OpenOrCreate(const QString &fileName, const QString &password)
+std::unique_ptr<TDBTestPoint> TDBTestPoint::OpenOrCreate(const QString &fileName, const QString &password,
+                                                         const TFileMade &made)
 {
-    return OpenOrCreateAs<TDBTestPoint>(fileName, password);
+    return OpenOrCreateAs<TDBTestPoint>(made, fileName, password);
 }
 
 bool TDBTestPoint::CreateDatabase()

@@ -13,7 +13,8 @@ public:
     static inline const QString kLockName = QStringLiteral("MutexTestPoint");
 
     TDBTestPoint(const QString &fileName, const QString &password);
-    static std::unique_ptr<TDBTestPoint> OpenOrCreate(const QString &fileName, const QString &password);
+    static std::unique_ptr<TDBTestPoint> OpenOrCreate(const QString &fileName, const QString &password,
+                                                      const TFileMade &made = {});
 
     // Builds the file from the built-in catalogue.
     bool CreateDatabase();

@@ -122,6 +122,22 @@ TEST_F(DataModuleTest, EmptyFolderGetsThreeEncryptedDatabasesAndASecondStartOpen
     EXPECT_EQ(Sha256(Db("Misc.db")), misc);
 }
 
+TEST_F(DataModuleTest, AFailedCreationEndsTheStartAndLeavesTheLaterFilesMissing)
+{
+    // TestPoint.db cannot get its side files, so its build fails.
+    for (const char *side : {"TestPoint.db-journal", "TestPoint.db-wal"})
+        ASSERT_TRUE(QDir().mkpath(Db(side)));
+    TdmMain dm;
+    EXPECT_FALSE(Start(dm));
+    EXPECT_TRUE(dm.Halted());
+    EXPECT_NE(dm.ExitCode(), 0);
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(QFileInfo::exists(Db("Misc.db")));
+    for (const char *name : {"TestPoint.db", "TestData.db", "TestData.db-journal", "TestData.db-wal"})
+        EXPECT_FALSE(QFileInfo::exists(Db(name))) << name;
+}
+
 TEST_F(DataModuleTest, GarbageTestPointDatabaseEndsTheStartAndTouchesNothingElse)
 {
     {

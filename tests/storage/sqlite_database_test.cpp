@@ -24,7 +24,7 @@ public:
     TFailingBuild(const QString &fileName, const QString &password) : TSqliteDataBase(fileName, password, QString()) {}
     static std::unique_ptr<TFailingBuild> OpenOrCreate(const QString &fileName, const QString &password)
     {
-        return OpenOrCreateAs<TFailingBuild>(fileName, password);
+        return OpenOrCreateAs<TFailingBuild>({}, fileName, password);
     }
     bool CreateDatabase()
     {
