@@ -267,33 +267,32 @@ bool FindModes(std::span<const double> sorted, TModel &model)
         model.Values = {sorted[0]};
         model.Count = 1;
     } else {
-        // Runs of values equal (tolerance rule) to the run's first value; visit(first, length)
-        // for each run in order.
-        auto eachRun = [&sorted, n](auto visit) {
-            std::size_t begin = 0;
-            for (std::size_t p = 1; p <= n; ++p) {
-                if (p < n && SameValue(sorted[begin], sorted[p]))
-                    continue;
-                visit(sorted[begin], int(p - begin));
-                begin = p;
-            }
-        };
+        // Runs of values equal (tolerance rule) to the run's first value, in one pass: the
+        // values of the longest runs so far are kept.
         int longest = 0;
         int firstLength = -1;
         bool allSame = true;
-        eachRun([&](double, int length) {
+        std::size_t begin = 0;
+        for (std::size_t p = 1; p <= n; ++p) {
+            if (p < n && SameValue(sorted[begin], sorted[p]))
+                continue;
+            const int length = int(p - begin);
             if (firstLength < 0)
                 firstLength = length;
             allSame = allSame && length == firstLength;
-            longest = std::max(longest, length);
-        });
-        if (allSame)
-            return false;
-        model.Count = longest;
-        eachRun([&](double value, int length) {
+            if (length > longest) {
+                longest = length;
+                model.Values.clear();
+            }
             if (length == longest)
-                model.Values.push_back(value);
-        });
+                model.Values.push_back(sorted[begin]);
+            begin = p;
+        }
+        if (allSame) {
+            model = TModel{};
+            return false;
+        }
+        model.Count = longest;
     }
     QStringList parts;
     for (auto it = model.Values.rbegin(); it != model.Values.rend(); ++it)

@@ -317,11 +317,14 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     members->NameColumn = NameColumn;
     members->InfoColumns = FirstScoreColumn;
     members->Rows = rows;
-    ReserveLarge(members->WalkRows, n);
+    std::vector<int> &walkRows = members->WalkRows;
+    ReserveLarge(walkRows, n);
     members->Ranges.resize(std::size_t(members->SectionCount));
     const int memberSections = std::min(sections, members->SectionCount);
     std::vector<std::array<int, 3>> &runs = buffers.Runs;
     runs.clear();
+    const double mean = s.Mean;
+    double minZ = s.MinZ, maxZ = s.MaxZ;
     for (std::size_t end = n; end > 0;) {
         std::size_t begin = end - 1;
         while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
@@ -331,27 +334,34 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
             std::size_t q = p + 1;
             while (q < end && s.Scores[q].Score == x)
                 ++q;
-            runs.push_back({int(p), int(q), int(members->WalkRows.size())});
-            members->WalkRuns.emplace_back(int(members->WalkRows.size()), x);
+            runs.push_back({int(p), int(q), int(walkRows.size())});
+            members->WalkRuns.emplace_back(int(walkRows.size()), x);
             for (std::size_t i = p; i < q; ++i) {
                 TSubjectScore &ss = s.Scores[i];
                 if (!IsZeroValue(sd)) {
-                    ss.Z = (x - s.Mean) / sd;
-                    if (GreaterValue(ss.Z, s.MaxZ))
-                        s.MaxZ = ss.Z;
-                    if (LessValue(ss.Z, s.MinZ))
-                        s.MinZ = ss.Z;
+                    const double z = (x - mean) / sd;
+                    ss.Z = z;
+                    if (GreaterValue(z, maxZ))
+                        maxZ = z;
+                    if (LessValue(z, minZ))
+                        minZ = z;
                 }
-                members->WalkRows.push_back(Students[std::size_t(ss.Student)].Row);
+                walkRows.push_back(Students[std::size_t(ss.Student)].Row);
             }
             p = q;
         }
         end = begin;
     }
+    s.MinZ = minZ;
+    s.MaxZ = maxZ;
 
     buffers.LeafDigits.assign(std::size_t(std::max(s.StemLeaf.StemCount, 0)), {});
     std::vector<std::array<int, 10>> &leafDigits = buffers.LeafDigits;
-    for (const auto &[p, q, walkBegin] : runs) {
+    // Per run, the sections it falls in (with up to 64 sections).
+    std::vector<std::uint64_t> &runSections = buffers.RunSections;
+    runSections.assign(runs.size(), 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto &[p, q, walkBegin] = runs[r];
         const double x = s.Scores[std::size_t(p)].Score;
         const int runLength = q - p;
         if (scheme) {
@@ -366,6 +376,8 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
             if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
                 continue;
             s.SectionCounts[std::size_t(i)] += runLength;
+            if (i < 64)
+                runSections[r] |= std::uint64_t(1) << i;
             if (i >= memberSections)
                 continue;
             auto &ranges = members->Ranges[std::size_t(i)];
@@ -391,10 +403,12 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
         list.resize(std::size_t(s.SectionCounts[std::size_t(i)]));
         out[std::size_t(i)] = list.data();
     }
-    for (const auto &[p, q, walkBegin] : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto &[p, q, walkBegin] = runs[r];
         const double x = s.Scores[std::size_t(p)].Score;
         for (int i = 0; i < listed; ++i) {
-            if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+            if (i < 64 ? !(runSections[r] >> i & 1)
+                       : !InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
                 continue;
             int *&next = out[std::size_t(i)];
             std::iota(next, next + (q - p), p);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -235,6 +236,7 @@ struct TSubjectBuffers {
     std::vector<double> Values;
     std::vector<std::array<int, 3>> Runs;          // runs of one score: begin, end in Scores, place in the walk
     std::vector<std::array<int, 10>> LeafDigits;   // per stem: scores per last digit
+    std::vector<std::uint64_t> RunSections;        // per run: bit i set when it is in section i
     std::vector<int *> MemberOut;                  // per section: where its next member goes
 };
 
