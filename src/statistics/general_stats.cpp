@@ -1,7 +1,6 @@
 #include "statistics/general_stats.h"
 
 #include "foundation/compare.h"
-#include "foundation/large_blocks.h"
 #include "foundation/number_format.h"
 
 #include <algorithm>
@@ -220,7 +219,6 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
     RankDescending(byTotal, buffers.Scratch);
     std::vector<int> &studentOfRow = buffers.StudentOfRow;
     studentOfRow.resize(Rows.size());
-    ReserveLarge(Students, Rows.size());
     Students.resize(Rows.size());
     for (std::size_t p = 0; p < byTotal.size(); ++p) {
         const std::size_t r = std::size_t(byTotal[p].Id);
@@ -294,7 +292,6 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     RankDescending(items, buffers.Scratch);
     std::vector<double> &v = buffers.Values;
     v.resize(n);
-    ReserveLarge(s.Scores, n);
     s.Scores.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         v[p] = items[p].Value;
@@ -318,7 +315,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     members->InfoColumns = FirstScoreColumn;
     members->Rows = rows;
     std::vector<int> &walkRows = members->WalkRows;
-    ReserveLarge(walkRows, n);
+    walkRows.reserve(n);
     members->Ranges.resize(std::size_t(members->SectionCount));
     const int memberSections = std::min(sections, members->SectionCount);
     std::vector<std::array<int, 3>> &runs = buffers.Runs;
