@@ -10,6 +10,8 @@
 
 #include <random>
 
+#include <sys/resource.h>
+
 namespace {
 
 using fw::FormatGeneral;
@@ -49,8 +51,16 @@ void KeepSheet(const std::vector<QStringList> &sheet, int students)
         f.write(row.join(QLatin1Char(',')).toUtf8() + '\n');
 }
 
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_ComputeGrade(benchmark::State &state)
 {
+    long faults = 0;
     const int students = int(state.range(0));
     const std::vector<QStringList> sheet = GradeSheet(students);
     KeepSheet(sheet, students);
@@ -62,7 +72,9 @@ void BM_ComputeGrade(benchmark::State &state)
         state.PauseTiming();
         auto exam = std::make_unique<fw::TExam>(*loaded);
         state.ResumeTiming();
+        const long before = MinorFaults();
         exam->Compute();
+        faults += MinorFaults() - before;
         benchmark::DoNotOptimize(exam->Classes[0].Stats.Total.Mean);
         state.PauseTiming();
         exam.reset();
@@ -70,6 +82,8 @@ void BM_ComputeGrade(benchmark::State &state)
     }
     state.SetComplexityN(students);
     state.counters["classes"] = double(loaded->ClassCount);
+    // Pages touched for the first time while computing, per run.
+    state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ComputeGrade)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond)->Complexity();
 

@@ -267,26 +267,32 @@ bool FindModes(std::span<const double> sorted, TModel &model)
         model.Values = {sorted[0]};
         model.Count = 1;
     } else {
-        struct Run { double value; int length; };
-        std::vector<Run> runs;
-        for (double v : sorted) {
-            if (!runs.empty() && SameValue(runs.back().value, v))
-                ++runs.back().length;
-            else
-                runs.push_back({v, 1});
-        }
+        // Runs of values equal (tolerance rule) to the run's first value, in one pass: the
+        // values of the longest runs so far are kept.
         int longest = 0;
+        int firstLength = -1;
         bool allSame = true;
-        for (const Run &run : runs) {
-            allSame = allSame && run.length == runs.front().length;
-            longest = std::max(longest, run.length);
+        std::size_t begin = 0;
+        for (std::size_t p = 1; p <= n; ++p) {
+            if (p < n && SameValue(sorted[begin], sorted[p]))
+                continue;
+            const int length = int(p - begin);
+            if (firstLength < 0)
+                firstLength = length;
+            allSame = allSame && length == firstLength;
+            if (length > longest) {
+                longest = length;
+                model.Values.clear();
+            }
+            if (length == longest)
+                model.Values.push_back(sorted[begin]);
+            begin = p;
         }
-        if (allSame)
+        if (allSame) {
+            model = TModel{};
             return false;
+        }
         model.Count = longest;
-        for (const Run &run : runs)
-            if (run.length == longest)
-                model.Values.push_back(run.value);
     }
     QStringList parts;
     for (auto it = model.Values.rbegin(); it != model.Values.rend(); ++it)
@@ -318,7 +324,7 @@ namespace {
 // scores and totals): such values compare exactly, so buckets of twice the value, highest first,
 // filled in input order give the order and ranks of the stable sort. False, nothing changed,
 // for other values.
-bool RankHalfPoints(std::span<TRankItem> items)
+bool RankHalfPoints(std::span<TRankItem> items, std::vector<TRankItem> &sorted)
 {
     constexpr double kLimit = 1e6;   // far below where the tolerance reaches half a point
     long long low = 0, high = 0;
@@ -335,14 +341,15 @@ bool RankHalfPoints(std::span<TRankItem> items)
     const std::size_t buckets = std::size_t(high - low) + 1;
     if (buckets > std::max<std::size_t>(301, 4 * items.size()))
         return false;
-    std::vector<int> start(buckets + 1, 0);
+    thread_local std::vector<int> start, next;
+    start.assign(buckets + 1, 0);
     for (const TRankItem &item : items)
         ++start[std::size_t(high - static_cast<long long>(item.Value * 2)) + 1];
     for (std::size_t b = 1; b <= buckets; ++b)
         start[b] += start[b - 1];
-    std::vector<TRankItem> sorted(items.size());
+    sorted.resize(items.size());
     // start[b]: where bucket b begins; next[b]: its next free place.
-    std::vector<int> next(start.begin(), start.end() - 1);
+    next.assign(start.begin(), start.end() - 1);
     for (const TRankItem &item : items) {
         const std::size_t b = std::size_t(high - static_cast<long long>(item.Value * 2));
         TRankItem &out = sorted[std::size_t(next[b]++)];
@@ -357,7 +364,13 @@ bool RankHalfPoints(std::span<TRankItem> items)
 
 void RankDescending(std::span<TRankItem> items)
 {
-    if (items.empty() || RankHalfPoints(items))
+    std::vector<TRankItem> scratch;
+    RankDescending(items, scratch);
+}
+
+void RankDescending(std::span<TRankItem> items, std::vector<TRankItem> &scratch)
+{
+    if (items.empty() || RankHalfPoints(items, scratch))
         return;
     std::stable_sort(items.begin(), items.end(),
                      [](const TRankItem &a, const TRankItem &b) { return GreaterValue(a.Value, b.Value); });

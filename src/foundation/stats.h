@@ -94,5 +94,7 @@ void SortDescending(std::span<double> values);
 // Sorts by Value, largest first (ties keep their order), and writes competition ranks
 // (95, 90, 90, 85 get 1, 2, 2, 4).
 void RankDescending(std::span<TRankItem> items);
+// The same, sorting through scratch (kept for the next call) instead of a fresh block.
+void RankDescending(std::span<TRankItem> items, std::vector<TRankItem> &scratch);
 
 } // namespace fw

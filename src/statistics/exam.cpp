@@ -68,6 +68,37 @@ void TExam::ComputeRankSections()
     for (int c = classCount; c >= 1; --c)
         entryOfClass.insert(Classes[std::size_t(c)].Name, c);
 
+    // The class entry of each student (0: none). A student whose info is its row of the grade
+    // takes its row's entry, looked up row by row in sheet order (a name like the one before
+    // needs no lookup); others are looked up by their own info.
+    std::vector<int> entryOf(std::size_t(n), 0);
+    if (grade.ClassColumn >= 0) {
+        static const QString none;
+        const QString *previous = nullptr;
+        int previousEntry = 0;
+        auto entryOfInfo = [&](const QStringList &info) {
+            // Info holds the whole row: a column from the first subject on is no info cell.
+            const QString &name = grade.ClassColumn < grade.FirstScoreColumn && grade.ClassColumn < info.size()
+                ? info.at(grade.ClassColumn)
+                : none;
+            if (!previous || name != *previous) {
+                const auto it = entryOfClass.constFind(name);
+                previousEntry = it != entryOfClass.constEnd() ? *it : 0;
+                previous = &name;
+            }
+            return previousEntry;
+        };
+        std::vector<int> entryOfRow(grade.Rows.size());
+        for (std::size_t r = 0; r < grade.Rows.size(); ++r)
+            entryOfRow[r] = entryOfInfo(grade.Rows[r]);
+        for (int p = 0; p < n; ++p) {
+            const TScore &st = grade.Students[std::size_t(p)];
+            const bool ownRow = st.Row >= 0 && std::size_t(st.Row) < grade.Rows.size()
+                && st.Info.constData() == grade.Rows[std::size_t(st.Row)].constData()
+                && st.Info.size() == grade.Rows[std::size_t(st.Row)].size();
+            entryOf[std::size_t(p)] = ownRow ? entryOfRow[std::size_t(st.Row)] : entryOfInfo(st.Info);
+        }
+    }
     std::vector<int> first(std::size_t(sections), -1), last(std::size_t(sections), -1);
     for (int p = 0; p < n; ++p) {
         const TScore &st = grade.Students[std::size_t(p)];
@@ -75,14 +106,9 @@ void TExam::ComputeRankSections()
         if (first[std::size_t(k)] < 0)
             first[std::size_t(k)] = p;
         last[std::size_t(k)] = p;
-        if (grade.ClassColumn < 0)
-            continue;
-        // Info holds the whole row: a column from the first subject on is no info cell.
-        const auto it = entryOfClass.constFind(
-            grade.ClassColumn < grade.FirstScoreColumn ? st.Info.value(grade.ClassColumn) : QString());
-        if (it != entryOfClass.constEnd()) {
-            ++Classes[std::size_t(*it)].Stats.RankSectionCounts[std::size_t(k)];
-            ++grade.RankSectionCounts[std::size_t(k)];   // the grade: the sum over the classes
+        if (const int entry = entryOf[std::size_t(p)]) {
+            Classes[std::size_t(entry)].Stats.RankSectionCounts.Add(std::size_t(k));
+            grade.RankSectionCounts.Add(std::size_t(k));   // the grade: the sum over the classes
         }
     }
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace fw {
@@ -45,6 +47,16 @@ const QString &InfoAt(const QStringList &cells, int i, int infoColumns)
     return i < infoColumns ? CellAt(cells, i) : empty;
 }
 
+// The score at place p of the walk: the run holding p, found from run (the run of an earlier place).
+double WalkScore(const TSectionMembers::TData &d, int p, std::size_t &run)
+{
+    if (run >= d.WalkRuns.size() || d.WalkRuns[run].first > p)
+        run = 0;
+    while (run + 1 < d.WalkRuns.size() && d.WalkRuns[run + 1].first <= p)
+        ++run;
+    return d.WalkRuns[run].second;
+}
+
 // The members of one section, each as name(score) (withClass: preceded by its class name), joined
 // by "," in one allocation.
 QString JoinMembers(const TSectionMembers::TData &d, const std::vector<std::pair<int, int>> &ranges,
@@ -53,10 +65,11 @@ QString JoinMembers(const TSectionMembers::TData &d, const std::vector<std::pair
     static const QString scoreMask = QStringLiteral("0.#");
     const std::vector<QStringList> &rows = *d.Rows;
     qsizetype length = -1;
+    std::size_t run = 0;
     for (const auto &[begin, end] : ranges) {
         for (int p = begin; p < end; ++p) {
-            const auto &[row, score] = d.Walk[std::size_t(p)];
-            const QStringList &cells = rows[std::size_t(row)];
+            const double score = WalkScore(d, p, run);
+            const QStringList &cells = rows[std::size_t(d.WalkRows[std::size_t(p)])];
             auto text = scoreTexts.find(score);
             if (text == scoreTexts.end())
                 text = scoreTexts.emplace(score, FormatFloat(scoreMask, score)).first;
@@ -70,10 +83,11 @@ QString JoinMembers(const TSectionMembers::TData &d, const std::vector<std::pair
     QChar *out = text.data();
     auto put = [&out](const QString &part) { out = std::copy(part.cbegin(), part.cend(), out); };
     bool first = true;
+    run = 0;
     for (const auto &[begin, end] : ranges) {
         for (int p = begin; p < end; ++p) {
-            const auto &[row, score] = d.Walk[std::size_t(p)];
-            const QStringList &cells = rows[std::size_t(row)];
+            const double score = WalkScore(d, p, run);
+            const QStringList &cells = rows[std::size_t(d.WalkRows[std::size_t(p)])];
             if (!first)
                 *out++ = QLatin1Char(',');
             first = false;
@@ -158,22 +172,10 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
     const double lowLine = TotalFullScore * settings.LowRatio;
     const double passLine = TotalFullScore * settings.PassRatio;
     const double excellentLine = TotalFullScore * settings.ExcellentRatio;
-    auto schemeOf = [&](const TSubject &s) -> const TScoreSection * {
-        if (s.SchemeIndex < 0 || s.SchemeIndex >= int(settings.ScoreSchemes.size()))
-            return nullptr;
-        return &settings.ScoreSchemes[std::size_t(s.SchemeIndex)];
-    };
 
     // One pass over the rows, in sheet order: the subjects' sums and extremes and each row's total.
     std::vector<std::pair<double, int>> &totals = buffers.Totals;
     totals.assign(Rows.size(), {0.0, 0});
-    std::vector<std::vector<TRankItem>> &present = buffers.Present;
-    if (present.size() < subjectCount)
-        present.resize(subjectCount);
-    for (std::vector<TRankItem> &items : present) {
-        items.clear();
-        items.reserve(Rows.size());
-    }
     Total.FullScore = TotalFullScore;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         auto &[rowTotal, rowCount] = totals[r];
@@ -193,7 +195,6 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
                 s.Max = score;
             if (LessValue(score, s.Min))
                 s.Min = score;
-            present[k].push_back({int(r), score, 0});
         }
         if (r == 0)
             Total.Min = TotalFullScore;
@@ -215,7 +216,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
     byTotal.resize(Rows.size());
     for (std::size_t r = 0; r < Rows.size(); ++r)
         byTotal[r] = {int(r), totals[r].first, 0};
-    RankDescending(byTotal);
+    RankDescending(byTotal, buffers.Scratch);
     std::vector<int> &studentOfRow = buffers.StudentOfRow;
     studentOfRow.resize(Rows.size());
     Students.resize(Rows.size());
@@ -240,135 +241,13 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
 
     // The rows the section member texts are made from, shared by every subject.
     const auto sharedRows = std::make_shared<const std::vector<QStringList>>(Rows);
-    std::vector<double> &v = buffers.Values;
-    for (std::size_t k = 0; k < subjectCount; ++k) {
-        TSubject &s = Subjects[k];
-        const TScoreSection *scheme = schemeOf(s);
-        std::vector<TRankItem> &items = present[k];
-        const std::size_t n = items.size();
-        RankDescending(items);
-        v.resize(n);
-        s.Scores.resize(n);
-        for (std::size_t p = 0; p < n; ++p) {
-            v[p] = items[p].Value;
-            s.Scores[p] = {studentOfRow[std::size_t(items[p].Id)], items[p].Value, 0, items[p].Rank,
-                           PercentileRank(items[p].Rank, n)};
-        }
-        if (n > 0) {
-            s.Mean = s.Sum / double(n);
-            if (n >= 2)
-                Moment(v, s.Moments);
-        }
-        const double sd = s.Moments.StdDev;
+    for (std::size_t k = 0; k < subjectCount; ++k)
+        ComputeSubject(k, settings, buffers.Subject, studentOfRow, sharedRows);
 
-        // Ascending walk: groups of equal scores from the lowest up, each group in sheet order.
-        // Lines and sections are tested once for each run of one score.
-        const int sections = scheme ? std::min<int>(scheme->SectionCount, int(s.SectionCounts.size())) : 0;
-        auto members = std::make_shared<TSectionMembers::TData>();
-        members->SectionCount = int(s.SectionNames.size());
-        members->ClassColumn = ClassColumn;
-        members->NameColumn = NameColumn;
-        members->InfoColumns = FirstScoreColumn;
-        members->Rows = sharedRows;
-        members->Walk.reserve(n);
-        members->Ranges.resize(std::size_t(members->SectionCount));
-        const int memberSections = std::min(sections, members->SectionCount);
-        std::array<std::array<int, 10>, 64> leafStore{};
-        std::vector<std::array<int, 10>> leafHeap;
-        std::array<int, 10> *leafDigits = leafStore.data();
-        if (s.StemLeaf.StemCount > int(leafStore.size())) {
-            leafHeap.assign(std::size_t(s.StemLeaf.StemCount), {});
-            leafDigits = leafHeap.data();
-        }
-        s.SectionMembers.assign(std::size_t(members->SectionCount), {});
-        for (std::size_t end = n; end > 0;) {
-            std::size_t begin = end - 1;
-            while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
-                --begin;
-            for (std::size_t p = begin; p < end;) {
-                // A run of one score within the group.
-                const double x = s.Scores[p].Score;
-                std::size_t q = p + 1;
-                while (q < end && s.Scores[q].Score == x)
-                    ++q;
-                const int runLength = int(q - p);
-                const int walkBegin = int(members->Walk.size());
-                for (std::size_t i = p; i < q; ++i) {
-                    TSubjectScore &ss = s.Scores[i];
-                    if (!IsZeroValue(sd)) {
-                        ss.Z = (x - s.Mean) / sd;
-                        if (GreaterValue(ss.Z, s.MaxZ))
-                            s.MaxZ = ss.Z;
-                        if (LessValue(ss.Z, s.MinZ))
-                            s.MinZ = ss.Z;
-                    }
-                    members->Walk.emplace_back(Students[std::size_t(ss.Student)].Row, x);
-                }
-                if (scheme) {
-                    if (LessValue(x, scheme->LowLine))
-                        s.LowCount += runLength;
-                    if (GreaterOrSame(x, scheme->PassLine))
-                        s.PassCount += runLength;
-                    if (GreaterOrSame(x, scheme->ExcellentLine))
-                        s.ExcellentCount += runLength;
-                }
-                for (int i = 0; i < sections; ++i) {
-                    if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
-                        continue;
-                    s.SectionCounts[std::size_t(i)] += runLength;
-                    if (i < int(s.SectionMembers.size()))
-                        for (std::size_t m = p; m < q; ++m)
-                            s.SectionMembers[std::size_t(i)].push_back(int(m));
-                    if (i >= memberSections)
-                        continue;
-                    auto &ranges = members->Ranges[std::size_t(i)];
-                    if (!ranges.empty() && ranges.back().second == walkBegin)
-                        ranges.back().second += runLength;
-                    else
-                        ranges.emplace_back(walkBegin, walkBegin + runLength);
-                }
-                const std::int64_t whole = RoundHalfUp(x);
-                const std::int64_t stem = whole / 10;
-                if (whole >= 0 && stem < s.StemLeaf.StemCount) {
-                    s.StemLeaf.LeafCounts[std::size_t(stem)] += runLength;
-                    leafDigits[std::size_t(stem)][std::size_t(whole % 10)] += runLength;
-                }
-                p = q;
-            }
-            end = begin;
-        }
-        s.SectionNames = TSectionMembers(members, false);
-        s.SectionNamesWithClass = TSectionMembers(members, true);
-        // The walk is ascending, so each stem's leaves are its digits in ascending order.
-        for (int stem = 0; stem < s.StemLeaf.StemCount; ++stem) {
-            const int count = s.StemLeaf.LeafCounts[std::size_t(stem)];
-            if (count == 0)
-                continue;
-            QString leaves(count, Qt::Uninitialized);
-            QChar *out = leaves.data();
-            for (int digit = 0; digit < 10; ++digit)
-                out = std::fill_n(out, leafDigits[stem][std::size_t(digit)], QLatin1Char(char('0' + digit)));
-            s.StemLeaf.Leaves[stem] = std::move(leaves);
-        }
-        if (n > 0) {
-            s.LowRate = double(s.LowCount) / double(n);
-            s.PassRate = double(s.PassCount) / double(n);
-            s.ExcellentRate = double(s.ExcellentCount) / double(n);
-            s.CompositeScore = fw::CompositeScore(s.Mean, s.PassRate, s.ExcellentRate);
-        }
-
-        FindModes(v, s.Mode);
-        if (n > 0)
-            Quantiles(v, s.Median, s.QuartileDeviation);
-        if (!IsZeroValue(s.Mean))
-            s.VariationCoefficient = sd / s.Mean;
-        if (scheme && !IsZeroValue(scheme->FullScore))
-            s.Difficulty = s.Mean / scheme->FullScore;
-
-        // Standard-score sums, subject by subject (absent scores add nothing).
-        for (const TSubjectScore &ss : s.Scores)
+    // Standard-score sums, subject by subject (absent scores add nothing).
+    for (std::size_t k = 0; k < subjectCount; ++k)
+        for (const TSubjectScore &ss : Subjects[k].Scores)
             Students[std::size_t(ss.Student)].ZSum += ss.Z;
-    }
 
     if (StudentCount > 0)
         for (std::size_t k = 0; k < subjectCount; ++k)
@@ -388,6 +267,178 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
         if (LessValue(st.ZSum, MinZSum))
             MinZSum = st.ZSum;
     }
+}
+
+void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
+                                   const std::vector<int> &studentOfRow,
+                                   const std::shared_ptr<const std::vector<QStringList>> &rows)
+{
+    TSubject &s = Subjects[k];
+    const TScoreSection *scheme = s.SchemeIndex >= 0 && s.SchemeIndex < int(settings.ScoreSchemes.size())
+        ? &settings.ScoreSchemes[std::size_t(s.SchemeIndex)]
+        : nullptr;
+    const std::size_t stride = std::size_t(SubjectCount);
+
+    // The subject's present scores in sheet order, ranked.
+    std::vector<TRankItem> &items = buffers.Items;
+    items.clear();
+    items.reserve(std::size_t(s.Count));
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const double score = RowScores[r * stride + k];
+        if (!std::isnan(score))
+            items.push_back({int(r), score, 0});
+    }
+    const std::size_t n = items.size();
+    RankDescending(items, buffers.Scratch);
+    std::vector<double> &v = buffers.Values;
+    v.resize(n);
+    s.Scores.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        v[p] = items[p].Value;
+        s.Scores[p] = {studentOfRow[std::size_t(items[p].Id)], items[p].Value, 0, items[p].Rank,
+                       PercentileRank(items[p].Rank, n)};
+    }
+    if (n > 0) {
+        s.Mean = s.Sum / double(n);
+        if (n >= 2)
+            Moment(v, s.Moments);
+    }
+    const double sd = s.Moments.StdDev;
+
+    // Ascending walk: groups of equal scores from the lowest up, each group in sheet order. Lines,
+    // sections and stems are tested once for each run of one score.
+    const int sections = scheme ? std::min<int>(scheme->SectionCount, int(s.SectionCounts.size())) : 0;
+    auto members = std::make_shared<TSectionMembers::TData>();
+    members->SectionCount = int(s.SectionNames.size());
+    members->ClassColumn = ClassColumn;
+    members->NameColumn = NameColumn;
+    members->InfoColumns = FirstScoreColumn;
+    members->Rows = rows;
+    std::vector<int> &walkRows = members->WalkRows;
+    walkRows.reserve(n);
+    members->Ranges.resize(std::size_t(members->SectionCount));
+    const int memberSections = std::min(sections, members->SectionCount);
+    std::vector<std::array<int, 3>> &runs = buffers.Runs;
+    runs.clear();
+    const double mean = s.Mean;
+    double minZ = s.MinZ, maxZ = s.MaxZ;
+    for (std::size_t end = n; end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && s.Scores[begin - 1].Rank == s.Scores[end - 1].Rank)
+            --begin;
+        for (std::size_t p = begin; p < end;) {
+            const double x = s.Scores[p].Score;
+            std::size_t q = p + 1;
+            while (q < end && s.Scores[q].Score == x)
+                ++q;
+            runs.push_back({int(p), int(q), int(walkRows.size())});
+            members->WalkRuns.emplace_back(int(walkRows.size()), x);
+            for (std::size_t i = p; i < q; ++i) {
+                TSubjectScore &ss = s.Scores[i];
+                if (!IsZeroValue(sd)) {
+                    const double z = (x - mean) / sd;
+                    ss.Z = z;
+                    if (GreaterValue(z, maxZ))
+                        maxZ = z;
+                    if (LessValue(z, minZ))
+                        minZ = z;
+                }
+                walkRows.push_back(Students[std::size_t(ss.Student)].Row);
+            }
+            p = q;
+        }
+        end = begin;
+    }
+    s.MinZ = minZ;
+    s.MaxZ = maxZ;
+
+    buffers.LeafDigits.assign(std::size_t(std::max(s.StemLeaf.StemCount, 0)), {});
+    std::vector<std::array<int, 10>> &leafDigits = buffers.LeafDigits;
+    // Per run, the sections it falls in (with up to 64 sections).
+    std::vector<std::uint64_t> &runSections = buffers.RunSections;
+    runSections.assign(runs.size(), 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto &[p, q, walkBegin] = runs[r];
+        const double x = s.Scores[std::size_t(p)].Score;
+        const int runLength = q - p;
+        if (scheme) {
+            if (LessValue(x, scheme->LowLine))
+                s.LowCount += runLength;
+            if (GreaterOrSame(x, scheme->PassLine))
+                s.PassCount += runLength;
+            if (GreaterOrSame(x, scheme->ExcellentLine))
+                s.ExcellentCount += runLength;
+        }
+        for (int i = 0; i < sections; ++i) {
+            if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+                continue;
+            s.SectionCounts[std::size_t(i)] += runLength;
+            if (i < 64)
+                runSections[r] |= std::uint64_t(1) << i;
+            if (i >= memberSections)
+                continue;
+            auto &ranges = members->Ranges[std::size_t(i)];
+            if (!ranges.empty() && ranges.back().second == walkBegin)
+                ranges.back().second += runLength;
+            else
+                ranges.emplace_back(walkBegin, walkBegin + runLength);
+        }
+        const std::int64_t whole = RoundHalfUp(x);
+        const std::int64_t stem = whole / 10;
+        if (whole >= 0 && stem < s.StemLeaf.StemCount) {
+            s.StemLeaf.LeafCounts[std::size_t(stem)] += runLength;
+            leafDigits[std::size_t(stem)][std::size_t(whole % 10)] += runLength;
+        }
+    }
+    // Each section's members, lowest score first: its runs in walk order.
+    s.SectionMembers.assign(std::size_t(members->SectionCount), {});
+    const int listed = std::min(sections, int(s.SectionMembers.size()));
+    std::vector<int *> &out = buffers.MemberOut;
+    out.resize(std::size_t(std::max(listed, 0)));
+    for (int i = 0; i < listed; ++i) {
+        std::vector<int> &list = s.SectionMembers[std::size_t(i)];
+        list.resize(std::size_t(s.SectionCounts[std::size_t(i)]));
+        out[std::size_t(i)] = list.data();
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto &[p, q, walkBegin] = runs[r];
+        const double x = s.Scores[std::size_t(p)].Score;
+        for (int i = 0; i < listed; ++i) {
+            if (i < 64 ? !(runSections[r] >> i & 1)
+                       : !InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+                continue;
+            int *&next = out[std::size_t(i)];
+            std::iota(next, next + (q - p), p);
+            next += q - p;
+        }
+    }
+    s.SectionNames = TSectionMembers(members, false);
+    s.SectionNamesWithClass = TSectionMembers(members, true);
+    // The walk is ascending, so each stem's leaves are its digits in ascending order.
+    for (int stem = 0; stem < s.StemLeaf.StemCount; ++stem) {
+        const int count = s.StemLeaf.LeafCounts[std::size_t(stem)];
+        if (count == 0)
+            continue;
+        QString leaves(count, Qt::Uninitialized);
+        QChar *out = leaves.data();
+        for (int digit = 0; digit < 10; ++digit)
+            out = std::fill_n(out, leafDigits[std::size_t(stem)][std::size_t(digit)], QLatin1Char(char('0' + digit)));
+        s.StemLeaf.Leaves[stem] = std::move(leaves);
+    }
+    if (n > 0) {
+        s.LowRate = double(s.LowCount) / double(n);
+        s.PassRate = double(s.PassCount) / double(n);
+        s.ExcellentRate = double(s.ExcellentCount) / double(n);
+        s.CompositeScore = fw::CompositeScore(s.Mean, s.PassRate, s.ExcellentRate);
+    }
+
+    FindModes(v, s.Mode);
+    if (n > 0)
+        Quantiles(v, s.Median, s.QuartileDeviation);
+    if (!IsZeroValue(s.Mean))
+        s.VariationCoefficient = sd / s.Mean;
+    if (scheme && !IsZeroValue(scheme->FullScore))
+        s.Difficulty = s.Mean / scheme->FullScore;
 }
 
 // Score lists and section members.
@@ -429,6 +480,56 @@ void TScoreList::push_back(double value)
         Heap.assign(Inline.begin(), Inline.end());
     Heap.push_back(value);
     ++Size;
+}
+
+TRankSectionCounts::TRankSectionCounts(std::initializer_list<int> counts)
+{
+    for (int c : counts) {
+        if (c != 0)
+            Filled.emplace_back(int(Size), c);
+        ++Size;
+    }
+}
+
+void TRankSectionCounts::assign(std::size_t n, int zero)
+{
+    Filled.clear();
+    Size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (zero != 0)
+            Filled.emplace_back(int(i), zero);
+    }
+    Size = n;
+}
+
+void TRankSectionCounts::Add(std::size_t i)
+{
+    if (!Filled.empty() && std::size_t(Filled.back().first) == i) {
+        ++Filled.back().second;
+        return;
+    }
+    auto at = std::lower_bound(Filled.begin(), Filled.end(), int(i),
+                               [](const std::pair<int, int> &f, int section) { return f.first < section; });
+    if (at != Filled.end() && std::size_t(at->first) == i)
+        ++at->second;
+    else
+        Filled.insert(at, {int(i), 1});
+}
+
+int TRankSectionCounts::operator[](std::size_t i) const
+{
+    if (!Filled.empty() && std::size_t(Filled.back().first) == i)
+        return Filled.back().second;
+    auto at = std::lower_bound(Filled.begin(), Filled.end(), int(i),
+                               [](const std::pair<int, int> &f, int section) { return f.first < section; });
+    return at != Filled.end() && std::size_t(at->first) == i ? at->second : 0;
+}
+
+int TRankSectionCounts::at(std::size_t i) const
+{
+    if (i >= Size)
+        throw std::out_of_range("TRankSectionCounts::at");
+    return (*this)[i];
 }
 
 qsizetype TSectionMembers::size() const

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,11 +28,70 @@ struct TStemLeaf {
 
 // One student's present score in one subject.
 struct TSubjectScore {
+    TSubjectScore() = default;
+    TSubjectScore(int student, double score, double z, int rank, double percentileRank)
+        : Student(student), Rank(rank), Score(score), Z(z), PercentileRank(percentileRank) {}
+
     int Student = -1;            // index of the student in TGeneralStats::Students
+    int Rank = 0;                // competition rank, 1 for the highest
     double Score = 0;
     double Z = 0;                // 0 when the subject's standard deviation is zero
-    int Rank = 0;                // competition rank, 1 for the highest
     double PercentileRank = 0;
+};
+
+// Students per rank section of the grade. Reads like a std::vector<int> of one count per
+// section; holds only the sections that have students (a class has a few of the grade's many).
+class TRankSectionCounts {
+public:
+    using value_type = int;
+    using size_type = std::size_t;
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = int;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const int *;
+        using reference = int;
+        const_iterator() = default;
+        const_iterator(const TRankSectionCounts *counts, std::size_t i) : Counts(counts), I(i) {}
+        int operator*() const { return (*Counts)[I]; }
+        const_iterator &operator++() { ++I; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++I; return old; }
+        bool operator==(const const_iterator &o) const { return I == o.I; }
+        bool operator!=(const const_iterator &o) const { return I != o.I; }
+    private:
+        const TRankSectionCounts *Counts = nullptr;
+        std::size_t I = 0;
+    };
+    using iterator = const_iterator;
+
+    TRankSectionCounts() = default;
+    TRankSectionCounts(std::initializer_list<int> counts);
+
+    // n sections, each with no student.
+    void assign(std::size_t n, int zero);
+    void clear() { assign(0, 0); }
+    // One more student in section i.
+    void Add(std::size_t i);
+    std::size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+    int operator[](std::size_t i) const;
+    int at(std::size_t i) const;   // throws std::out_of_range past the end
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, Size}; }
+
+    friend bool operator==(const TRankSectionCounts &a, const TRankSectionCounts &b)
+    {
+        return a.Size == b.Size && a.Filled == b.Filled;
+    }
+    friend bool operator==(const TRankSectionCounts &a, const std::vector<int> &b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::vector<std::pair<int, int>> Filled;   // (section, count > 0), by section
+    std::size_t Size = 0;
 };
 
 // A student's scores, one per subject: up to kInline of them kept in place (no heap block).
@@ -120,8 +181,9 @@ struct TSectionMembers::TData {
     int NameColumn = -1;
     int InfoColumns = 0;                                  // columns before the first subject
     std::shared_ptr<const std::vector<QStringList>> Rows;
-    std::vector<std::pair<int, double>> Walk;             // (row, score), lowest score first
-    std::vector<std::vector<std::pair<int, int>>> Ranges; // per section: [begin, end) of Walk
+    std::vector<int> WalkRows;                            // rows, lowest score first
+    std::vector<std::pair<int, double>> WalkRuns;         // (first place in WalkRows, score) per run of one score
+    std::vector<std::vector<std::pair<int, int>>> Ranges; // per section: [begin, end) of WalkRows
     std::once_flag Made[2];
     QStringList Texts[2];                                 // without, with the class name
 };
@@ -167,13 +229,24 @@ public:
     double Range() const { return Count > 0 ? Max - Min : 0; }
 };
 
+// Working storage of a subject's figures, reused from one subject or entry to the next.
+struct TSubjectBuffers {
+    std::vector<TRankItem> Items;                  // (row, score)
+    std::vector<TRankItem> Scratch;
+    std::vector<double> Values;
+    std::vector<std::array<int, 3>> Runs;          // runs of one score: begin, end in Scores, place in the walk
+    std::vector<std::array<int, 10>> LeafDigits;   // per stem: scores per last digit
+    std::vector<std::uint64_t> RunSections;        // per run: bit i set when it is in section i
+    std::vector<int *> MemberOut;                  // per section: where its next member goes
+};
+
 // Working storage that Compute reuses from one class entry to the next.
 struct TComputeBuffers {
-    std::vector<std::vector<TRankItem>> Present;   // per subject: (row, score)
+    TSubjectBuffers Subject;
     std::vector<TRankItem> ByTotal;
+    std::vector<TRankItem> Scratch;
     std::vector<std::pair<double, int>> Totals;    // per row: total, present scores
     std::vector<int> StudentOfRow;
-    std::vector<double> Values;
 };
 
 class TGeneralStats {
@@ -196,7 +269,7 @@ public:
     // Row by row, SubjectCount scores each as numbers, NaN when absent: filled when the exam is
     // built. Compute reads them from Rows' texts (ReadScores) while they do not match Rows.
     std::vector<double> RowScores;
-    std::vector<int> RankSectionCounts;  // students per rank section of the grade
+    TRankSectionCounts RankSectionCounts;  // students per rank section of the grade
 
     void SetSubjectCount(int n);
     // Fills RowScores from the score texts of Rows.
@@ -207,6 +280,11 @@ public:
     // an earlier run are dropped first (names, full marks, schemes and teachers stay).
     void Compute(const TStatsSettings &settings);
     void Compute(const TStatsSettings &settings, TComputeBuffers &buffers);
+
+private:
+    void ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
+                        const std::vector<int> &studentOfRow,
+                        const std::shared_ptr<const std::vector<QStringList>> &rows);
 };
 
 // The score of a trimmed score text: NaN when it is empty or not a number.
