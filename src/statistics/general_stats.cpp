@@ -494,35 +494,36 @@ TRankSectionCounts::TRankSectionCounts(std::initializer_list<int> counts)
 void TRankSectionCounts::assign(std::size_t n, int zero)
 {
     Filled.clear();
-    Size = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (zero != 0)
+    if (zero != 0)
+        for (std::size_t i = 0; i < n; ++i)
             Filled.emplace_back(int(i), zero);
-    }
     Size = n;
+}
+
+// Where section i's entry is or would go; students come in section order, so the last entry
+// is tried first.
+std::size_t TRankSectionCounts::Locate(std::size_t i) const
+{
+    if (!Filled.empty() && std::size_t(Filled.back().first) <= i)
+        return Filled.size() - (std::size_t(Filled.back().first) == i ? 1 : 0);
+    return std::size_t(std::lower_bound(Filled.begin(), Filled.end(), int(i),
+                                        [](const std::pair<int, int> &f, int section) { return f.first < section; })
+                       - Filled.begin());
 }
 
 void TRankSectionCounts::Add(std::size_t i)
 {
-    if (!Filled.empty() && std::size_t(Filled.back().first) == i) {
-        ++Filled.back().second;
-        return;
-    }
-    auto at = std::lower_bound(Filled.begin(), Filled.end(), int(i),
-                               [](const std::pair<int, int> &f, int section) { return f.first < section; });
-    if (at != Filled.end() && std::size_t(at->first) == i)
-        ++at->second;
+    const std::size_t at = Locate(i);
+    if (at < Filled.size() && std::size_t(Filled[at].first) == i)
+        ++Filled[at].second;
     else
-        Filled.insert(at, {int(i), 1});
+        Filled.insert(Filled.begin() + std::ptrdiff_t(at), {int(i), 1});
 }
 
 int TRankSectionCounts::operator[](std::size_t i) const
 {
-    if (!Filled.empty() && std::size_t(Filled.back().first) == i)
-        return Filled.back().second;
-    auto at = std::lower_bound(Filled.begin(), Filled.end(), int(i),
-                               [](const std::pair<int, int> &f, int section) { return f.first < section; });
-    return at != Filled.end() && std::size_t(at->first) == i ? at->second : 0;
+    const std::size_t at = Locate(i);
+    return at < Filled.size() && std::size_t(Filled[at].first) == i ? Filled[at].second : 0;
 }
 
 int TRankSectionCounts::at(std::size_t i) const

@@ -90,6 +90,8 @@ public:
     }
 
 private:
+    std::size_t Locate(std::size_t i) const;
+
     std::vector<std::pair<int, int>> Filled;   // (section, count > 0), by section
     std::size_t Size = 0;
 };
