@@ -121,7 +121,7 @@ std::vector<std::pair<const char *, QString>> TDBTestData::Tables()
     };
 }
 
-void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params) const
+void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params)
 {
     const QString insert = QStringLiteral("Insert Into [User]([UserType],[Username],[Password],[Name],[Birthday],"
                                           "[CreateDate],[LoginDate]) values(?,?,?,?,%1,%1,%1);")

@@ -57,10 +57,10 @@ private:
     TVersionCheck Upgrade(const QString &version, IPrompt &prompt);
     TVersionCheck Regenerate(IPrompt &prompt, IProgress &progress);
     // The three default users (guest, user, super), with hashed passwords.
-    void DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params) const;
+    void DefaultUsers(QStringList &lines, std::vector<TSqlParams> &params);
 
     QString FDefaultUserPassword;
-    mutable THashes FDefaultHashes;
+    THashes FDefaultHashes;   // taken by the first DefaultUsers
 };
 
 } // namespace fw
