@@ -129,6 +129,7 @@ private:
     void AboutExecute();
     void FormShow();
     void PluginExecute(QAction *action);
+    QSystemTrayIcon *MakeTrayIcon();
 
     TdmMain &FDm;
     TDesktop FDesktop;
@@ -141,7 +142,8 @@ private:
     QFileDialog *FSaveDialog = nullptr;
     QMenu *FMnuExportAll = nullptr;
     QMenu *FMnuCompute = nullptr;
-    std::vector<QIcon> FIconStreams;
+    mutable std::vector<QIcon> FIconStreams;   // each read when first asked for
+    bool FIconsFreed = false;
     TViewFactory FFactory;
     bool FViewsReady = false;
     std::map<QString, QWidget *> FViews;   // the views made so far
@@ -162,7 +164,7 @@ private:
     QAction *acService = nullptr;
     QLabel *imgActive = nullptr;
     QProgressBar *gauConnetcions = nullptr;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;   // made when the service first runs
     std::map<QString, TXPBarGroup *> FGroups;
     bool FShown = false;
     bool FClosed = false;
