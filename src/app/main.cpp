@@ -81,16 +81,20 @@ int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
         return fw::CreateWebService(context);
     };
 #endif
-    const bool created = window.Create(env);
+    // The views are made while the databases still open; none uses one when it is made.
+    bool created = window.BeginCreate(env);
+    if (created) {
+#ifdef FW_HAVE_VIEWS
+        fw::InitStatistics();
+        window.CreateViews(fw::ProgramViews(window));
+#else
+        window.CreateViews();
+#endif
+        created = window.EndCreate();
+    }
     copied.wait();
     if (!created)
         return dm.ExitCode();
-#ifdef FW_HAVE_VIEWS
-    fw::InitStatistics();
-    window.CreateViews(fw::ProgramViews(window));
-#else
-    window.CreateViews();
-#endif
     window.show();
     const int code = app.exec();
     if (!dm.Halted())

@@ -114,6 +114,11 @@ TdmMain::~TdmMain()
 
 bool TdmMain::Setup(const TShellEnvironment &env)
 {
+    return BeginSetup(env) && EndSetup();
+}
+
+bool TdmMain::BeginSetup(const TShellEnvironment &env)
+{
     FEnv = env;
     if (!FEnv.Prompt)
         FEnv.Prompt = &gSilentPrompt;
@@ -149,7 +154,11 @@ bool TdmMain::Setup(const TShellEnvironment &env)
     MiscDBFile = files.Misc;
     TestPointDBFile = files.TestPoint;
     TestDataDBFile = files.TestData;
+    return true;
+}
 
+bool TdmMain::EndSetup()
+{
     if (!OpenDatabases())
         return false;
 

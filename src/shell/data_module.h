@@ -53,6 +53,10 @@ public:
     // The start-up of the data module. False when it ended the program (HaltProgram ran): the caller
     // returns to main() with ExitCode().
     bool Setup(const TShellEnvironment &env);
+    // Setup in its two halves: the settings, the log and the globals, then the databases and the
+    // web service. Between them nothing may use a database or the service.
+    bool BeginSetup(const TShellEnvironment &env);
+    bool EndSetup();
     // The set-up's first steps begun ahead of it, before the windows are built: the folders, the
     // log, and the three databases opened or made on a thread of their own. Setup takes them over
     // when it runs over the same folder and finds the same key and password in Config.ini, and

@@ -442,6 +442,11 @@ QString TfrmMain::SpreadsheetProgram() const
 
 bool TfrmMain::Create(const TShellEnvironment &overrides)
 {
+    return BeginCreate(overrides) && EndCreate();
+}
+
+bool TfrmMain::BeginCreate(const TShellEnvironment &overrides)
+{
     TShellEnvironment env = overrides;
     if (env.Prompt)
         FPrompt = env.Prompt;
@@ -452,7 +457,12 @@ bool TfrmMain::Create(const TShellEnvironment &overrides)
     if (!env.Input)
         env.Input = FInputDialog;
     SetFixedDateFormats();
-    if (!FDm.Setup(env))
+    return FDm.BeginSetup(env);
+}
+
+bool TfrmMain::EndCreate()
+{
+    if (!FDm.EndSetup())
         return false;
     gauConnetcions->setMaximum(20);
     return true;

@@ -67,6 +67,10 @@ public:
     // prompt/webFactory/appFolder may be left empty (the window's own message box, the stand-in, the
     // standard folder).
     bool Create(const TShellEnvironment &overrides = {});
+    // Create in its two halves (the data module's BeginSetup and EndSetup), so that the program
+    // makes its views while the databases open. Create runs both.
+    bool BeginCreate(const TShellEnvironment &overrides = {});
+    bool EndCreate();
     // Takes the factory of the 27 views (after Create) and makes those shown at start; any other
     // view is made when first shown or asked for by View().
     void CreateViews(const TViewFactory &factory = {});
