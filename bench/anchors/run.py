@@ -104,7 +104,7 @@ def main():
             print("%-28s %17s" % (START, "failed: %s" % e))
             return
         ratio = statistics.median(ours) / statistics.median(anchor)
-        print("%-28s %s %s %7.1fx slower" % (START, ms(ours), ms(anchor), ratio))
+        print("%-28s %s %s %7.2fx slower" % (START, ms(ours), ms(anchor), ratio))
 
 
 if __name__ == "__main__":
