@@ -30,7 +30,6 @@ bench: build
 	bash scripts/install-deps --bench
 	for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 	/usr/bin/python3 bench/anchors/run.py $(BUILD)
-	bash bench/shell/cold_start.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

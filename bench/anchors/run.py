@@ -3,12 +3,18 @@
 figure with its anchor and the ratio (anchor time / our time: how many times faster we are; for the start, our time / the bare
 window's: how many times slower).
 
+The start is the program's process started on a virtual X display in a fresh data folder, timed to
+its main window mapped, beside a process that shows a bare Qt main window
+(bench/shell/cold_start.sh; it needs Xvfb and xdotool).
+
 Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
 folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
 files. Min and median of the runs are shown for both sides.
 """
 import json
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -16,15 +22,14 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (work, benchmark program, benchmark name, anchor script, anchor input); without a script the
-# anchor is another benchmark of the same program.
+# (work, benchmark program, benchmark name, anchor script, anchor input).
 CASES = [
     ("engine, 3,000 students", "statistics/bench_engine", "BM_ComputeGrade/3000", "engine_stats.py", "engine_3000.csv"),
     ("engine, 300,000 students", "statistics/bench_engine", "BM_ComputeGrade/300000", "engine_stats.py", "engine_300000.csv"),
     ("CSV import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportCsv", "read_csv.py", "scores.csv"),
     (".xlsx import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportXlsx", "read_xlsx.py", "scores.xlsx"),
-    ("start to the main window", "shell/bench_shell_start", "BM_ColdStartFreshFolder", None, "BM_BareMainWindow"),
 ]
+START = "start to the main window"
 
 
 def run_benchmark(program, names, runs, env):
@@ -51,6 +56,14 @@ def run_anchor(script, path, runs):
     return json.loads(out.strip().splitlines()[-1])["seconds"]
 
 
+def run_cold_start(build, runs):
+    """The program's and the bare window's start times (seconds), each run in turn."""
+    out = subprocess.run(["bash", os.path.join(HERE, "..", "shell", "cold_start.sh"), build, str(runs)],
+                         capture_output=True, text=True, check=True).stdout
+    found = dict(re.findall(r"^(program|bare)[^(]*\(runs: ([0-9 ]+)\)$", out, re.M))
+    return [int(v) / 1e3 for v in found["program"].split()], [int(v) / 1e3 for v in found["bare"].split()]
+
+
 def ms(values):
     return "%8.1f %8.1f" % (min(values) * 1e3, statistics.median(values) * 1e3)
 
@@ -64,8 +77,6 @@ def main():
         by_program = {}
         for work, program, name, script, extra in CASES:
             by_program.setdefault(program, []).append(name)
-            if script is None:
-                by_program[program].append(extra)
         figures = {}
         for program, names in by_program.items():
             path = os.path.join(build, "bench", program)
@@ -77,20 +88,23 @@ def main():
             if not ours:
                 print("%-28s %17s" % (work, "not built"))
                 continue
-            if script is None:
-                anchor = figures.get(extra)
-            else:
-                try:
-                    anchor = run_anchor(script, os.path.join(sheets, extra), runs)
-                except (subprocess.CalledProcessError, FileNotFoundError) as e:
-                    print("%-28s %s %17s" % (work, ms(ours), "anchor failed: %s" % e))
-                    continue
-            if script is None:
-                ratio = statistics.median(ours) / statistics.median(anchor)
-                print("%-28s %s %s %7.1fx slower" % (work, ms(ours), ms(anchor), ratio))
-            else:
-                ratio = statistics.median(anchor) / statistics.median(ours)
-                print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
+            try:
+                anchor = run_anchor(script, os.path.join(sheets, extra), runs)
+            except (subprocess.CalledProcessError, FileNotFoundError) as e:
+                print("%-28s %s %17s" % (work, ms(ours), "anchor failed: %s" % e))
+                continue
+            ratio = statistics.median(anchor) / statistics.median(ours)
+            print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
+        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
+            print("%-28s %17s" % (START, "needs Xvfb and xdotool"))
+            return
+        try:
+            ours, anchor = run_cold_start(build, max(runs, 9))
+        except (subprocess.CalledProcessError, KeyError) as e:
+            print("%-28s %17s" % (START, "failed: %s" % e))
+            return
+        ratio = statistics.median(ours) / statistics.median(anchor)
+        print("%-28s %s %s %7.2fx slower" % (START, ms(ours), ms(anchor), ratio))
 
 
 if __name__ == "__main__":

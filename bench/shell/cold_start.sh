@@ -26,7 +26,15 @@ start_ms() {
   "$@" >/dev/null 2>&1 &
   pid=$!
   # (xdotool's own --sync looks only every half second)
-  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.005; done
+  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+    if ! kill -0 "$pid" 2>/dev/null || (( $(date +%s%N) - t0 > 20000000000 )); then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null
+      echo "$1 showed no window (exit code $?)" >&2
+      return 1
+    fi
+    sleep 0.005
+  done
   t1=$(date +%s%N)
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -39,8 +47,8 @@ ours=() bare=()
 for i in $(seq "$runs"); do
   home="$scratch/home$i"
   mkdir -p "$home"
-  ours+=("$(FENWICK_HOME=$home start_ms "$program")")
-  bare+=("$(start_ms "$anchor")")
+  ours+=("$(FENWICK_HOME=$home start_ms "$program")") || exit 1
+  bare+=("$(start_ms "$anchor")") || exit 1
 done
 o=$(printf '%s\n' "${ours[@]}" | stats)
 b=$(printf '%s\n' "${bare[@]}" | stats)

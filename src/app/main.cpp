@@ -6,11 +6,15 @@
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QStyleFactory>
 
 #include <exception>
+#include <future>
 
 #ifdef FW_HAVE_WEB
 #include "app/web_adapter.h"
@@ -47,25 +51,50 @@ public:
     }
 };
 
-int Run(TApplication &app, const QString &appFolder)
+// What the first widgets ask of the system and the whole process shares (the font list, the
+// image format plug-ins), loaded on another thread while the window is built.
+std::future<void> LoadSharedGuiResources()
 {
-    fw::CopyShippedFiles(fw::ResolveShareFolder(QCoreApplication::applicationDirPath(), QStringLiteral(FW_BUILD_SHARE)),
-                         appFolder);
-    fw::TdmMain dm;
+    return std::async(std::launch::async, [] {
+        QFontDatabase::families();
+        // A reader that must guess the format asks every plug-in, which loads them all.
+        QBuffer png;
+        png.setData(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        QImageReader(&png).canRead();
+    });
+}
+
+int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
+{
+    const std::future<void> shared = LoadSharedGuiResources();
+    // The shipped files are copied while the window is built; the web service is the first to
+    // read them.
+    const QString share = fw::ResolveShareFolder(QCoreApplication::applicationDirPath(), QStringLiteral(FW_BUILD_SHARE));
+    const std::shared_future<void> copied =
+        std::async(std::launch::async, [share, appFolder] { fw::CopyShippedFiles(share, appFolder); }).share();
     fw::TfrmMain window(dm);
     fw::TShellEnvironment env;
     env.AppFolder = appFolder;
 #ifdef FW_HAVE_WEB
-    env.WebFactory = fw::CreateWebService;
+    env.WebFactory = [copied](const fw::TWebServiceContext &context) {
+        copied.wait();
+        return fw::CreateWebService(context);
+    };
 #endif
-    if (!window.Create(env))
-        return dm.ExitCode();
+    // The views are made while the databases still open; none uses one when it is made.
+    bool created = window.BeginCreate(env);
+    if (created) {
 #ifdef FW_HAVE_VIEWS
-    fw::InitStatistics();
-    window.CreateViews(fw::ProgramViews(window));
+        fw::InitStatistics();
+        window.CreateViews(fw::ProgramViews(window));
 #else
-    window.CreateViews();
+        window.CreateViews();
 #endif
+        created = window.EndCreate();
+    }
+    copied.wait();
+    if (!created)
+        return dm.ExitCode();
     window.show();
     const int code = app.exec();
     if (!dm.Halted())
@@ -86,14 +115,19 @@ int main(int argc, char *argv[])
     if (!guard.Acquire(appFolder))
         return guard.AnotherInstance() ? 0 : 1;
 
+    // The databases open while the application object and the window are made.
+    fw::TdmMain dm;
+    dm.Prepare(appFolder);
     TApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     fw::InstallQtTranslation();
     try {
-        return Run(app, appFolder);
+        return Run(app, dm, appFolder);
     } catch (const std::exception &e) {
+        dm.Shutdown(false);
         TApplication::Fail(QString::fromUtf8(e.what()));
     } catch (...) {
+        dm.Shutdown(false);
         TApplication::Fail(QStringLiteral("unknown error"));
     }
     return 2;

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <thread>
+
 namespace fw {
 
 TdmMain *dmMain = nullptr;
@@ -53,6 +55,42 @@ TNoBoxes gNoBoxes;
 
 } // namespace
 
+// The databases being opened ahead of the set-up.
+struct TdmMain::TPrepared {
+    QString Folder;
+    TDatabaseFiles Files;
+    QString KeyCipher;
+    QString DefaultUserPassword;
+    QString Key;
+    std::unique_ptr<TProgramDatabases> Databases = std::make_unique<TProgramDatabases>();
+    TDatabaseOpening Found;
+    std::thread Opener;
+
+    ~TPrepared()
+    {
+        if (Opener.joinable())
+            Opener.join();
+    }
+};
+
+namespace {
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+TDatabaseFiles DatabaseFilesIn(const QString &appFolder)
+{
+    const QString dbFolder = appFolder + QStringLiteral("Data/Database/");
+    return {dbFolder + QStringLiteral("Misc.db"), dbFolder + QStringLiteral("TestPoint.db"),
+            dbFolder + QStringLiteral("TestData.db")};
+}
+
+QString LogFolderIn(const QString &appFolder) { return appFolder + QStringLiteral("Log"); }
+
+} // namespace
+
 QString FormatTitle(const QString &viewCaption)
 {
     QString title = TitleFormat;
@@ -76,6 +114,11 @@ TdmMain::~TdmMain()
 
 bool TdmMain::Setup(const TShellEnvironment &env)
 {
+    return BeginSetup(env) && EndSetup();
+}
+
+bool TdmMain::BeginSetup(const TShellEnvironment &env)
+{
     FEnv = env;
     if (!FEnv.Prompt)
         FEnv.Prompt = &gSilentPrompt;
@@ -89,9 +132,7 @@ bool TdmMain::Setup(const TShellEnvironment &env)
     FExitCode = 0;
 
     TitleFormat = ApplicationTitle + QStringLiteral(" v8.0 - %s");
-    AppFolder = FEnv.AppFolder.isEmpty() ? ResolveAppFolder() : FEnv.AppFolder;
-    if (!AppFolder.endsWith(QLatin1Char('/')))
-        AppFolder += QLatin1Char('/');
+    AppFolder = WithSlash(FEnv.AppFolder.isEmpty() ? ResolveAppFolder() : FEnv.AppFolder);
     MakeAppFolders(AppFolder);
     LocalIP = FindLocalIP();
 
@@ -102,16 +143,22 @@ bool TdmMain::Setup(const TShellEnvironment &env)
     FEnv.Boxes->SetSessionTimeout(FSettings.SessionTimeout);
     FEnv.Boxes->SelectTemplate(FSettings.Template);
 
-    FLog = std::make_unique<TLogFile>(AppFolder + QStringLiteral("Log"));
-    LogFile = FLog.get();
-    FLog->PurgeOldLogs();
+    // The log Prepare opened serves when it is the folder's.
+    if (!(FPrepared && FPrepared->Folder == AppFolder && FLog)) {
+        FLog = std::make_unique<TLogFile>(LogFolderIn(AppFolder));
+        LogFile = FLog.get();
+        FLog->PurgeOldLogs();
+    }
 
-    const QString dbFolder = AppFolder + QStringLiteral("Data/Database/");
-    MiscDBFile = dbFolder + QStringLiteral("Misc.db");
-    TestPointDBFile = dbFolder + QStringLiteral("TestPoint.db");
-    TestDataDBFile = dbFolder + QStringLiteral("TestData.db");
-    DBPassword = DecipherDatabaseKey(ReadDatabaseKeyCipher(FConfig));
+    const TDatabaseFiles files = DatabaseFilesIn(AppFolder);
+    MiscDBFile = files.Misc;
+    TestPointDBFile = files.TestPoint;
+    TestDataDBFile = files.TestData;
+    return true;
+}
 
+bool TdmMain::EndSetup()
+{
     if (!OpenDatabases())
         return false;
 
@@ -138,12 +185,54 @@ bool TdmMain::Setup(const TShellEnvironment &env)
     return true;
 }
 
+void TdmMain::Prepare(const QString &appFolder)
+{
+    FPrepared.reset();
+    auto prepared = std::make_unique<TPrepared>();
+    TPrepared &p = *prepared;
+    p.Folder = WithSlash(appFolder);
+    MakeAppFolders(p.Folder);
+    FLog = std::make_unique<TLogFile>(LogFolderIn(p.Folder));
+    LogFile = FLog.get();
+    FLog->PurgeOldLogs();
+    TIniFile config(p.Folder + QStringLiteral("Config.ini"));
+    config.Load();
+    p.KeyCipher = ReadDatabaseKeyCipher(config);
+    p.DefaultUserPassword = ReadDefaultUserPassword(config);
+    p.Files = DatabaseFilesIn(p.Folder);
+    p.Opener = std::thread([&p] {
+        p.Key = DecipherDatabaseKey(p.KeyCipher);
+        p.Found = OpenDatabaseFiles(*p.Databases, p.Files, p.Key, p.DefaultUserPassword);
+    });
+    FPrepared = std::move(prepared);
+}
+
+std::unique_ptr<TdmMain::TPrepared> TdmMain::TakePrepared()
+{
+    std::unique_ptr<TPrepared> prepared = std::move(FPrepared);
+    if (prepared && prepared->Opener.joinable())
+        prepared->Opener.join();
+    return prepared;
+}
+
 bool TdmMain::OpenDatabases()
 {
-    FDatabases = std::make_unique<TProgramDatabases>();
-    const TDatabaseOpenResult r =
-        OpenProgramDatabases(*FDatabases, {MiscDBFile, TestPointDBFile, TestDataDBFile}, DBPassword,
-                             ReadDefaultUserPassword(FConfig), *FEnv.Prompt, *FEnv.Progress);
+    const TDatabaseFiles files{MiscDBFile, TestPointDBFile, TestDataDBFile};
+    const QString keyCipher = ReadDatabaseKeyCipher(FConfig);
+    const QString userPassword = ReadDefaultUserPassword(FConfig);
+    std::unique_ptr<TPrepared> prepared = TakePrepared();
+    TDatabaseOpenResult r;
+    if (prepared && prepared->Files == files && prepared->KeyCipher == keyCipher
+        && prepared->DefaultUserPassword == userPassword) {
+        DBPassword = prepared->Key;
+        FDatabases = std::move(prepared->Databases);
+        r = ReportDatabases(*FDatabases, files, prepared->Found, *FEnv.Prompt, *FEnv.Progress);
+    } else {
+        prepared.reset();
+        DBPassword = DecipherDatabaseKey(keyCipher);
+        FDatabases = std::make_unique<TProgramDatabases>();
+        r = OpenProgramDatabases(*FDatabases, files, DBPassword, userPassword, *FEnv.Prompt, *FEnv.Progress);
+    }
     if (!r.Ok) {
         HaltProgram(r.ExitCode);
         return false;
@@ -217,6 +306,7 @@ bool TdmMain::WriteConfig(bool storeBoxes, bool storeActiveServer)
 
 void TdmMain::Shutdown(bool saveSettings)
 {
+    FPrepared.reset();
     if (saveSettings)
         SaveSettings();
     if (FWebServer) {

@@ -53,6 +53,15 @@ public:
     // The start-up of the data module. False when it ended the program (HaltProgram ran): the caller
     // returns to main() with ExitCode().
     bool Setup(const TShellEnvironment &env);
+    // Setup in its two halves: the settings, the log and the globals, then the databases and the
+    // web service. Between them nothing may use a database or the service.
+    bool BeginSetup(const TShellEnvironment &env);
+    bool EndSetup();
+    // The set-up's first steps begun ahead of it, before the windows are built: the folders, the
+    // log, and the three databases opened or made on a thread of their own. Setup takes them over
+    // when it runs over the same folder and finds the same key and password in Config.ini, and
+    // reports what they found in its turn; else they are closed and it opens the files itself.
+    void Prepare(const QString &appFolder);
     void Shutdown(bool saveSettings);
     // Called after the test database was cleared or restored; nothing to do.
     void DatabaseChanged() {}
@@ -76,7 +85,9 @@ public:
     const TShellEnvironment &Environment() const { return FEnv; }
 
 private:
+    struct TPrepared;
     bool OpenDatabases();
+    std::unique_ptr<TPrepared> TakePrepared();
     bool StartService();
     bool WriteConfig(bool storeBoxes, bool storeActiveServer);
 
@@ -86,6 +97,7 @@ private:
     std::unique_ptr<TProgramDatabases> FDatabases;
     std::unique_ptr<IWebService> FWebServer;
     std::unique_ptr<TLogFile> FLog;
+    std::unique_ptr<TPrepared> FPrepared;
     bool FHalted = false;
     int FExitCode = 0;
 };

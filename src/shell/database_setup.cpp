@@ -50,102 +50,111 @@ int VersionCheckExitCode(TVersionCheck result)
 
 } // namespace
 
-TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
-                                         const QString &defaultUserPassword, IPrompt &prompt, IProgress &progress)
+TDatabaseOpening OpenDatabaseFiles(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
+                                   const QString &defaultUserPassword)
 {
     // What a kill during a restore, clear or backup left behind, before the file is looked at.
     RecoverTestDatabase(files.TestData, key);
+    TDatabaseOpening found;
     struct TStep {
         const QString &File;
         std::function<void(const TSqliteDataBase::TFileMade &)> Open;
         std::function<void()> Close;
-        bool Existed;
-        std::exception_ptr Failure;
+        bool &Existed;
+        std::exception_ptr &Failure;
     };
     TStep steps[] = {
         {files.Misc, [&](const auto &made) { dbs.Misc = TDBMisc::OpenOrCreate(files.Misc, key, made); },
-         [&] { dbs.Misc.reset(); }, QFileInfo::exists(files.Misc), {}},
+         [&] { dbs.Misc.reset(); }, found.Existed[0], found.Failure[0]},
         {files.TestPoint, [&](const auto &made) { dbs.TestPoint = TDBTestPoint::OpenOrCreate(files.TestPoint, key, made); },
-         [&] { dbs.TestPoint.reset(); }, QFileInfo::exists(files.TestPoint), {}},
+         [&] { dbs.TestPoint.reset(); }, found.Existed[1], found.Failure[1]},
         {files.TestData,
          [&](const auto &made) { dbs.TestData = TDBTestData::OpenOrCreate(files.TestData, key, defaultUserPassword, made); },
-         [&] { dbs.TestData.reset(); }, QFileInfo::exists(files.TestData), {}},
+         [&] { dbs.TestData.reset(); }, found.Existed[2], found.Failure[2]},
     };
+    for (TStep &step : steps)
+        step.Existed = QFileInfo::exists(step.File);
     // Every file is opened or made on a thread of its own (each key derivation takes a while).
     // The missing files still come into being in the order above: each waits for the one before
-    // it to be on disk, and none is begun once one has failed. What they found is reported
-    // afterwards as if all had run in turn: missing files first, then the existing ones, each
-    // group in the order above.
-    {
-        std::mutex lock;
-        std::condition_variable changed;
-        int made = 0;   // missing files on disk so far
-        bool failed = false;
-        auto run = [&](TStep &step, int turn) {
-            if (turn >= 0) {
-                std::unique_lock<std::mutex> held(lock);
-                changed.wait(held, [&] { return made == turn || failed; });
-                if (failed)
-                    return;
-            }
-            try {
-                step.Open([&, turn] {
-                    if (turn < 0)
-                        return;
-                    const std::lock_guard<std::mutex> held(lock);
-                    ++made;
-                    changed.notify_all();
-                });
-            } catch (...) {
-                step.Failure = std::current_exception();
-                if (turn >= 0) {
-                    const std::lock_guard<std::mutex> held(lock);
-                    failed = true;
-                    changed.notify_all();
-                }
-            }
-        };
-        std::vector<std::thread> openers;
-        int turn = 0;
-        for (TStep &step : steps)
-            openers.emplace_back(run, std::ref(step), step.Existed ? -1 : turn++);
-        for (std::thread &t : openers)
-            t.join();
-        // A failed creation ends the start: the missing files after it stay missing.
-        bool gone = false;
-        for (TStep &step : steps) {
-            if (step.Existed)
-                continue;
-            if (gone) {
-                step.Close();
-                TSqliteDataBase::RemoveDatabaseFiles(step.File);
-            }
-            gone = gone || step.Failure;
+    // it to be on disk, and none is begun once one has failed.
+    std::mutex lock;
+    std::condition_variable changed;
+    int made = 0;   // missing files on disk so far
+    bool failed = false;
+    auto run = [&](TStep &step, int turn) {
+        if (turn >= 0) {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return made == turn || failed; });
+            if (failed)
+                return;
         }
+        try {
+            step.Open([&, turn] {
+                if (turn < 0)
+                    return;
+                const std::lock_guard<std::mutex> held(lock);
+                ++made;
+                changed.notify_all();
+            });
+        } catch (...) {
+            step.Failure = std::current_exception();
+            if (turn >= 0) {
+                const std::lock_guard<std::mutex> held(lock);
+                failed = true;
+                changed.notify_all();
+            }
+        }
+    };
+    std::vector<std::thread> openers;
+    int turn = 0;
+    for (TStep &step : steps)
+        openers.emplace_back(run, std::ref(step), step.Existed ? -1 : turn++);
+    for (std::thread &t : openers)
+        t.join();
+    // A failed creation ends the start: the missing files after it stay missing.
+    bool gone = false;
+    for (TStep &step : steps) {
+        if (step.Existed)
+            continue;
+        if (gone) {
+            step.Close();
+            TSqliteDataBase::RemoveDatabaseFiles(step.File);
+        }
+        gone = gone || step.Failure;
     }
+    return found;
+}
+
+TDatabaseOpenResult ReportDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files,
+                                    const TDatabaseOpening &found, IPrompt &prompt, IProgress &progress)
+{
+    const QString *names[] = {&files.Misc, &files.TestPoint, &files.TestData};
+    // As if all had run in turn: missing files first, then the existing ones, each group in the
+    // order Misc, TestPoint, TestData.
     for (const bool existing : {false, true}) {
-        for (TStep &step : steps) {
-            if (step.Existed != existing)
+        for (int i = 0; i < 3; ++i) {
+            if (found.Existed[i] != existing)
                 continue;
-            if (step.Failure) {
+            const QString &file = *names[i];
+            if (found.Failure[i]) {
                 QString message = QStringLiteral("unknown error");
                 try {
-                    std::rethrow_exception(step.Failure);
+                    std::rethrow_exception(found.Failure[i]);
                 } catch (const std::exception &e) {
                     message = QString::fromUtf8(e.what());
                 } catch (...) {
                 }
                 if (existing) {
                     const QString &reason = message;
-                    WriteToLog(InvalidDatabaseText(step.File) + reason);
-                    prompt.Error(InvalidDatabaseText(step.File) + QLatin1Char('\n') + reason);
+                    WriteToLog(InvalidDatabaseText(file) + reason);
+                    prompt.Error(InvalidDatabaseText(file) + QLatin1Char('\n') + reason);
                 } else {
                     WriteToLog(message);
                     prompt.Error(message);
                 }
                 return {false, 1};
             }
-            if (existing && &step.File == &files.TestData) {
+            if (existing && i == 2) {
                 const TVersionCheck check = dbs.TestData->CheckVersion(prompt, progress);
                 if (EndsProgram(check))
                     return {false, VersionCheckExitCode(check)};
@@ -156,6 +165,13 @@ TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabase
     TestPointDB = dbs.TestPoint.get();
     TestDataDB = dbs.TestData.get();
     return {true, 0};
+}
+
+TDatabaseOpenResult OpenProgramDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
+                                         const QString &defaultUserPassword, IPrompt &prompt, IProgress &progress)
+{
+    const TDatabaseOpening found = OpenDatabaseFiles(dbs, files, key, defaultUserPassword);
+    return ReportDatabases(dbs, files, found, prompt, progress);
 }
 
 } // namespace fw

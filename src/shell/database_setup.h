@@ -2,6 +2,7 @@
 // Creating and opening the program's three databases at start-up.
 
 #include <QString>
+#include <exception>
 #include <memory>
 
 namespace fw {
@@ -16,6 +17,7 @@ struct TDatabaseFiles {
     QString Misc;
     QString TestPoint;
     QString TestData;
+    bool operator==(const TDatabaseFiles &) const = default;
 };
 
 // The three database objects, owned by the data module; freed test data first, misc last.
@@ -31,6 +33,21 @@ struct TDatabaseOpenResult {
     bool Ok = false;
     int ExitCode = 1;   // when !Ok: the program ends with this code
 };
+
+// What the making or opening of each file found, in the order Misc, TestPoint, TestData.
+struct TDatabaseOpening {
+    bool Existed[3] = {};
+    std::exception_ptr Failure[3];
+};
+
+// The files' half of OpenProgramDatabases, which may run on any thread: makes the missing files
+// and opens the others, each on a thread of its own, and waits for them.
+TDatabaseOpening OpenDatabaseFiles(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
+                                   const QString &defaultUserPassword);
+// The other half, on the GUI thread: the failures shown and the version check, as
+// OpenProgramDatabases does them.
+TDatabaseOpenResult ReportDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files,
+                                    const TDatabaseOpening &found, IPrompt &prompt, IProgress &progress);
 
 // Creates each missing database (in the order Misc, TestPoint, TestData), then opens the others in
 // the same order; the test database's version check runs right after it is opened. Failures are

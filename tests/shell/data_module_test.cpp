@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 using namespace fw;
 using fw::test::FreePort;
 using fw::test::ReadAll;
@@ -292,4 +294,91 @@ TEST_F(DataModuleTest, ShutdownAndHaltTolerateObjectsNeverCreated)
     dm.HaltProgram(3);
     EXPECT_EQ(dm.ExitCode(), 3);
     EXPECT_FALSE(QFileInfo::exists(Config()));
+}
+
+// The program begins the set-up before its windows exist (Prepare, then Setup): each start ends as
+// a plain Setup ends it, with the same answer, messages, database files and log lines.
+TEST_F(DataModuleTest, APreparedStartEndsAsAPlainOne)
+{
+    struct TCase {
+        const char *Name;
+        std::function<void(const QString &home)> Arrange;
+    };
+    auto db = [](const QString &home, const char *name) { return home + QStringLiteral("Data/Database/") + QString::fromUtf8(name); };
+    const TCase cases[] = {
+        {"empty folder", [](const QString &) {}},
+        {"second start",
+         [this](const QString &home) {
+             TdmMain first;
+             TShellEnvironment env;
+             env.Prompt = &prompt;
+             env.Boxes = &boxes;
+             env.AppFolder = home;
+             ASSERT_TRUE(first.Setup(env));
+             first.Shutdown(true);
+         }},
+        {"garbage TestPoint.db",
+         [&](const QString &home) {
+             ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("Data/Database")));
+             WriteFile(db(home, "TestPoint.db"), QByteArray(4096, 'x'));
+         }},
+        {"TestPoint.db cannot be made",
+         [&](const QString &home) {
+             for (const char *side : {"TestPoint.db-journal", "TestPoint.db-wal"})
+                 ASSERT_TRUE(QDir().mkpath(db(home, side)));
+         }},
+        {"a key in Config.ini that is no key",
+         [](const QString &home) { WriteFile(home + QStringLiteral("Config.ini"), "[Global]\nDatabaseKey=zz\n"); }},
+    };
+    struct TOutcome {
+        bool Ok = false;
+        bool Halted = false;
+        int ExitCode = 0;
+        QStringList Shown;   // kind and text, the folder written as "~/"
+        QStringList Files;   // of Data/Database
+        qint64 Users = -1;   // of the open test database
+        QStringList Log;     // without the times
+    };
+    auto start = [&](const TCase &c, bool prepared) {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QLatin1Char('/');
+        c.Arrange(home);
+        TScriptedPrompt shown;
+        TFakeBoxes fake;
+        TOutcome o;
+        {
+            TdmMain dm;
+            if (prepared)
+                dm.Prepare(home);
+            TShellEnvironment env;
+            env.Prompt = &shown;
+            env.Boxes = &fake;
+            env.AppFolder = home;
+            o.Ok = dm.Setup(env);
+            o.Halted = dm.Halted();
+            o.ExitCode = dm.ExitCode();
+            if (o.Ok)
+                o.Users = TestDataDB->GetInt64(QStringLiteral("select count(*) from [User]"));
+            dm.Shutdown(false);
+        }
+        for (const auto &s : shown.Shown)
+            o.Shown << QString::number(int(s.Kind)) + QLatin1Char(' ') + QString(s.Text).replace(home, QStringLiteral("~/"));
+        o.Files = QDir(home + QStringLiteral("Data/Database")).entryList(QDir::Files, QDir::Name);
+        for (const QFileInfo &f : QDir(home + QStringLiteral("Log")).entryInfoList(QDir::Files))
+            for (const QString &line : QString::fromUtf8(ReadAll(f.filePath())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                o.Log << line.mid(21).replace(home, QStringLiteral("~/"));
+        return o;
+    };
+    auto Lines = [](const QStringList &list) { return list.join(QLatin1Char('\n')).toStdString(); };
+    for (const TCase &c : cases) {
+        const TOutcome plain = start(c, false);
+        const TOutcome prepared = start(c, true);
+        EXPECT_EQ(prepared.Ok, plain.Ok) << c.Name;
+        EXPECT_EQ(prepared.Halted, plain.Halted) << c.Name;
+        EXPECT_EQ(prepared.ExitCode, plain.ExitCode) << c.Name;
+        EXPECT_EQ(Lines(prepared.Shown), Lines(plain.Shown)) << c.Name;
+        EXPECT_EQ(Lines(prepared.Files), Lines(plain.Files)) << c.Name;
+        EXPECT_EQ(prepared.Users, plain.Users) << c.Name;
+        EXPECT_EQ(Lines(prepared.Log), Lines(plain.Log)) << c.Name;
+    }
 }

@@ -170,8 +170,7 @@ TfrmMain::TfrmMain(TdmMain &dm, QWidget *parent)
         return QProcess::startDetached(program, args);
     };
     FDesktop.FindProgram = [](const QString &name) { return QStandardPaths::findExecutable(name); };
-    for (int i = 1; i <= 9; ++i)
-        FIconStreams.emplace_back(QStringLiteral(":/shell/icons/I%1.png").arg(i));
+    FIconStreams.resize(9);
     BuildActions();
     BuildLayout();
     BuildSideBar();
@@ -299,20 +298,6 @@ void TfrmMain::BuildLayout()
     nsCenter->setSizes({140, 868});
     setCentralWidget(nsCenter);
 
-    TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon->setToolTip(ApplicationTitle);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger)
-            return;
-        if (isMinimized() || !isVisible()) {
-            showNormal();
-            activateWindow();
-        } else {
-            showMinimized();
-        }
-    });
-
     FMnuExportAll = new QMenu(this);
     FMnuExportAll->setObjectName(QStringLiteral("mnuExportAll"));
     FMnuExportAll->addAction(QStringLiteral("输出Excel文件"))->setObjectName(QStringLiteral("mnuExportExcel"));
@@ -415,7 +400,32 @@ QFileDialog *TfrmMain::SaveDialog()
 
 QIcon TfrmMain::Picture(int index) const
 {
-    return index >= 1 && index <= int(FIconStreams.size()) ? FIconStreams[size_t(index - 1)] : QIcon();
+    if (FIconsFreed || index < 1 || index > int(FIconStreams.size()))
+        return QIcon();
+    QIcon &icon = FIconStreams[size_t(index - 1)];
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/shell/icons/I%1.png").arg(index));
+    return icon;
+}
+
+QSystemTrayIcon *TfrmMain::MakeTrayIcon()
+{
+    if (TrayIcon)
+        return TrayIcon;
+    TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(ApplicationTitle);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        if (isMinimized() || !isVisible()) {
+            showNormal();
+            activateWindow();
+        } else {
+            showMinimized();
+        }
+    });
+    return TrayIcon;
 }
 
 IPrompt &TfrmMain::Prompt() const { return *FPrompt; }
@@ -432,6 +442,11 @@ QString TfrmMain::SpreadsheetProgram() const
 
 bool TfrmMain::Create(const TShellEnvironment &overrides)
 {
+    return BeginCreate(overrides) && EndCreate();
+}
+
+bool TfrmMain::BeginCreate(const TShellEnvironment &overrides)
+{
     TShellEnvironment env = overrides;
     if (env.Prompt)
         FPrompt = env.Prompt;
@@ -442,7 +457,12 @@ bool TfrmMain::Create(const TShellEnvironment &overrides)
     if (!env.Input)
         env.Input = FInputDialog;
     SetFixedDateFormats();
-    if (!FDm.Setup(env))
+    return FDm.BeginSetup(env);
+}
+
+bool TfrmMain::EndCreate()
+{
+    if (!FDm.EndSetup())
         return false;
     gauConnetcions->setMaximum(20);
     return true;
@@ -453,8 +473,9 @@ void TfrmMain::CreateViews(const TViewFactory &factory)
     FFactory = factory;
     FViewsReady = true;
     for (size_t i = 0; i < std::size(kViews); ++i)
-        if (kViews[i].AtStart)
+        if (kViews[i].AtStart) {
             CreateView(i);
+        }
 }
 
 QWidget *TfrmMain::CreateView(size_t index)
@@ -556,6 +577,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         if (hooks.ClearView)
             hooks.ClearView();
     FIconStreams.clear();
+    FIconsFreed = true;
     if (FPluginHooks.Unload)
         FPluginHooks.Unload();
     TBusyGuard busy(nullptr);
@@ -581,7 +603,11 @@ void TfrmMain::SetServiceUI(bool stopped)
     }
     imgActive->repaint();
     btnService->setDefaultAction(acService);
-    TrayIcon->setVisible(!stopped);
+    // The tray icon is there exactly while the service runs.
+    if (!stopped)
+        MakeTrayIcon()->setVisible(true);
+    else if (TrayIcon)
+        TrayIcon->setVisible(false);
 }
 
 void TfrmMain::ServiceExecute()

@@ -67,6 +67,10 @@ public:
     // prompt/webFactory/appFolder may be left empty (the window's own message box, the stand-in, the
     // standard folder).
     bool Create(const TShellEnvironment &overrides = {});
+    // Create in its two halves (the data module's BeginSetup and EndSetup), so that the program
+    // makes its views while the databases open. Create runs both.
+    bool BeginCreate(const TShellEnvironment &overrides = {});
+    bool EndCreate();
     // Takes the factory of the 27 views (after Create) and makes those shown at start; any other
     // view is made when first shown or asked for by View().
     void CreateViews(const TViewFactory &factory = {});
@@ -129,6 +133,7 @@ private:
     void AboutExecute();
     void FormShow();
     void PluginExecute(QAction *action);
+    QSystemTrayIcon *MakeTrayIcon();
 
     TdmMain &FDm;
     TDesktop FDesktop;
@@ -141,7 +146,8 @@ private:
     QFileDialog *FSaveDialog = nullptr;
     QMenu *FMnuExportAll = nullptr;
     QMenu *FMnuCompute = nullptr;
-    std::vector<QIcon> FIconStreams;
+    mutable std::vector<QIcon> FIconStreams;   // each read when first asked for
+    bool FIconsFreed = false;
     TViewFactory FFactory;
     bool FViewsReady = false;
     std::map<QString, QWidget *> FViews;   // the views made so far
@@ -162,7 +168,7 @@ private:
     QAction *acService = nullptr;
     QLabel *imgActive = nullptr;
     QProgressBar *gauConnetcions = nullptr;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    QSystemTrayIcon *TrayIcon = nullptr;   // made when the service first runs
     std::map<QString, TXPBarGroup *> FGroups;
     bool FShown = false;
     bool FClosed = false;

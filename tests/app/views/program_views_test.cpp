@@ -7,6 +7,7 @@
 #include "reports/ui/admin_test_form.h"
 #include "reports/ui/save_test_form.h"
 #include "sheet/ui/sheet_look.h"
+#include "shell/database_setup.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -303,4 +305,64 @@ TEST_F(ProgramWindow, PieLabelsWithoutLeaderLines)
     shown.sort();
     EXPECT_FALSE(shares.isEmpty());
     EXPECT_EQ(shown, shares);
+}
+
+// The program's own start: the databases open ahead (Prepare) while the window and the views shown
+// at start are made between the two halves of the window's create. It ends as a start by Create:
+// the first view shown over open databases, or, over a damaged database, one error box naming the
+// file and no window.
+TEST(ProgramStart, ViewsMadeWhileTheDatabasesOpenEndAsAfterThem)
+{
+    class TPrompt final : public IPrompt {
+    public:
+        QStringList Shown;
+        TMsgResult Show(TMsgKind, const QString &text, TMsgButtons) override
+        {
+            Shown << text;
+            return TMsgResult::OK;
+        }
+    };
+    for (const bool damaged : {false, true}) {
+        TProgramHome programHome;
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QString testPoint = folder + QStringLiteral("Data/Database/TestPoint.db");
+        if (damaged) {
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("Data/Database")));
+            QFile f(testPoint);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        TPrompt prompt;
+        TdmMain dm;
+        dm.Prepare(folder);
+        TfrmMain window(dm);
+        TShellEnvironment env;
+        env.AppFolder = folder;
+        env.Prompt = &prompt;
+        ASSERT_TRUE(window.BeginCreate(env)) << damaged;
+        InitStatistics();
+        window.CreateViews(ProgramViews(window));
+        ASSERT_NE(window.View(QStringLiteral("frmGeneralStats")), nullptr);
+        EXPECT_TRUE(prompt.Shown.isEmpty()) << damaged;
+        const bool created = window.EndCreate();
+        EXPECT_EQ(created, !damaged);
+        if (damaged) {
+            EXPECT_TRUE(dm.Halted());
+            ASSERT_EQ(prompt.Shown.size(), 1);
+            EXPECT_TRUE(prompt.Shown[0].startsWith(QStringLiteral("非法数据库 \"%1\" ").arg(testPoint)))
+                << prompt.Shown[0].toStdString();
+            EXPECT_FALSE(window.isVisible());
+            continue;
+        }
+        ASSERT_NE(TestDataDB, nullptr);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Fenwick成绩统计 v8.0 - 常规统计项与图表"));
+        const auto *panel = window.findChild<QStackedWidget *>(QStringLiteral("EmbeddedFormPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->currentWidget(), window.View(QStringLiteral("frmGeneralStats")));
+        EXPECT_TRUE(prompt.Shown.isEmpty()) << prompt.Shown.join(QLatin1Char('\n')).toStdString();
+        window.close();
+    }
 }

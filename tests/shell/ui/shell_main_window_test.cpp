@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -195,6 +196,25 @@ TEST_F(MainWindowTest, ServiceStartWritesEverySettingAndStopOnlyActiveServer)
     EXPECT_EQ(Find<QLabel>("imgActive")->toolTip(), QStringLiteral("已断开"));
     EXPECT_EQ(Config(), QStringLiteral("[Global]\nPort=%1\nSessionTimeout=15\nTemplate=Default\nActiveServer=0\n").arg(free));
     EXPECT_TRUE(prompt.Shown.empty());
+}
+
+TEST_F(MainWindowTest, TheTrayIconIsThereExactlyWhileTheServiceRuns)
+{
+    auto trayShown = [this] {
+        const auto *tray = window->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon"));
+        return tray && tray->isVisible();
+    };
+    EXPECT_FALSE(trayShown());
+    Find<QLineEdit>("edtPort")->setText(QString::number(FreePort()));
+    Trigger("acService");
+    ASSERT_TRUE(dm.WebServer()->IsActive());
+    EXPECT_TRUE(trayShown());
+    Trigger("acService");
+    ASSERT_FALSE(dm.WebServer()->IsActive());
+    EXPECT_FALSE(trayShown());
+    Trigger("acService");
+    EXPECT_TRUE(trayShown());
+    EXPECT_EQ(window->findChildren<QSystemTrayIcon *>().size(), 1);
 }
 
 TEST_F(MainWindowTest, EmptyPortBoxStartsNothingAndWritesNothing)
