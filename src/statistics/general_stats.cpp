@@ -155,6 +155,21 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
 
 void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buffers)
 {
+    BeginCompute(settings, buffers);
+    FillStudents(0, Students.size(), buffers);
+    ShareRows(buffers);
+    for (std::size_t k = 0; k < ComputedSubjects(); ++k)
+        ComputeSubject(k, settings, buffers.Subject, buffers);
+    EndCompute(buffers);
+}
+
+std::size_t TGeneralStats::ComputedSubjects() const
+{
+    return std::min(std::size_t(std::max(SubjectCount, 0)), Subjects.size());
+}
+
+void TGeneralStats::BeginCompute(const TStatsSettings &settings, TComputeBuffers &buffers)
+{
     for (TSubject &s : Subjects)
         s = FreshSubject(s, settings);
     Total = TSubject();
@@ -219,10 +234,22 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
     RankDescending(byTotal, buffers.Scratch);
     std::vector<int> &studentOfRow = buffers.StudentOfRow;
     studentOfRow.resize(Rows.size());
+    for (std::size_t p = 0; p < byTotal.size(); ++p)
+        studentOfRow[std::size_t(byTotal[p].Id)] = int(p);
     Students.resize(Rows.size());
-    for (std::size_t p = 0; p < byTotal.size(); ++p) {
+    buffers.SharedRows = std::make_shared<std::vector<QStringList>>();
+    buffers.RowZ.resize(subjectCount);
+}
+
+void TGeneralStats::FillStudents(std::size_t from, std::size_t to, const TComputeBuffers &buffers)
+{
+    const std::size_t stride = std::size_t(std::max(SubjectCount, 0));
+    const std::size_t subjectCount = ComputedSubjects();
+    const std::vector<TRankItem> &byTotal = buffers.ByTotal;
+    const std::vector<std::pair<double, int>> &totals = buffers.Totals;
+    to = std::min(to, Students.size());
+    for (std::size_t p = from; p < to; ++p) {
         const std::size_t r = std::size_t(byTotal[p].Id);
-        studentOfRow[r] = int(p);
         TScore &st = Students[p];
         st.Row = int(r);
         st.Info = Rows[r];
@@ -238,16 +265,28 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
         st.Rank = byTotal[p].Rank;
         st.PercentileRank = PercentileRank(st.Rank, byTotal.size());
     }
+}
 
-    // The rows the section member texts are made from, shared by every subject.
-    const auto sharedRows = std::make_shared<const std::vector<QStringList>>(Rows);
-    for (std::size_t k = 0; k < subjectCount; ++k)
-        ComputeSubject(k, settings, buffers.Subject, studentOfRow, sharedRows);
+void TGeneralStats::ShareRows(TComputeBuffers &buffers) const
+{
+    *buffers.SharedRows = Rows;
+}
 
+void TGeneralStats::EndCompute(TComputeBuffers &buffers)
+{
+    const std::size_t subjectCount = ComputedSubjects();
+    const std::size_t rows = Rows.size();
     // Standard-score sums, subject by subject (absent scores add nothing).
-    for (std::size_t k = 0; k < subjectCount; ++k)
-        for (const TSubjectScore &ss : Subjects[k].Scores)
-            Students[std::size_t(ss.Student)].ZSum += ss.Z;
+    for (std::size_t r = 0; r < rows; ++r) {
+        double sum = 0;
+        for (std::size_t k = 0; k < subjectCount; ++k) {
+            const double z = buffers.RowZ[k][r];
+            if (!std::isnan(z))
+                sum += z;
+        }
+        Students[std::size_t(buffers.StudentOfRow[r])].ZSum = sum;
+    }
+    buffers.SharedRows.reset();
 
     if (StudentCount > 0)
         for (std::size_t k = 0; k < subjectCount; ++k)
@@ -270,9 +309,11 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
 }
 
 void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
-                                   const std::vector<int> &studentOfRow,
-                                   const std::shared_ptr<const std::vector<QStringList>> &rows)
+                                   TComputeBuffers &entry)
 {
+    const std::vector<int> &studentOfRow = entry.StudentOfRow;
+    std::vector<double> &rowZ = entry.RowZ[k];
+    rowZ.assign(Rows.size(), std::numeric_limits<double>::quiet_NaN());
     TSubject &s = Subjects[k];
     const TScoreSection *scheme = s.SchemeIndex >= 0 && s.SchemeIndex < int(settings.ScoreSchemes.size())
         ? &settings.ScoreSchemes[std::size_t(s.SchemeIndex)]
@@ -313,7 +354,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     members->ClassColumn = ClassColumn;
     members->NameColumn = NameColumn;
     members->InfoColumns = FirstScoreColumn;
-    members->Rows = rows;
+    members->Rows = entry.SharedRows;
     std::vector<int> &walkRows = members->WalkRows;
     walkRows.reserve(n);
     members->Ranges.resize(std::size_t(members->SectionCount));
@@ -343,7 +384,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
                     if (LessValue(z, minZ))
                         minZ = z;
                 }
-                walkRows.push_back(Students[std::size_t(ss.Student)].Row);
+                const int row = items[i].Id;
+                rowZ[row] = ss.Z;
+                walkRows.push_back(row);
             }
             p = q;
         }

@@ -249,6 +249,8 @@ struct TComputeBuffers {
     std::vector<TRankItem> Scratch;
     std::vector<std::pair<double, int>> Totals;    // per row: total, present scores
     std::vector<int> StudentOfRow;
+    std::vector<std::vector<double>> RowZ;         // per subject, per row: standard score, NaN when absent
+    std::shared_ptr<std::vector<QStringList>> SharedRows;   // what the section member texts read
 };
 
 class TGeneralStats {
@@ -283,10 +285,19 @@ public:
     void Compute(const TStatsSettings &settings);
     void Compute(const TStatsSettings &settings, TComputeBuffers &buffers);
 
-private:
-    void ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
-                        const std::vector<int> &studentOfRow,
-                        const std::shared_ptr<const std::vector<QStringList>> &rows);
+    // Compute in steps, for a caller that spreads the work over threads: BeginCompute; then, in
+    // any order and at the same time, FillStudents over parts of Students, ShareRows, and
+    // ComputeSubject for each of the first ComputedSubjects() subjects (each call with
+    // TSubjectBuffers of its own); then EndCompute. All with one buffers.
+    void BeginCompute(const TStatsSettings &settings, TComputeBuffers &buffers);
+    std::size_t ComputedSubjects() const;
+    // The records of Students [from, to).
+    void FillStudents(std::size_t from, std::size_t to, const TComputeBuffers &buffers);
+    void ShareRows(TComputeBuffers &buffers) const;
+    // Writes subject k and its own part of buffers.RowZ only.
+    void ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &subject,
+                        TComputeBuffers &buffers);
+    void EndCompute(TComputeBuffers &buffers);
 };
 
 // The score of a trimmed score text: NaN when it is empty or not a number.
