@@ -124,9 +124,11 @@ void TExam::Compute(int threads)
             pool.Add([&](int) { grade.EndCompute(gradeBuffers); }, endOrder, true);
     };
     auto begin = [&](int) {
-        // The grade's student records are the largest block: its pages are mapped side by side.
+        // The grade's student records are the largest block, filled on this thread: its pages are
+        // touched side by side first.
+        grade.Students.clear();
         grade.Students.reserve(grade.Rows.size());
-        MapPagesForWriting(pool, grade.Students.data(), grade.Students.capacity() * sizeof(TScore));
+        TouchPages(pool, grade.Students.data(), grade.Students.capacity() * sizeof(TScore));
         grade.BeginCompute(Settings, gradeBuffers);
         for (std::size_t k = subjects; k-- > 0;)
             pool.Add([&, k](int thread) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,12 +100,20 @@ TEST(TaskPool, TheFailureFirstInOrderReachesTheCaller)
     EXPECT_EQ(what, "index 13");
 }
 
-TEST(TaskPool, MappedPagesKeepWhatTheyHold)
+TEST(TaskPool, TouchedPagesStayInsideTheirBlock)
 {
     TTaskPool pool(4);
     std::vector<unsigned char> block(std::size_t(9) << 20, 0x5a);
-    pool.Run([&](int) { MapPagesForWriting(pool, block.data(), block.size()); }, 0);
-    MapPagesForWriting(pool, block.data() + 1, 10);   // less than a page
-    for (std::size_t i = 0; i < block.size(); i += 4093)
+    const std::size_t margin = 5000;   // more than a page
+    pool.Run([&](int) { TouchPages(pool, block.data() + margin, block.size() - 2 * margin); }, 0);
+    TouchPages(pool, block.data() + 1, 10);   // less than a page: nothing
+    for (std::size_t i = 0; i < margin; ++i) {
         ASSERT_EQ(block[i], 0x5a) << i;
+        ASSERT_EQ(block[block.size() - 1 - i], 0x5a) << i;
+    }
+    const auto from = reinterpret_cast<std::uintptr_t>(block.data()) + margin;
+    const std::uintptr_t to = from + block.size() - 2 * margin;
+    const std::uintptr_t page = 4096;
+    const auto pages = std::ptrdiff_t(to / page - (from + page - 1) / page);   // pages wholly inside
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0), pages);
 }
