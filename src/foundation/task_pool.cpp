@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace fw {
 
@@ -142,25 +140,6 @@ void TTaskPool::ForEach(std::size_t count, const std::function<void(std::size_t 
     shared->AllDone.wait(lock, [&] { return shared->Done == count; });
     if (shared->Failure)
         std::rethrow_exception(shared->Failure);
-}
-
-void TouchPages(TTaskPool &pool, void *data, std::size_t bytes)
-{
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
-    if (last <= first)
-        return;
-    constexpr std::size_t kPart = std::size_t(1) << 20;
-    const std::size_t parts = (last - first + kPart - 1) / kPart;
-    pool.ForEach(parts, [&](std::size_t i) {
-        const std::uintptr_t from = first + i * kPart;
-        const std::uintptr_t to = std::min<std::uintptr_t>(from + kPart, last);
-        // Mapping them first costs less than a fault on each (failure is harmless: the writes map them).
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-        for (std::uintptr_t p = from; p < to; p += page)
-            *reinterpret_cast<volatile unsigned char *>(p) = 0;
-    });
 }
 
 int ComputeThreads()

@@ -51,11 +51,6 @@ private:
     std::int64_t FFailureOrder = 0;
 };
 
-// Writes a zero byte on each page that lies wholly in [data, data + bytes), on the pool's
-// threads: the first touch of a page is costly, and spread over threads it costs less. Only for
-// storage about to be filled (raw storage, or bytes nobody reads yet).
-void TouchPages(TTaskPool &pool, void *data, std::size_t bytes);
-
 // Threads worth using for a large computation on this machine (1 to 8).
 int ComputeThreads();
 

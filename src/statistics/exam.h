@@ -67,7 +67,11 @@ public:
 private:
     class TClassLookup;
     static constexpr std::size_t kRankPart = 16384;   // rows or students a thread takes at a time
-    void ComputeRankSections(TTaskPool *pool, const std::vector<int> *entryOfRow);
+    struct TRankWork;
+    // The grade's sections, counts and labels; then the classes' counts and the class ranks, once
+    // every class entry is computed.
+    void RankSectionsOfGrade(TTaskPool *pool, const std::vector<int> *entryOfRow, TRankWork &work);
+    void RankSectionsOfClasses(TTaskPool *pool, const TRankWork &work);
 };
 
 // Serial number of the exams of the run; the data module sets it to 0 at start.

@@ -1,6 +1,7 @@
 #include "statistics/general_stats.h"
 
 #include "foundation/compare.h"
+#include "foundation/large_blocks.h"
 #include "foundation/number_format.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
 void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buffers)
 {
     BeginCompute(settings, buffers);
+    MakeStudents();
     FillStudents(0, Students.size(), buffers);
     ShareRows(buffers);
     for (std::size_t k = 0; k < ComputedSubjects(); ++k)
@@ -173,7 +175,6 @@ void TGeneralStats::BeginCompute(const TStatsSettings &settings, TComputeBuffers
     for (TSubject &s : Subjects)
         s = FreshSubject(s, settings);
     Total = TSubject();
-    Students.clear();
     RankSectionCounts.clear();
     MeanSum = 0;
     MinZSum = 3.0;
@@ -190,6 +191,7 @@ void TGeneralStats::BeginCompute(const TStatsSettings &settings, TComputeBuffers
 
     // One pass over the rows, in sheet order: the subjects' sums and extremes and each row's total.
     std::vector<std::pair<double, int>> &totals = buffers.Totals;
+    ReserveLarge(totals, Rows.size());
     totals.assign(Rows.size(), {0.0, 0});
     Total.FullScore = TotalFullScore;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
@@ -228,17 +230,24 @@ void TGeneralStats::BeginCompute(const TStatsSettings &settings, TComputeBuffers
 
     // Students by total, highest first; ties keep the sheet order.
     std::vector<TRankItem> &byTotal = buffers.ByTotal;
+    ReserveLarge(byTotal, Rows.size());
     byTotal.resize(Rows.size());
     for (std::size_t r = 0; r < Rows.size(); ++r)
         byTotal[r] = {int(r), totals[r].first, 0};
     RankDescending(byTotal, buffers.Scratch);
     std::vector<int> &studentOfRow = buffers.StudentOfRow;
+    ReserveLarge(studentOfRow, Rows.size());
     studentOfRow.resize(Rows.size());
     for (std::size_t p = 0; p < byTotal.size(); ++p)
         studentOfRow[std::size_t(byTotal[p].Id)] = int(p);
-    Students.resize(Rows.size());
     buffers.SharedRows = std::make_shared<std::vector<QStringList>>();
     buffers.RowZ.resize(subjectCount);
+}
+
+void TGeneralStats::MakeStudents()
+{
+    Students.clear();
+    Students.resize(Rows.size());
 }
 
 void TGeneralStats::FillStudents(std::size_t from, std::size_t to, const TComputeBuffers &buffers)
@@ -269,7 +278,8 @@ void TGeneralStats::FillStudents(std::size_t from, std::size_t to, const TComput
 
 void TGeneralStats::ShareRows(TComputeBuffers &buffers) const
 {
-    *buffers.SharedRows = Rows;
+    ReserveLarge(*buffers.SharedRows, Rows.size());
+    buffers.SharedRows->assign(Rows.begin(), Rows.end());
 }
 
 void TGeneralStats::EndCompute(TComputeBuffers &buffers)
@@ -313,6 +323,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
 {
     const std::vector<int> &studentOfRow = entry.StudentOfRow;
     std::vector<double> &rowZ = entry.RowZ[k];
+    ReserveLarge(rowZ, Rows.size());
     rowZ.assign(Rows.size(), std::numeric_limits<double>::quiet_NaN());
     TSubject &s = Subjects[k];
     const TScoreSection *scheme = s.SchemeIndex >= 0 && s.SchemeIndex < int(settings.ScoreSchemes.size())
@@ -323,7 +334,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     // The subject's present scores in sheet order, ranked.
     std::vector<TRankItem> &items = buffers.Items;
     items.clear();
-    items.reserve(std::size_t(s.Count));
+    ReserveLarge(items, std::size_t(s.Count));
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const double score = RowScores[r * stride + k];
         if (!std::isnan(score))
@@ -332,7 +343,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     const std::size_t n = items.size();
     RankDescending(items, buffers.Scratch);
     std::vector<double> &v = buffers.Values;
+    ReserveLarge(v, n);
     v.resize(n);
+    ReserveLarge(s.Scores, n);
     s.Scores.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         v[p] = items[p].Value;
@@ -356,7 +369,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     members->InfoColumns = FirstScoreColumn;
     members->Rows = entry.SharedRows;
     std::vector<int> &walkRows = members->WalkRows;
-    walkRows.reserve(n);
+    ReserveLarge(walkRows, n);
     members->Ranges.resize(std::size_t(members->SectionCount));
     const int memberSections = std::min(sections, members->SectionCount);
     std::vector<std::array<int, 3>> &runs = buffers.Runs;
@@ -440,6 +453,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     out.resize(std::size_t(std::max(listed, 0)));
     for (int i = 0; i < listed; ++i) {
         std::vector<int> &list = s.SectionMembers[std::size_t(i)];
+        ReserveLarge(list, std::size_t(s.SectionCounts[std::size_t(i)]));
         list.resize(std::size_t(s.SectionCounts[std::size_t(i)]));
         out[std::size_t(i)] = list.data();
     }

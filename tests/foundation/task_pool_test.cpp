@@ -1,3 +1,4 @@
+#include "foundation/large_blocks.h"
 #include "foundation/task_pool.h"
 
 #include <gtest/gtest.h>
@@ -100,20 +101,24 @@ TEST(TaskPool, TheFailureFirstInOrderReachesTheCaller)
     EXPECT_EQ(what, "index 13");
 }
 
-TEST(TaskPool, TouchedPagesStayInsideTheirBlock)
+TEST(LargeBlocks, TouchedPagesStayInsideTheirBlock)
 {
-    TTaskPool pool(4);
     std::vector<unsigned char> block(std::size_t(9) << 20, 0x5a);
     const std::size_t margin = 5000;   // more than a page
-    pool.Run([&](int) { TouchPages(pool, block.data() + margin, block.size() - 2 * margin); }, 0);
-    TouchPages(pool, block.data() + 1, 10);   // less than a page: nothing
+    unsigned char *const inside = block.data() + margin;
+    const std::size_t bytes = block.size() - 2 * margin;
+    AdviseHugePages(inside, bytes);
+    const std::size_t parts = TouchParts(inside, bytes);
+    EXPECT_GE(parts, std::size_t(4));
+    TTaskPool pool(4);
+    pool.Run([&](int) { pool.ForEach(parts, [&](std::size_t i) { TouchPart(inside, bytes, i); }); }, 0);
+    EXPECT_EQ(TouchParts(block.data() + 1, 10), std::size_t(0));   // less than a page
     for (std::size_t i = 0; i < margin; ++i) {
         ASSERT_EQ(block[i], 0x5a) << i;
         ASSERT_EQ(block[block.size() - 1 - i], 0x5a) << i;
     }
-    const auto from = reinterpret_cast<std::uintptr_t>(block.data()) + margin;
-    const std::uintptr_t to = from + block.size() - 2 * margin;
+    const auto from = reinterpret_cast<std::uintptr_t>(inside);
     const std::uintptr_t page = 4096;
-    const auto pages = std::ptrdiff_t(to / page - (from + page - 1) / page);   // pages wholly inside
+    const auto pages = std::ptrdiff_t((from + bytes) / page - (from + page - 1) / page);   // pages wholly inside
     EXPECT_EQ(std::count(block.begin(), block.end(), 0), pages);
 }
