@@ -134,6 +134,9 @@ void TExam::Compute(int threads)
         return;
     }
 
+    if (Settings.RankSectionSize <= 0)
+        Settings.RankSectionSize = 50;   // set before any task reads the settings
+
     // Tasks are ordered as the serial run: the grade's steps, then the classes, then the rank
     // sections once everything else is done. The grade's steps are queued first, as they are
     // the longest chain; the grade begins on the calling thread.

@@ -286,10 +286,10 @@ public:
     void Compute(const TStatsSettings &settings, TComputeBuffers &buffers);
 
     // Compute in steps, for a caller that spreads the work over threads: BeginCompute and
-    // MakeStudents (side by side); then, in any order and at the same time, FillStudents over
-    // parts of Students, ShareRows, and ComputeSubject for each of the first ComputedSubjects()
-    // subjects (each call with TSubjectBuffers of its own; these need only BeginCompute); then
-    // EndCompute. All with one buffers.
+    // MakeStudents, side by side; then, in any order and at the same time, FillStudents over
+    // parts of Students (after both), ShareRows and ComputeSubject for each of the first
+    // ComputedSubjects() subjects (after BeginCompute; each call with TSubjectBuffers of its
+    // own); then EndCompute. All with one buffers.
     void BeginCompute(const TStatsSettings &settings, TComputeBuffers &buffers);
     // Students made anew, one default record per row, not yet filled.
     void MakeStudents();
