@@ -502,6 +502,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
 
 TScoreList::TScoreList(std::initializer_list<double> values)
 {
+    Reserve(values.size());
     for (double v : values)
         push_back(v);
 }
@@ -510,33 +511,59 @@ TScoreList &TScoreList::operator=(const TScoreList &other)
 {
     if (this == &other)
         return *this;
+    Reserve(other.Size);
+    std::copy(other.begin(), other.end(), data());
     Size = other.Size;
-    if (Size > kInline)
-        Heap = other.Heap;
-    else
-        std::copy(other.Inline.begin(), other.Inline.begin() + std::ptrdiff_t(Size), Inline.begin());
     return *this;
+}
+
+TScoreList &TScoreList::operator=(TScoreList &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Release();
+    if (other.OnHeap()) {
+        Heap = other.Heap;
+        Capacity = other.Capacity;
+        other.Capacity = kInline;
+    } else {
+        std::copy(other.Inline, other.Inline + other.Size, Inline);
+    }
+    Size = other.Size;
+    other.Size = 0;
+    return *this;
+}
+
+void TScoreList::Reserve(std::size_t n)
+{
+    if (n <= Capacity)
+        return;
+    double *block = new double[n];
+    std::copy(begin(), end(), block);
+    Release();
+    Heap = block;
+    Capacity = std::uint32_t(n);
+}
+
+void TScoreList::Release()
+{
+    if (OnHeap())
+        delete[] Heap;
+    Capacity = kInline;
 }
 
 void TScoreList::assign(std::size_t n, double value)
 {
-    if (n > kInline)
-        Heap.assign(n, value);
-    else
-        std::fill(Inline.begin(), Inline.begin() + std::ptrdiff_t(n), value);
-    Size = n;
+    Reserve(n);
+    std::fill_n(data(), n, value);
+    Size = std::uint32_t(n);
 }
 
 void TScoreList::push_back(double value)
 {
-    if (Size < kInline) {
-        Inline[Size++] = value;
-        return;
-    }
-    if (Size == kInline)
-        Heap.assign(Inline.begin(), Inline.end());
-    Heap.push_back(value);
-    ++Size;
+    if (Size == Capacity)
+        Reserve(std::size_t(Capacity) * 2);
+    data()[Size++] = value;
 }
 
 TRankSectionCounts::TRankSectionCounts(std::initializer_list<int> counts)

@@ -105,18 +105,21 @@ public:
     using size_type = std::size_t;
     static constexpr std::size_t kInline = 12;
 
-    TScoreList() = default;
+    TScoreList() {}
     TScoreList(std::initializer_list<double> values);
     TScoreList(const TScoreList &other) { *this = other; }
+    TScoreList(TScoreList &&other) noexcept { *this = std::move(other); }
     TScoreList &operator=(const TScoreList &other);
+    TScoreList &operator=(TScoreList &&other) noexcept;
+    ~TScoreList() { Release(); }
 
     void assign(std::size_t n, double value);
     void push_back(double value);
     void clear() { assign(0, 0); }
     std::size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
-    double *data() { return Size > kInline ? Heap.data() : Inline.data(); }
-    const double *data() const { return Size > kInline ? Heap.data() : Inline.data(); }
+    double *data() { return OnHeap() ? Heap : Inline; }
+    const double *data() const { return OnHeap() ? Heap : Inline; }
     double &operator[](std::size_t i) { return data()[i]; }
     double operator[](std::size_t i) const { return data()[i]; }
     double &back() { return data()[Size - 1]; }
@@ -135,9 +138,17 @@ public:
     }
 
 private:
-    std::array<double, kInline> Inline{};
-    std::vector<double> Heap;    // used past kInline scores
-    std::size_t Size = 0;
+    bool OnHeap() const { return Capacity > kInline; }
+    // Room for n scores, those held kept.
+    void Reserve(std::size_t n);
+    void Release();
+
+    union {
+        double Inline[kInline];
+        double *Heap;            // past kInline scores: a block of Capacity
+    };
+    std::uint32_t Size = 0;
+    std::uint32_t Capacity = kInline;
 };
 
 // One student's row in a class entry.
