@@ -1,6 +1,7 @@
 #include "foundation/stats.h"
 
 #include "foundation/compare.h"
+#include "foundation/large_blocks.h"
 #include "foundation/number_format.h"
 
 #include <QStringList>
@@ -347,6 +348,7 @@ bool RankHalfPoints(std::span<TRankItem> items, std::vector<TRankItem> &sorted)
         ++start[std::size_t(high - static_cast<long long>(item.Value * 2)) + 1];
     for (std::size_t b = 1; b <= buckets; ++b)
         start[b] += start[b - 1];
+    ReserveLarge(sorted, items.size());
     sorted.resize(items.size());
     // start[b]: where bucket b begins; next[b]: its next free place.
     next.assign(start.begin(), start.end() - 1);

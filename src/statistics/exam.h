@@ -18,6 +18,8 @@
 
 namespace fw {
 
+class TTaskPool;
+
 struct TExamSubject {
     QString Name;
     double FullScore = 0;
@@ -50,11 +52,26 @@ public:
 
     QString IDText() const;
 
+    // Exams of at least this many students are computed on several threads.
+    static constexpr int kThreadedStudents = 20000;
+
     // Computes entry 0 and, with several classes, every class entry, then ComputeRankSections.
     void Compute();
+    // The same on that many threads (the entries, and the grade's subjects, side by side); the
+    // figures are those of one thread to the last bit.
+    void Compute(int threads);
     // Rank sections of the grade with each class's share, and the class ranks. Expects the entries
     // to be computed.
     void ComputeRankSections();
+
+private:
+    class TClassLookup;
+    static constexpr std::size_t kRankPart = 16384;   // rows or students a thread takes at a time
+    struct TRankWork;
+    // The grade's sections, counts and labels; then the classes' counts and the class ranks, once
+    // every class entry is computed.
+    void RankSectionsOfGrade(TTaskPool *pool, const std::vector<int> *entryOfRow, TRankWork &work);
+    void RankSectionsOfClasses(TTaskPool *pool, const TRankWork &work);
 };
 
 // Serial number of the exams of the run; the data module sets it to 0 at start.

@@ -1,6 +1,7 @@
 #include "statistics/general_stats.h"
 
 #include "foundation/compare.h"
+#include "foundation/large_blocks.h"
 #include "foundation/number_format.h"
 
 #include <algorithm>
@@ -155,10 +156,25 @@ void TGeneralStats::Compute(const TStatsSettings &settings)
 
 void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buffers)
 {
+    BeginCompute(settings, buffers);
+    MakeStudents();
+    FillStudents(0, Students.size(), buffers);
+    ShareRows(buffers);
+    for (std::size_t k = 0; k < ComputedSubjects(); ++k)
+        ComputeSubject(k, settings, buffers.Subject, buffers);
+    EndCompute(buffers);
+}
+
+std::size_t TGeneralStats::ComputedSubjects() const
+{
+    return std::min(std::size_t(std::max(SubjectCount, 0)), Subjects.size());
+}
+
+void TGeneralStats::BeginCompute(const TStatsSettings &settings, TComputeBuffers &buffers)
+{
     for (TSubject &s : Subjects)
         s = FreshSubject(s, settings);
     Total = TSubject();
-    Students.clear();
     RankSectionCounts.clear();
     MeanSum = 0;
     MinZSum = 3.0;
@@ -175,6 +191,7 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
 
     // One pass over the rows, in sheet order: the subjects' sums and extremes and each row's total.
     std::vector<std::pair<double, int>> &totals = buffers.Totals;
+    ReserveLarge(totals, Rows.size());
     totals.assign(Rows.size(), {0.0, 0});
     Total.FullScore = TotalFullScore;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
@@ -213,16 +230,35 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
 
     // Students by total, highest first; ties keep the sheet order.
     std::vector<TRankItem> &byTotal = buffers.ByTotal;
+    ReserveLarge(byTotal, Rows.size());
     byTotal.resize(Rows.size());
     for (std::size_t r = 0; r < Rows.size(); ++r)
         byTotal[r] = {int(r), totals[r].first, 0};
     RankDescending(byTotal, buffers.Scratch);
     std::vector<int> &studentOfRow = buffers.StudentOfRow;
+    ReserveLarge(studentOfRow, Rows.size());
     studentOfRow.resize(Rows.size());
+    for (std::size_t p = 0; p < byTotal.size(); ++p)
+        studentOfRow[std::size_t(byTotal[p].Id)] = int(p);
+    buffers.SharedRows = std::make_shared<std::vector<QStringList>>();
+    buffers.RowZ.resize(subjectCount);
+}
+
+void TGeneralStats::MakeStudents()
+{
+    Students.clear();
     Students.resize(Rows.size());
-    for (std::size_t p = 0; p < byTotal.size(); ++p) {
+}
+
+void TGeneralStats::FillStudents(std::size_t from, std::size_t to, const TComputeBuffers &buffers)
+{
+    const std::size_t stride = std::size_t(std::max(SubjectCount, 0));
+    const std::size_t subjectCount = ComputedSubjects();
+    const std::vector<TRankItem> &byTotal = buffers.ByTotal;
+    const std::vector<std::pair<double, int>> &totals = buffers.Totals;
+    to = std::min(to, Students.size());
+    for (std::size_t p = from; p < to; ++p) {
         const std::size_t r = std::size_t(byTotal[p].Id);
-        studentOfRow[r] = int(p);
         TScore &st = Students[p];
         st.Row = int(r);
         st.Info = Rows[r];
@@ -238,16 +274,29 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
         st.Rank = byTotal[p].Rank;
         st.PercentileRank = PercentileRank(st.Rank, byTotal.size());
     }
+}
 
-    // The rows the section member texts are made from, shared by every subject.
-    const auto sharedRows = std::make_shared<const std::vector<QStringList>>(Rows);
-    for (std::size_t k = 0; k < subjectCount; ++k)
-        ComputeSubject(k, settings, buffers.Subject, studentOfRow, sharedRows);
+void TGeneralStats::ShareRows(TComputeBuffers &buffers) const
+{
+    ReserveLarge(*buffers.SharedRows, Rows.size());
+    buffers.SharedRows->assign(Rows.begin(), Rows.end());
+}
 
+void TGeneralStats::EndCompute(TComputeBuffers &buffers)
+{
+    const std::size_t subjectCount = ComputedSubjects();
+    const std::size_t rows = Rows.size();
     // Standard-score sums, subject by subject (absent scores add nothing).
-    for (std::size_t k = 0; k < subjectCount; ++k)
-        for (const TSubjectScore &ss : Subjects[k].Scores)
-            Students[std::size_t(ss.Student)].ZSum += ss.Z;
+    for (std::size_t r = 0; r < rows; ++r) {
+        double sum = 0;
+        for (std::size_t k = 0; k < subjectCount; ++k) {
+            const double z = buffers.RowZ[k][r];
+            if (!std::isnan(z))
+                sum += z;
+        }
+        Students[std::size_t(buffers.StudentOfRow[r])].ZSum = sum;
+    }
+    buffers.SharedRows.reset();
 
     if (StudentCount > 0)
         for (std::size_t k = 0; k < subjectCount; ++k)
@@ -270,9 +319,12 @@ void TGeneralStats::Compute(const TStatsSettings &settings, TComputeBuffers &buf
 }
 
 void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
-                                   const std::vector<int> &studentOfRow,
-                                   const std::shared_ptr<const std::vector<QStringList>> &rows)
+                                   TComputeBuffers &entry)
 {
+    const std::vector<int> &studentOfRow = entry.StudentOfRow;
+    std::vector<double> &rowZ = entry.RowZ[k];
+    ReserveLarge(rowZ, Rows.size());
+    rowZ.assign(Rows.size(), std::numeric_limits<double>::quiet_NaN());
     TSubject &s = Subjects[k];
     const TScoreSection *scheme = s.SchemeIndex >= 0 && s.SchemeIndex < int(settings.ScoreSchemes.size())
         ? &settings.ScoreSchemes[std::size_t(s.SchemeIndex)]
@@ -282,7 +334,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     // The subject's present scores in sheet order, ranked.
     std::vector<TRankItem> &items = buffers.Items;
     items.clear();
-    items.reserve(std::size_t(s.Count));
+    ReserveLarge(items, std::size_t(s.Count));
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const double score = RowScores[r * stride + k];
         if (!std::isnan(score))
@@ -291,7 +343,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     const std::size_t n = items.size();
     RankDescending(items, buffers.Scratch);
     std::vector<double> &v = buffers.Values;
+    ReserveLarge(v, n);
     v.resize(n);
+    ReserveLarge(s.Scores, n);
     s.Scores.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         v[p] = items[p].Value;
@@ -313,9 +367,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     members->ClassColumn = ClassColumn;
     members->NameColumn = NameColumn;
     members->InfoColumns = FirstScoreColumn;
-    members->Rows = rows;
+    members->Rows = entry.SharedRows;
     std::vector<int> &walkRows = members->WalkRows;
-    walkRows.reserve(n);
+    ReserveLarge(walkRows, n);
     members->Ranges.resize(std::size_t(members->SectionCount));
     const int memberSections = std::min(sections, members->SectionCount);
     std::vector<std::array<int, 3>> &runs = buffers.Runs;
@@ -343,7 +397,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
                     if (LessValue(z, minZ))
                         minZ = z;
                 }
-                walkRows.push_back(Students[std::size_t(ss.Student)].Row);
+                const int row = items[i].Id;
+                rowZ[row] = ss.Z;
+                walkRows.push_back(row);
             }
             p = q;
         }
@@ -397,6 +453,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
     out.resize(std::size_t(std::max(listed, 0)));
     for (int i = 0; i < listed; ++i) {
         std::vector<int> &list = s.SectionMembers[std::size_t(i)];
+        ReserveLarge(list, std::size_t(s.SectionCounts[std::size_t(i)]));
         list.resize(std::size_t(s.SectionCounts[std::size_t(i)]));
         out[std::size_t(i)] = list.data();
     }
@@ -445,6 +502,7 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
 
 TScoreList::TScoreList(std::initializer_list<double> values)
 {
+    Reserve(values.size());
     for (double v : values)
         push_back(v);
 }
@@ -453,33 +511,59 @@ TScoreList &TScoreList::operator=(const TScoreList &other)
 {
     if (this == &other)
         return *this;
+    Reserve(other.Size);
+    std::copy(other.begin(), other.end(), data());
     Size = other.Size;
-    if (Size > kInline)
-        Heap = other.Heap;
-    else
-        std::copy(other.Inline.begin(), other.Inline.begin() + std::ptrdiff_t(Size), Inline.begin());
     return *this;
+}
+
+TScoreList &TScoreList::operator=(TScoreList &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Release();
+    if (other.OnHeap()) {
+        Heap = other.Heap;
+        Capacity = other.Capacity;
+        other.Capacity = kInline;
+    } else {
+        std::copy(other.Inline, other.Inline + other.Size, Inline);
+    }
+    Size = other.Size;
+    other.Size = 0;
+    return *this;
+}
+
+void TScoreList::Reserve(std::size_t n)
+{
+    if (n <= Capacity)
+        return;
+    double *block = new double[n];
+    std::copy(begin(), end(), block);
+    Release();
+    Heap = block;
+    Capacity = std::uint32_t(n);
+}
+
+void TScoreList::Release()
+{
+    if (OnHeap())
+        delete[] Heap;
+    Capacity = kInline;
 }
 
 void TScoreList::assign(std::size_t n, double value)
 {
-    if (n > kInline)
-        Heap.assign(n, value);
-    else
-        std::fill(Inline.begin(), Inline.begin() + std::ptrdiff_t(n), value);
-    Size = n;
+    Reserve(n);
+    std::fill_n(data(), n, value);
+    Size = std::uint32_t(n);
 }
 
 void TScoreList::push_back(double value)
 {
-    if (Size < kInline) {
-        Inline[Size++] = value;
-        return;
-    }
-    if (Size == kInline)
-        Heap.assign(Inline.begin(), Inline.end());
-    Heap.push_back(value);
-    ++Size;
+    if (Size == Capacity)
+        Reserve(std::size_t(Capacity) * 2);
+    data()[Size++] = value;
 }
 
 TRankSectionCounts::TRankSectionCounts(std::initializer_list<int> counts)

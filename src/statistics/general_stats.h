@@ -105,18 +105,21 @@ public:
     using size_type = std::size_t;
     static constexpr std::size_t kInline = 12;
 
-    TScoreList() = default;
+    TScoreList() {}
     TScoreList(std::initializer_list<double> values);
     TScoreList(const TScoreList &other) { *this = other; }
+    TScoreList(TScoreList &&other) noexcept { *this = std::move(other); }
     TScoreList &operator=(const TScoreList &other);
+    TScoreList &operator=(TScoreList &&other) noexcept;
+    ~TScoreList() { Release(); }
 
     void assign(std::size_t n, double value);
     void push_back(double value);
     void clear() { assign(0, 0); }
     std::size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
-    double *data() { return Size > kInline ? Heap.data() : Inline.data(); }
-    const double *data() const { return Size > kInline ? Heap.data() : Inline.data(); }
+    double *data() { return OnHeap() ? Heap : Inline; }
+    const double *data() const { return OnHeap() ? Heap : Inline; }
     double &operator[](std::size_t i) { return data()[i]; }
     double operator[](std::size_t i) const { return data()[i]; }
     double &back() { return data()[Size - 1]; }
@@ -135,9 +138,17 @@ public:
     }
 
 private:
-    std::array<double, kInline> Inline{};
-    std::vector<double> Heap;    // used past kInline scores
-    std::size_t Size = 0;
+    bool OnHeap() const { return Capacity > kInline; }
+    // Room for n scores, those held kept.
+    void Reserve(std::size_t n);
+    void Release();
+
+    union {
+        double Inline[kInline];
+        double *Heap;            // past kInline scores: a block of Capacity
+    };
+    std::uint32_t Size = 0;
+    std::uint32_t Capacity = kInline;
 };
 
 // One student's row in a class entry.
@@ -249,6 +260,8 @@ struct TComputeBuffers {
     std::vector<TRankItem> Scratch;
     std::vector<std::pair<double, int>> Totals;    // per row: total, present scores
     std::vector<int> StudentOfRow;
+    std::vector<std::vector<double>> RowZ;         // per subject, per row: standard score, NaN when absent
+    std::shared_ptr<std::vector<QStringList>> SharedRows;   // what the section member texts read
 };
 
 class TGeneralStats {
@@ -283,10 +296,22 @@ public:
     void Compute(const TStatsSettings &settings);
     void Compute(const TStatsSettings &settings, TComputeBuffers &buffers);
 
-private:
-    void ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &buffers,
-                        const std::vector<int> &studentOfRow,
-                        const std::shared_ptr<const std::vector<QStringList>> &rows);
+    // Compute in steps, for a caller that spreads the work over threads: BeginCompute and
+    // MakeStudents, side by side; then, in any order and at the same time, FillStudents over
+    // parts of Students (after both), ShareRows and ComputeSubject for each of the first
+    // ComputedSubjects() subjects (after BeginCompute; each call with TSubjectBuffers of its
+    // own); then EndCompute. All with one buffers.
+    void BeginCompute(const TStatsSettings &settings, TComputeBuffers &buffers);
+    // Students made anew, one default record per row, not yet filled.
+    void MakeStudents();
+    std::size_t ComputedSubjects() const;
+    // The records of Students [from, to).
+    void FillStudents(std::size_t from, std::size_t to, const TComputeBuffers &buffers);
+    void ShareRows(TComputeBuffers &buffers) const;
+    // Writes subject k and its own part of buffers.RowZ only.
+    void ComputeSubject(std::size_t k, const TStatsSettings &settings, TSubjectBuffers &subject,
+                        TComputeBuffers &buffers);
+    void EndCompute(TComputeBuffers &buffers);
 };
 
 // The score of a trimmed score text: NaN when it is empty or not a number.

@@ -137,7 +137,7 @@ void CompareEntry(TDiff &d, const QString &at, const TGeneralStats &a, const TGe
     for (std::size_t p = 0; p < std::min(a.Students.size(), b.Students.size()); ++p) {
         const TScore &x = a.Students[p], &y = b.Students[p];
         const QString sp = at + QStringLiteral("Students[%1].").arg(p);
-        d.Same(sp + "Info", x.Info.mid(0, a.FirstScoreColumn), y.Info);
+        d.Same(sp + "Info", x.Info.mid(0, a.FirstScoreColumn), y.Info.mid(0, b.FirstScoreColumn));
         d.Same(sp + "Scores", std::vector<double>(x.Scores.begin(), x.Scores.end()),
                std::vector<double>(y.Scores.begin(), y.Scores.end()));
         d.Same(sp + "Total", x.Total, y.Total);
@@ -159,7 +159,55 @@ void CompareEntry(TDiff &d, const QString &at, const TGeneralStats &a, const TGe
                        k < texts.size() ? &texts[k] : nullptr);
 }
 
+// The section member texts of an engine's entry, to hold another run's against.
+std::vector<reference::TSectionTexts> SectionTextsOf(const TGeneralStats &st)
+{
+    std::vector<reference::TSectionTexts> texts(st.Subjects.size());
+    for (std::size_t k = 0; k < st.Subjects.size(); ++k)
+        for (qsizetype i = 0; i < st.Subjects[k].SectionNames.size(); ++i) {
+            texts[k].Names << st.Subjects[k].SectionNames.at(i);
+            texts[k].NamesWithClass << st.Subjects[k].SectionNamesWithClass.at(i);
+        }
+    return texts;
+}
+
+TExam BuiltExam(TSheet sheet)
+{
+    const TSheetCheck check = CheckScoreSheet(sheet, DefaultStatsSettings());
+    EXPECT_TRUE(check.Ok) << check.Message.left(300).toStdString();
+    TExam built;
+    EXPECT_TRUE(BuildExamFromSheet(sheet, check, {QStringLiteral("期末考试"), check.Classes, 0}, {}, built));
+    return built;
+}
+
 } // namespace
+
+TEST(EngineEquivalence, ThreadsGiveTheFiguresOfOneThread)
+{
+    const TExam built = BuiltExam(BigSheet());
+    ASSERT_EQ(built.ClassCount, kClasses);
+    TExam oneClass = built;   // the grade alone: only its steps are spread
+    oneClass.ClassCount = 1;
+    for (const TExam &exam : {built, oneClass}) {
+        TExam single = exam;
+        single.Compute(1);
+        std::vector<std::vector<reference::TSectionTexts>> texts;
+        for (const TExamClass &entry : single.Classes)
+            texts.push_back(SectionTextsOf(entry.Stats));
+        for (int threads : {2, 8}) {
+            TExam threaded = exam;
+            threaded.Compute(threads);
+            ASSERT_TRUE(threaded.Computed);
+            EXPECT_EQ(threaded.RankSectionLabels, single.RankSectionLabels);
+            TDiff d;
+            for (std::size_t e = 0; e < threaded.Classes.size(); ++e)
+                CompareEntry(d, threaded.Classes[e].Name + ": ", threaded.Classes[e].Stats, single.Classes[e].Stats,
+                             texts[e]);
+            EXPECT_TRUE(d.Lines.isEmpty()) << threads << " threads, " << exam.ClassCount << " classes:\n"
+                                           << d.Lines.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
 
 TEST(EngineEquivalence, BigSheetGivesThePlainFigures)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -344,4 +345,36 @@ TEST(CurrentExam, ReadersSeeOnlyComputedExams)
         t.join();
     SetCurrentExam(nullptr);
     EXPECT_EQ(bad, 0);
+}
+
+TEST(ScoreList, KeepsItsScoresInPlaceAndPastTheInlineRoom)
+{
+    for (std::size_t n : {std::size_t(0), std::size_t(3), TScoreList::kInline, TScoreList::kInline + 1, std::size_t(40)}) {
+        TScoreList list;
+        std::vector<double> expected;
+        for (std::size_t i = 0; i < n; ++i) {
+            list.push_back(double(i) + 0.5);
+            expected.push_back(double(i) + 0.5);
+        }
+        ASSERT_TRUE(list == expected) << n;
+        TScoreList copy = list;
+        if (n > 0)
+            copy[0] = -1;   // a copy is its own
+        EXPECT_TRUE(list == expected) << n;
+        if (n > 0)
+            copy[0] = list[0];
+        TScoreList moved = std::move(copy);
+        EXPECT_EQ(moved.size(), n);
+        EXPECT_TRUE(copy.empty());
+        copy = moved;   // a moved-from list takes scores again
+        EXPECT_TRUE(copy == moved);
+        list.assign(2, -1.0);   // fewer after many
+        EXPECT_TRUE(list == (std::vector<double>{-1.0, -1.0})) << n;
+        list.assign(TScoreList::kInline + 5, 7.0);
+        EXPECT_EQ(std::count(list.begin(), list.end(), 7.0), std::ptrdiff_t(TScoreList::kInline + 5));
+        std::vector<TScoreList> lists(3, moved);   // moved around by the vector as it grows
+        lists.resize(50, moved);
+        for (const TScoreList &l : lists)
+            ASSERT_TRUE(l == moved);
+    }
 }
