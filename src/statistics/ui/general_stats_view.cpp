@@ -620,10 +620,11 @@ void TfrmGeneralStats::RunCompute(const std::shared_ptr<TExam> &exam)
     RemoveTabs();
     FResultSheets.clear();
 
+    // Every entry and the rank sections (a large exam on several threads), then the tables.
+    exam->Compute();
     std::vector<std::unique_ptr<TSheet>> sheets;
     for (int e = 0; e < entries; ++e) {
-        TGeneralStats &stats = exam->Classes[std::size_t(e)].Stats;
-        stats.Compute(exam->Settings);
+        const TGeneralStats &stats = exam->Classes[std::size_t(e)].Stats;
         auto sheet = std::make_unique<TSheet>();
         FillScoreTable(*sheet, stats, exam->Header.size() > 1 ? exam->Header[1] : QStringList(), true, &FSheet);
         sheet->SetName(QStringLiteral("Sheet") + FormatFloat(QStringLiteral("0"), e));
@@ -632,7 +633,6 @@ void TfrmGeneralStats::RunCompute(const std::shared_ptr<TExam> &exam)
         sheets.push_back(std::move(sheet));
         FProgress.Step();
     }
-    exam->ComputeRankSections();
     FProgress.SetCaption(QString());
     FProgress.Step();
 
