@@ -400,7 +400,7 @@ QFileDialog *TfrmMain::SaveDialog()
 
 QIcon TfrmMain::Picture(int index) const
 {
-    if (FIconsFreed || index < 1 || index > int(FIconStreams.size()))
+    if (index < 1 || index > int(FIconStreams.size()))   // none once the window closed
         return QIcon();
     QIcon &icon = FIconStreams[size_t(index - 1)];
     if (icon.isNull())
@@ -473,9 +473,8 @@ void TfrmMain::CreateViews(const TViewFactory &factory)
     FFactory = factory;
     FViewsReady = true;
     for (size_t i = 0; i < std::size(kViews); ++i)
-        if (kViews[i].AtStart) {
+        if (kViews[i].AtStart)
             CreateView(i);
-        }
 }
 
 QWidget *TfrmMain::CreateView(size_t index)
@@ -577,7 +576,6 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         if (hooks.ClearView)
             hooks.ClearView();
     FIconStreams.clear();
-    FIconsFreed = true;
     if (FPluginHooks.Unload)
         FPluginHooks.Unload();
     TBusyGuard busy(nullptr);

@@ -147,7 +147,6 @@ private:
     QMenu *FMnuExportAll = nullptr;
     QMenu *FMnuCompute = nullptr;
     mutable std::vector<QIcon> FIconStreams;   // each read when first asked for
-    bool FIconsFreed = false;
     TViewFactory FFactory;
     bool FViewsReady = false;
     std::map<QString, QWidget *> FViews;   // the views made so far
