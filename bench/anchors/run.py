@@ -4,8 +4,8 @@ figure with its anchor and the ratio (anchor time / our time: how many times fas
 window's: how many times slower).
 
 The start is the program's process started on a virtual X display in a fresh data folder, timed to
-its main window mapped, beside a process that shows a bare Qt main window
-(bench/shell/cold_start.sh; it needs Xvfb and xdotool).
+its main window mapped by the X server, beside a process that shows a bare Qt main window
+(bench/shell/cold_start.sh; it needs Xvfb and the build's map_watch).
 
 Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
 folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
@@ -95,8 +95,8 @@ def main():
                 continue
             ratio = statistics.median(anchor) / statistics.median(ours)
             print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
-        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
-            print("%-28s %17s" % (START, "needs Xvfb and xdotool"))
+        if not (shutil.which("Xvfb") and os.access(os.path.join(build, "bench", "shell", "map_watch"), os.X_OK)):
+            print("%-28s %17s" % (START, "needs Xvfb and map_watch (libxcb1-dev)"))
             return
         try:
             ours, anchor = run_cold_start(build, max(runs, 9))

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Cold start of the program to its main window on a virtual X display, each run in a fresh data
-# folder, beside a bare Qt main window process (the anchor). A start is timed from the launch
-# to the window mapped (asked of xdotool every few milliseconds); then the process is ended.
+# folder, beside a bare Qt main window process (the anchor). A start is timed from the launch to the
+# X server's map of the process's window (map_watch listens for the server's event: nothing polls
+# the display or starts processes while the program starts); then the process is ended.
 #   bench/shell/cold_start.sh <build folder> [runs]
 set -euo pipefail
 build=${1:?build folder}
 runs=${2:-7}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/install-deps --bench)"; exit 1; }
-done
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/install-deps --bench)"; exit 1; }
+watch="$build/bench/shell/map_watch"
+[ -x "$watch" ] || { echo "$watch is not built (it needs libxcb1-dev)"; exit 1; }
 program="$build/src/app/fenwick"
 anchor="$build/bench/shell/start_anchor_window"
 scratch=$(mktemp -d)
@@ -21,26 +22,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(tr -d '[:space:]' <"$scratch/display")" QT_QPA_PLATFORM=xcb
 
 # Milliseconds from launch to the window of the launched process mapped.
-start_ms() {
-  local t0 pid t1
-  t0=$(date +%s%N)
-  "$@" >/dev/null 2>&1 &
-  pid=$!
-  # (xdotool's own --sync looks only every half second)
-  until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
-    if ! kill -0 "$pid" 2>/dev/null || (( $(date +%s%N) - t0 > 20000000000 )); then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null
-      echo "$1 showed no window (exit code $?)" >&2
-      return 1
-    fi
-    sleep 0.005
-  done
-  t1=$(date +%s%N)
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo $(( (t1 - t0) / 1000000 ))
-}
+start_ms() { "$watch" "$@"; }
 
 stats() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "min %d ms, median %d ms", a[1], m}'; }
 
