@@ -141,12 +141,13 @@ void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &para
 
 bool TDBTestData::CreateDatabase()
 {
-    const QStringList schema = DropAndCreate(Tables());
-
+    // The schema's first write derives the file's key while the users' hashes are still running.
+    if (!ExecSQLList(DropAndCreate(Tables())))
+        return false;
     QStringList rows{VersionRowSQL(QStringLiteral("TestData"), 7, 0)};
     std::vector<TSqlParams> params{{}};
     DefaultUsers(rows, params);
-    return ExecSQLList(schema) && ExecSQLList(rows, params);
+    return ExecSQLList(rows, params);
 }
 
 bool TDBTestData::ClearTables()

@@ -1,5 +1,7 @@
 #include "storage/test_point_db.h"
 
+#include <future>
+
 #include "foundation/log.h"
 
 namespace fw {
@@ -43,18 +45,28 @@ std::unique_ptr<TDBTestPoint> TDBTestPoint::OpenOrCreate(const QString &fileName
 
 bool TDBTestPoint::CreateDatabase()
 {
+    // The catalogue is read while the schema's first write derives the file's key.
     TTestPointCatalogue catalogue;
     QString error;
-    if (!LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, error)) {
+    std::future<bool> loaded = std::async(std::launch::async, [&catalogue, &error] {
+        return LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, error);
+    });
+    const bool schema = CreateSchema();
+    if (!loaded.get()) {
         WriteToLog(error);
         return false;
     }
-    return CreateDatabase(catalogue);
+    return schema && WriteCatalogue(catalogue);
 }
 
 bool TDBTestPoint::CreateDatabase(const TTestPointCatalogue &catalogue)
 {
-    const QStringList schema = DropAndCreate({
+    return CreateSchema() && WriteCatalogue(catalogue);
+}
+
+bool TDBTestPoint::CreateSchema()
+{
+    return ExecSQLList(DropAndCreate({
         {"DBVersion", DBVersionTableSQL()},
         {"Grade", CreateTableSQL("Grade", "[Name] NVARCHAR(10) NOT NULL")},
         {"Subject", CreateTableSQL("Subject", "[Name] NVARCHAR(10) NOT NULL")},
@@ -63,8 +75,11 @@ bool TDBTestPoint::CreateDatabase(const TTestPointCatalogue &catalogue)
         {"KPoint", CreateTableSQL("KPoint", kPointColumns)},
         {"SPoint", CreateTableSQL("SPoint", kPointColumns)},
         {"TPoint", CreateTableSQL("TPoint", kPointColumns)},
-    });
+    }));
+}
 
+bool TDBTestPoint::WriteCatalogue(const TTestPointCatalogue &catalogue)
+{
     QStringList rows{VersionRowSQL(QStringLiteral("TestPoint"), 3, 0)};
     std::vector<TSqlParams> params{{}};
     rows.reserve(static_cast<qsizetype>(catalogue.RowCount() + 1));
@@ -80,7 +95,7 @@ bool TDBTestPoint::CreateDatabase(const TTestPointCatalogue &catalogue)
     AddPoints("KPoint", catalogue.KPoints, rows, params);
     AddPoints("SPoint", catalogue.SPoints, rows, params);
     AddPoints("TPoint", catalogue.TPoints, rows, params);
-    return ExecSQLList(schema) && ExecSQLList(rows, params);
+    return ExecSQLList(rows, params);
 }
 
 bool TDBTestPoint::ClearTables()

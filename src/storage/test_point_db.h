@@ -23,6 +23,11 @@ public:
     bool CreateDatabase(const TTestPointCatalogue &catalogue);
     // Empties every table and writes the version row again, in one transaction.
     bool ClearTables() override;
+
+private:
+    bool CreateSchema();
+    // Every row with its explicit id, in one transaction.
+    bool WriteCatalogue(const TTestPointCatalogue &catalogue);
 };
 
 } // namespace fw
