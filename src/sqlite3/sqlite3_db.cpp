@@ -2,6 +2,7 @@
 
 #include "sqlite3/bind_params.h"
 #include "sqlite3/chinese_collation.h"
+#include "sqlite3/cipher_key.h"
 #include "sqlite3/sqlite_table.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -145,7 +146,7 @@ int KeyAndTest(sqlite3 *handle, const QByteArray &key)
 {
     if (key.isEmpty())
         return ExecuteSimple(handle, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;"));
-    int rc = sqlite3_key(handle, key.constData(), static_cast<int>(key.size()));
+    int rc = KeyDatabaseHandle(handle, key);
     if (rc == SQLITE_OK)
         rc = ExecuteSimple(handle, QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;"));
     return rc;
@@ -699,7 +700,7 @@ void TSQLite3DB::Backup(const QString &fileName, const TBackupProgress &progress
 
     const QByteArray key = FPassword.toUtf8();
     if (!key.isEmpty())
-        rc = sqlite3_key(dest, key.constData(), static_cast<int>(key.size()));   // before any page is written
+        rc = KeyDatabaseHandle(dest, key);   // before any page is written
     if (rc == SQLITE_OK) {
         sqlite3_backup *backup = sqlite3_backup_init(dest, "main", FHandle, "main");
         if (!backup) {

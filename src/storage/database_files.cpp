@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
+#include "sqlite3/cipher_key.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -57,7 +58,7 @@ public:
     bool Key(const QString &key)
     {
         const QByteArray bytes = key.toUtf8();
-        if (bytes.isEmpty() || sqlite3_key(FHandle, bytes.constData(), int(bytes.size())) == SQLITE_OK)
+        if (bytes.isEmpty() || KeyDatabaseHandle(FHandle, bytes) == SQLITE_OK)
             return true;
         FError = QString::fromUtf8(sqlite3_errmsg(FHandle));
         return false;

@@ -1,10 +1,11 @@
 #include "storage/user_password.h"
 
+#include "foundation/pbkdf2.h"
+
 #include <QByteArray>
 #include <QStringList>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -19,13 +20,7 @@ const QString kScheme = QStringLiteral("pbkdf2-sha256");
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    const QByteArray pw = password.toUtf8();
-    QByteArray out(kHashBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), static_cast<int>(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes,
-                          reinterpret_cast<unsigned char *>(out.data())) != 1)
-        throw std::runtime_error("PBKDF2 failed");
-    return out;
+    return Pbkdf2HmacSha256(password.toUtf8(), salt, iterations, kHashBytes);
 }
 
 } // namespace

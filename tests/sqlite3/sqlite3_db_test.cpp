@@ -53,6 +53,15 @@ void MakePlainDatabase(const QString &path, int rows, bool wal = false)
     sqlite3_close(h);
 }
 
+// A keyed database made here with one row in t.
+void MakeKeyedDatabase(const QString &path, const QString &name)
+{
+    TSQLite3DB db(path, kKey, 1000);
+    db.Open();
+    db.ExecSQL(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"));
+    db.ExecSQL(QStringLiteral("INSERT INTO t(name) VALUES(?)"), {name});
+}
+
 int PlainOpenCode(const QString &path)
 {
     sqlite3 *h = nullptr;
@@ -73,17 +82,77 @@ protected:
 TEST_F(SQLite3DBTest, NewFileIsEncryptedAndReopensWithTheKey)
 {
     const QString path = Path(QStringLiteral("new.db"));
-    {
-        TSQLite3DB db(path, kKey, 1000);
-        db.Open();
-        db.ExecSQL(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"));
-        db.ExecSQL(QStringLiteral("INSERT INTO t(name) VALUES(?)"), {QStringLiteral("张三")});
-    }
+    MakeKeyedDatabase(path, QStringLiteral("张三"));
     EXPECT_FALSE(Head(path).startsWith("SQLite format 3"));
     EXPECT_EQ(PlainOpenCode(path), SQLITE_NOTADB);
     TSQLite3DB db(path, kKey, 1000);
     db.Open();
     EXPECT_EQ(db.GetString(QStringLiteral("SELECT name FROM t")), QStringLiteral("张三"));
+}
+
+// The file's first value, read through the library keyed with the passphrase itself; the code
+// when it cannot be read.
+QString ReadWithPassphrase(const QString &path, const QString &passphrase, int *code = nullptr)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = passphrase.toUtf8();
+    sqlite3_key(h, key.constData(), int(key.size()));
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(h, "SELECT name FROM t ORDER BY id", -1, &st, nullptr);
+    QString value;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc == SQLITE_ROW && sqlite3_exec(h, "INSERT INTO t(name) VALUES('added')", nullptr, nullptr, nullptr) != SQLITE_OK)
+        rc = sqlite3_errcode(h);
+    sqlite3_close(h);
+    if (code)
+        *code = rc == SQLITE_ROW ? SQLITE_OK : rc;
+    return value;
+}
+
+TEST_F(SQLite3DBTest, KeyedFilesAreTheLibrarysOwnEitherWay)
+{
+    // Made here: the library keyed with the passphrase reads and writes it, and it still opens here.
+    const QString ours = Path(QStringLiteral("ours.db"));
+    MakeKeyedDatabase(ours, QStringLiteral("张三"));
+    const QByteArray salt = Head(ours);
+    EXPECT_EQ(ReadWithPassphrase(ours, kKey), QStringLiteral("张三"));
+    int code = 0;
+    ReadWithPassphrase(ours, QStringLiteral("another key"), &code);
+    EXPECT_EQ(code, SQLITE_NOTADB);
+    {
+        TSQLite3DB db(ours, kKey, 1000);
+        db.Open();
+        EXPECT_EQ(db.GetString(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2"));
+    }
+    EXPECT_EQ(Head(ours), salt);
+
+    // Made by the library from the passphrase: opens here, rows added here read there.
+    const QString theirs = Path(QStringLiteral("theirs.db"));
+    {
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(theirs.toUtf8().constData(), &h), SQLITE_OK);
+        const QByteArray key = kKey.toUtf8();
+        sqlite3_key(h, key.constData(), int(key.size()));
+        ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t(name) VALUES('李四');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    {
+        TSQLite3DB db(theirs, kKey, 1000);
+        db.Open();
+        EXPECT_EQ(db.GetString(QStringLiteral("SELECT name FROM t")), QStringLiteral("李四"));
+        db.ExecSQL(QStringLiteral("INSERT INTO t(name) VALUES(?)"), {QStringLiteral("王五")});
+    }
+    EXPECT_EQ(ReadWithPassphrase(theirs, kKey), QStringLiteral("李四"));
+    {
+        TSQLite3DB db(theirs, kKey, 1000);
+        db.Open();
+        EXPECT_EQ(db.GetString(QStringLiteral("SELECT group_concat(name) FROM t")), QStringLiteral("李四,王五,added"));
+    }
 }
 
 TEST_F(SQLite3DBTest, PlainFileIsEncryptedInPlaceWithItsRows)
