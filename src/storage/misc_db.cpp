@@ -51,7 +51,7 @@ bool TDBMisc::CreateDatabase()
                                "values('Default',?,?,julianday(date(?,'localtime')))");
         params.push_back({page.FileName, TSqlValue::Utf8(content), page.Date});
     }
-    return ExecSQLList(schema) && ExecSQLList(rows, params);
+    return ExecSchemaAndRows(schema, rows, params);
 }
 
 } // namespace fw

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fw {
 namespace {
 
@@ -103,6 +106,14 @@ bool TSqliteDataBase::ExecSQLList(const QStringList &lines, const std::vector<TS
         }
         return false;
     }
+}
+
+bool TSqliteDataBase::ExecSchemaAndRows(const QStringList &schema, const QStringList &rows,
+                                        const std::vector<TSqlParams> &params)
+{
+    std::vector<TSqlParams> all(static_cast<size_t>(schema.size()));
+    all.insert(all.end(), params.begin(), params.end());
+    return ExecSQLList(schema + rows, all);
 }
 
 std::unique_ptr<TSQLiteTable> TSqliteDataBase::GetTable(const QString &sql, const TSqlParams &params, bool useLock)
@@ -257,6 +268,15 @@ bool TSqliteDataBase::PrepareFile(const QString &fileName)
         return true;
     QDir().mkpath(info.absolutePath());
     return false;
+}
+
+bool TSqliteDataBase::MakeEmptyFile(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 ESQLite3 TSqliteDataBase::CreateFailed(const QString &fileName)

@@ -39,6 +39,8 @@ public:
     bool ExecSQL(const QString &sql, const TSqlParams &params = {}, bool useLock = false);
     // One statement a line (blank lines skipped), all in one transaction; params[i] binds line i.
     bool ExecSQLList(const QStringList &lines, const std::vector<TSqlParams> &params = {}, bool useLock = false);
+    // A new file's schema and its first rows (params go with rows), in one transaction.
+    bool ExecSchemaAndRows(const QStringList &schema, const QStringList &rows, const std::vector<TSqlParams> &params);
     std::unique_ptr<TSQLiteTable> GetTable(const QString &sql, const TSqlParams &params = {}, bool useLock = false);
     QString GetString(const QString &sql, const TSqlParams &params = {}, bool useLock = false);
     std::int64_t GetInt64(const QString &sql, const TSqlParams &params = {}, bool useLock = false);
@@ -76,7 +78,8 @@ protected:
 
     // Opens fileName as a TDb, building its schema and rows when the file was missing. A build
     // that fails or raises removes the file it made and raises ESQLite3. made runs once the file is on
-    // disk, before the build.
+    // disk, before the build: a missing file is made empty first, as SQLite makes it, so that made
+    // runs before the connection's key is derived.
     template <class TDb, class... TArgs>
     static std::unique_ptr<TDb> OpenOrCreateAs(const TFileMade &made, const QString &fileName, const QString &password,
                                                TArgs &&...args)
@@ -84,8 +87,11 @@ protected:
         const bool existed = PrepareFile(fileName);
         std::unique_ptr<TDb> db;
         try {
+            const bool madeEmpty = !existed && MakeEmptyFile(fileName);
+            if (madeEmpty && made)
+                made();
             db = std::make_unique<TDb>(fileName, password, std::forward<TArgs>(args)...);
-            if (made)
+            if (!madeEmpty && made)
                 made();
             if (!existed && !db->CreateDatabase())
                 throw CreateFailed(fileName);
@@ -102,6 +108,8 @@ protected:
 private:
     // True when the file exists; otherwise makes its folder.
     static bool PrepareFile(const QString &fileName);
+    // A new empty file with SQLite's own permissions; false when it cannot be made here.
+    static bool MakeEmptyFile(const QString &fileName);
     // Closes and reopens the connection, and runs work with the journal mode switched to DELETE.
     void WithConnectionReopened(const std::function<void()> &work);
 

@@ -141,13 +141,10 @@ void TDBTestData::DefaultUsers(QStringList &lines, std::vector<TSqlParams> &para
 
 bool TDBTestData::CreateDatabase()
 {
-    // The schema's first write derives the file's key while the users' hashes are still running.
-    if (!ExecSQLList(DropAndCreate(Tables())))
-        return false;
     QStringList rows{VersionRowSQL(QStringLiteral("TestData"), 7, 0)};
     std::vector<TSqlParams> params{{}};
     DefaultUsers(rows, params);
-    return ExecSQLList(rows, params);
+    return ExecSchemaAndRows(DropAndCreate(Tables()), rows, params);
 }
 
 bool TDBTestData::ClearTables()

@@ -1,8 +1,8 @@
 #include "storage/test_point_db.h"
 
-#include <future>
-
 #include "foundation/log.h"
+
+#include <QFileInfo>
 
 namespace fw {
 namespace {
@@ -32,41 +32,55 @@ void AddPoints(const char *table, const std::vector<TPointRow> &rows, QStringLis
 
 } // namespace
 
-TDBTestPoint::TDBTestPoint(const QString &fileName, const QString &password)
+TDBTestPoint::TDBTestPoint(const QString &fileName, const QString &password, std::future<TCatalogueLoad> catalogue)
     : TSqliteDataBase(fileName, password, kLockName)
+    , FCatalogue(std::move(catalogue))
 {
+}
+
+std::future<TDBTestPoint::TCatalogueLoad> TDBTestPoint::LoadBuiltInCatalogue()
+{
+    return std::async(std::launch::async, [] {
+        TCatalogueLoad load;
+        TTestPointCatalogue catalogue;
+        load.Ok = LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, load.Error);
+        if (load.Ok)
+            CatalogueRows(catalogue, load.Rows, load.Params);
+        return load;
+    });
 }
 
 std::unique_ptr<TDBTestPoint> TDBTestPoint::OpenOrCreate(const QString &fileName, const QString &password,
                                                          const TFileMade &made)
 {
-    return OpenOrCreateAs<TDBTestPoint>(made, fileName, password);
+    // A new file's catalogue is read while the file's key is derived and its schema written.
+    std::future<TCatalogueLoad> catalogue;
+    if (!QFileInfo::exists(fileName))
+        catalogue = LoadBuiltInCatalogue();
+    return OpenOrCreateAs<TDBTestPoint>(made, fileName, password, std::move(catalogue));
 }
 
 bool TDBTestPoint::CreateDatabase()
 {
-    // The catalogue is read while the schema's first write derives the file's key.
-    TTestPointCatalogue catalogue;
-    QString error;
-    std::future<bool> loaded = std::async(std::launch::async, [&catalogue, &error] {
-        return LoadTestPointCatalogue(BuiltInTestPointFolder(), catalogue, error);
-    });
-    const bool schema = CreateSchema();
-    if (!loaded.get()) {
-        WriteToLog(error);
+    const TCatalogueLoad loaded = (FCatalogue.valid() ? std::move(FCatalogue) : LoadBuiltInCatalogue()).get();
+    if (!loaded.Ok) {
+        WriteToLog(loaded.Error);
         return false;
     }
-    return schema && WriteCatalogue(catalogue);
+    return ExecSchemaAndRows(Schema(), loaded.Rows, loaded.Params);
 }
 
 bool TDBTestPoint::CreateDatabase(const TTestPointCatalogue &catalogue)
 {
-    return CreateSchema() && WriteCatalogue(catalogue);
+    QStringList rows;
+    std::vector<TSqlParams> params;
+    CatalogueRows(catalogue, rows, params);
+    return ExecSchemaAndRows(Schema(), rows, params);
 }
 
-bool TDBTestPoint::CreateSchema()
+QStringList TDBTestPoint::Schema()
 {
-    return ExecSQLList(DropAndCreate({
+    return DropAndCreate({
         {"DBVersion", DBVersionTableSQL()},
         {"Grade", CreateTableSQL("Grade", "[Name] NVARCHAR(10) NOT NULL")},
         {"Subject", CreateTableSQL("Subject", "[Name] NVARCHAR(10) NOT NULL")},
@@ -75,13 +89,13 @@ bool TDBTestPoint::CreateSchema()
         {"KPoint", CreateTableSQL("KPoint", kPointColumns)},
         {"SPoint", CreateTableSQL("SPoint", kPointColumns)},
         {"TPoint", CreateTableSQL("TPoint", kPointColumns)},
-    }));
+    });
 }
 
-bool TDBTestPoint::WriteCatalogue(const TTestPointCatalogue &catalogue)
+void TDBTestPoint::CatalogueRows(const TTestPointCatalogue &catalogue, QStringList &rows, std::vector<TSqlParams> &params)
 {
-    QStringList rows{VersionRowSQL(QStringLiteral("TestPoint"), 3, 0)};
-    std::vector<TSqlParams> params{{}};
+    rows = QStringList{VersionRowSQL(QStringLiteral("TestPoint"), 3, 0)};
+    params = std::vector<TSqlParams>{{}};
     rows.reserve(static_cast<qsizetype>(catalogue.RowCount() + 1));
     params.reserve(catalogue.RowCount() + 1);
     AddNamed("Grade", catalogue.Grades, rows, params);
@@ -95,7 +109,6 @@ bool TDBTestPoint::WriteCatalogue(const TTestPointCatalogue &catalogue)
     AddPoints("KPoint", catalogue.KPoints, rows, params);
     AddPoints("SPoint", catalogue.SPoints, rows, params);
     AddPoints("TPoint", catalogue.TPoints, rows, params);
-    return ExecSQLList(rows, params);
 }
 
 bool TDBTestPoint::ClearTables()
