@@ -1,5 +1,7 @@
 // Inserting 100,000 rows in one transaction and reading them back: the access layer against the
 // bare C API doing the same work (one INSERT a row with bound values, every cell copied out).
+// Opening a keyed file and reading its first row: the access layer against the library keyed
+// with the passphrase (its own key derivation).
 
 #include "sqlite3/sqlite3_db.h"
 #include "sqlite3/sqlite_table.h"
@@ -76,7 +78,49 @@ void BM_BareInsertAndRead(benchmark::State &state)
                                                   benchmark::Counter::kIsRate);
 }
 
+// A keyed file with one row, made once.
+const QString &KeyedFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("keyed.db"));
+        fw::TSQLite3DB db(file, QString::fromLatin1(kKey), 1000);
+        db.Open();
+        db.ExecSQL(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)"));
+        db.ExecSQL(QStringLiteral("INSERT INTO t(name) VALUES('one')"));
+        return file;
+    }();
+    return path;
+}
+
+void BM_LayerOpenKeyed(benchmark::State &state)
+{
+    const QString &file = KeyedFile();
+    for (auto _ : state) {
+        fw::TSQLite3DB db(file, QString::fromLatin1(kKey), 1000);
+        db.Open();
+        benchmark::DoNotOptimize(db.GetString(QStringLiteral("SELECT name FROM t")));
+    }
+}
+
+void BM_BareOpenKeyed(benchmark::State &state)
+{
+    const QByteArray file = KeyedFile().toUtf8();
+    for (auto _ : state) {
+        sqlite3 *h = nullptr;
+        sqlite3_open(file.constData(), &h);
+        sqlite3_key(h, kKey, 9);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, "SELECT name FROM t", -1, &st, nullptr);
+        benchmark::DoNotOptimize(sqlite3_step(st));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+}
+
 BENCHMARK(BM_LayerInsertAndRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LayerOpenKeyed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOpenKeyed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareInsertAndRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
