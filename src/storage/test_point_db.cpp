@@ -53,7 +53,7 @@ std::future<TDBTestPoint::TCatalogueLoad> TDBTestPoint::LoadBuiltInCatalogue()
 std::unique_ptr<TDBTestPoint> TDBTestPoint::OpenOrCreate(const QString &fileName, const QString &password,
                                                          const TFileMade &made)
 {
-    // A new file's catalogue is read while the file's key is derived and its schema written.
+    // A new file's catalogue is read, and its rows prepared, while the file's key is derived.
     std::future<TCatalogueLoad> catalogue;
     if (!QFileInfo::exists(fileName))
         catalogue = LoadBuiltInCatalogue();
