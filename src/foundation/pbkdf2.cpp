@@ -16,6 +16,18 @@ namespace {
 
 constexpr int kBlock = 64;   // both hashes compress 64-byte blocks
 
+// A hash state's words as the digest's big-endian bytes.
+template <size_t N>
+void Store(const SHA_LONG (&words)[N], unsigned char *out)
+{
+    for (size_t i = 0; i < N; ++i) {
+        out[4 * i] = static_cast<unsigned char>(words[i] >> 24);
+        out[4 * i + 1] = static_cast<unsigned char>(words[i] >> 16);
+        out[4 * i + 2] = static_cast<unsigned char>(words[i] >> 8);
+        out[4 * i + 3] = static_cast<unsigned char>(words[i]);
+    }
+}
+
 struct TSha1 {
     using TContext = SHA_CTX;
     static constexpr int kDigest = SHA_DIGEST_LENGTH;
@@ -28,16 +40,6 @@ struct TSha1 {
         const SHA_LONG words[] = {c.h0, c.h1, c.h2, c.h3, c.h4};
         Store(words, out);
     }
-    template <size_t N>
-    static void Store(const SHA_LONG (&words)[N], unsigned char *out)
-    {
-        for (size_t i = 0; i < N; ++i) {
-            out[4 * i] = static_cast<unsigned char>(words[i] >> 24);
-            out[4 * i + 1] = static_cast<unsigned char>(words[i] >> 16);
-            out[4 * i + 2] = static_cast<unsigned char>(words[i] >> 8);
-            out[4 * i + 3] = static_cast<unsigned char>(words[i]);
-        }
-    }
 };
 
 struct TSha256 {
@@ -47,7 +49,7 @@ struct TSha256 {
     static void Update(TContext &c, const void *data, size_t size) { SHA256_Update(&c, data, size); }
     static void Final(TContext &c, unsigned char *out) { SHA256_Final(out, &c); }
     static void Transform(TContext &c, const unsigned char *block) { SHA256_Transform(&c, block); }
-    static void Digest(const TContext &c, unsigned char *out) { TSha1::Store(c.h, out); }
+    static void Digest(const TContext &c, unsigned char *out) { Store(c.h, out); }
 };
 
 template <class H>

@@ -1,6 +1,7 @@
 #include "sqlite3/cipher_key.h"
 
 #include "foundation/pbkdf2.h"
+#include "sqlite3/sqlite3_db.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -16,24 +17,16 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 constexpr int kRounds = 64000;
 
-QByteArray First(sqlite3 *handle, const char *sql)
-{
-    sqlite3_stmt *st = nullptr;
-    QByteArray value;
-    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return value;
-}
-
 // Whether the library derives keys the way KeyDatabaseHandle does.
 bool LibraryDerivesAsWeDo()
 {
     static const bool same = [] {
         sqlite3 *h = nullptr;
-        bool ok = sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                  First(h, "PRAGMA cipher_version;").startsWith("3.") &&
-                  First(h, "PRAGMA cipher_default_kdf_iter;") == QByteArray::number(kRounds);
+        QString version, rounds;
+        const bool ok = sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                        GetPragma(h, QStringLiteral("cipher_version"), version) == SQLITE_OK &&
+                        GetPragma(h, QStringLiteral("cipher_default_kdf_iter"), rounds) == SQLITE_OK &&
+                        version.startsWith(QLatin1String("3.")) && rounds == QString::number(kRounds);
         sqlite3_close(h);
         return ok;
     }();
