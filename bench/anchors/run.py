@@ -4,8 +4,9 @@ figure with its anchor and the ratio (anchor time / our time: how many times fas
 window's: how many times slower).
 
 The start is the program's process started on a virtual X display in a fresh data folder, timed to
-its main window mapped by the X server, beside a process that shows a bare Qt main window
-(bench/shell/cold_start.sh; it needs Xvfb and the build's map_watch).
+its main window mapped by the X server, beside two processes: one that shows a bare Qt main window,
+and one that shows the start window's widgets and captions as plain Qt widgets with nothing of the
+program (bench/shell/cold_start.sh; it needs Xvfb and the build's map_watch).
 
 Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
 folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
@@ -30,6 +31,7 @@ CASES = [
     (".xlsx import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportXlsx", "read_xlsx.py", "scores.xlsx"),
 ]
 START = "start to the main window"
+START_SAME = "start, vs the same widgets"
 
 
 def run_benchmark(program, names, runs, env):
@@ -57,11 +59,11 @@ def run_anchor(script, path, runs):
 
 
 def run_cold_start(build, runs):
-    """The program's and the bare window's start times (seconds), each run in turn."""
+    """The start times (seconds) of the program, the bare window and the same widgets, each run in turn."""
     out = subprocess.run(["bash", os.path.join(HERE, "..", "shell", "cold_start.sh"), build, str(runs)],
                          capture_output=True, text=True, check=True).stdout
-    found = dict(re.findall(r"^(program|bare)[^(]*\(runs: ([0-9 ]+)\)$", out, re.M))
-    return [int(v) / 1e3 for v in found["program"].split()], [int(v) / 1e3 for v in found["bare"].split()]
+    found = dict(re.findall(r"^(program|bare|same)[^(]*\(runs: ([0-9 ]+)\)$", out, re.M))
+    return [[int(v) / 1e3 for v in found[k].split()] for k in ("program", "bare", "same")]
 
 
 def ms(values):
@@ -99,12 +101,13 @@ def main():
             print("%-28s %17s" % (START, "needs Xvfb and map_watch (libxcb1-dev)"))
             return
         try:
-            ours, anchor = run_cold_start(build, max(runs, 9))
+            ours, bare, same = run_cold_start(build, max(runs, 9))
         except (subprocess.CalledProcessError, KeyError) as e:
             print("%-28s %17s" % (START, "failed: %s" % e))
             return
-        ratio = statistics.median(ours) / statistics.median(anchor)
-        print("%-28s %s %s %7.2fx slower" % (START, ms(ours), ms(anchor), ratio))
+        for work, anchor in ((START, bare), (START_SAME, same)):
+            ratio = statistics.median(ours) / statistics.median(anchor)
+            print("%-28s %s %s %7.2fx slower" % (work, ms(ours), ms(anchor), ratio))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cold start of the program to its main window on a virtual X display, each run in a fresh data
-# folder, beside a bare Qt main window process (the anchor). A start is timed from the launch to the
+# folder, beside two anchors: a process that shows a bare Qt main window, and one that shows the start
+# window's widgets and captions as plain Qt widgets with nothing of the program. A start is timed from the launch to the
 # X server's map of the process's window (map_watch listens for the server's event: nothing polls
 # the display or starts processes while the program starts); then the process is ended.
 #   bench/shell/cold_start.sh <build folder> [runs]
@@ -12,6 +13,7 @@ watch="$build/bench/shell/map_watch"
 [ -x "$watch" ] || { echo "$watch is not built (it needs libxcb1-dev)"; exit 1; }
 program="$build/src/app/fenwick"
 anchor="$build/bench/shell/start_anchor_window"
+widgets="$build/bench/shell/start_anchor_widgets"
 scratch=$(mktemp -d)
 # Xvfb picks a free display itself and writes its number once it accepts connections.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
@@ -26,17 +28,19 @@ start_ms() { "$watch" "$@"; }
 
 stats() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "min %d ms, median %d ms", a[1], m}'; }
 
-ours=() bare=()
+ours=() bare=() same=()
 for i in $(seq "$runs"); do
   home="$scratch/home$i"
   mkdir -p "$home"
   ours+=("$(FENWICK_HOME=$home start_ms "$program")") || exit 1
   bare+=("$(start_ms "$anchor")") || exit 1
+  same+=("$(start_ms "$widgets")") || exit 1
 done
-o=$(printf '%s\n' "${ours[@]}" | stats)
-b=$(printf '%s\n' "${bare[@]}" | stats)
-om=$(printf '%s\n' "${ours[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
-bm=$(printf '%s\n' "${bare[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}')
-echo "program, fresh folder: $o (runs: ${ours[*]})"
-echo "bare main window:      $b (runs: ${bare[*]})"
-awk -v o="$om" -v b="$bm" 'BEGIN {printf "median ratio: %.2fx the bare window\n", o / b}'
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2}'; }
+om=$(printf '%s\n' "${ours[@]}" | median)
+bm=$(printf '%s\n' "${bare[@]}" | median)
+sm=$(printf '%s\n' "${same[@]}" | median)
+echo "program, fresh folder: $(printf '%s\n' "${ours[@]}" | stats) (runs: ${ours[*]})"
+echo "bare main window:      $(printf '%s\n' "${bare[@]}" | stats) (runs: ${bare[*]})"
+echo "same widgets, plain:   $(printf '%s\n' "${same[@]}" | stats) (runs: ${same[*]})"
+awk -v o="$om" -v b="$bm" -v s="$sm" 'BEGIN {printf "median ratio: %.2fx the bare window, %.2fx the same widgets\n", o / b, o / s}'

@@ -1,6 +1,7 @@
 #include "foundation/text_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -155,11 +156,15 @@ const std::vector<quint32> &Gb18030Table()
     return table;
 }
 
-// Encodes text by a table; a character the table lacks goes through onMissing(code point, out).
-// A lone surrogate becomes '?', as in UTF-8. False when onMissing ran.
+using TEncodeTable = const std::vector<quint32> &(*)();
+
+// Encodes text by a table (built at the first character past ASCII, which it spells as itself); a
+// character the table lacks goes through onMissing(code point, out). A lone surrogate becomes '?',
+// as in UTF-8. False when onMissing ran.
 template <typename OnMissing>
-bool EncodeByTable(const std::vector<quint32> &table, const QString &text, QByteArray &out, OnMissing onMissing)
+bool EncodeByTable(TEncodeTable tableOf, const QString &text, QByteArray &out, OnMissing onMissing)
 {
+    const std::vector<quint32> *table = nullptr;
     // Written through a pointer; room is checked for the longest code (four bytes), and a missing
     // character's replacement is appended after the written part.
     out.clear();
@@ -188,7 +193,9 @@ bool EncodeByTable(const std::vector<quint32> &table, const QString &text, QByte
             cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
         else if (u >= 0xD800 && u <= 0xDFFF)
             cp = u'?';   // as QString::toUtf8 writes it
-        const quint32 code = cp < 0x10000 ? table[cp] : kMissing;
+        if (!table)
+            table = &tableOf();
+        const quint32 code = cp < 0x10000 ? (*table)[cp] : kMissing;
         if (code == kMissing) {
             complete = false;
             out.resize(dst - out.data());
@@ -218,7 +225,7 @@ QByteArray ToGB18030(const QString &text)
 {
     QByteArray out;
     // Past the BMP, GB18030's four-byte codes come from iconv.
-    EncodeByTable(Gb18030Table(), text, out, [](char32_t cp, QByteArray &o) {
+    EncodeByTable(Gb18030Table, text, out, [](char32_t cp, QByteArray &o) {
         QByteArray bytes;
         const QString one = QString::fromUcs4(&cp, 1);
         EncodeUtf8(Utf8ToGb18030(), one, bytes, [](char32_t, QByteArray &b) { b.append('?'); });
@@ -252,16 +259,26 @@ std::vector<char16_t> BuildDecodeTable()
     return table;
 }
 
+std::atomic<bool> decodeTableBuilt{false};
+
 const std::vector<char16_t> &Gb18030DecodeTable()
 {
-    static const std::vector<char16_t> table = BuildDecodeTable();
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> built = BuildDecodeTable();
+        decodeTableBuilt = true;
+        return built;
+    }();
     return table;
 }
 
-// Decodes ASCII and two-byte codes by the table; false (out unspecified) at anything else.
-bool DecodeByTable(const QByteArray &bytes, QString &out)
+// Below this many bytes iconv decodes at once what building the table (24,000 conversions) would cost.
+constexpr qsizetype kDecodeTableWorthIt = 4096;
+
+// Decodes ASCII and two-byte codes by the table (fetched at the first byte past ASCII, and only when
+// useTable); false (out unspecified) at anything else.
+bool DecodeByTable(const QByteArray &bytes, QString &out, bool useTable)
 {
-    const std::vector<char16_t> &table = Gb18030DecodeTable();
+    const std::vector<char16_t> *table = nullptr;
     out.resize(bytes.size());
     char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     char16_t *const begin = dst;
@@ -274,9 +291,11 @@ bool DecodeByTable(const QByteArray &bytes, QString &out)
             ++p;
             continue;
         }
-        if (b == 0x80 || b == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
+        if (!useTable || b == 0x80 || b == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
             return false;
-        const char16_t u = table[size_t((b - 0x81) * kTrails + (p[1] - 0x40))];
+        if (!table)
+            table = &Gb18030DecodeTable();
+        const char16_t u = (*table)[size_t((b - 0x81) * kTrails + (p[1] - 0x40))];
         if (u == 0)
             return false;
         *dst++ = u;
@@ -291,7 +310,8 @@ bool DecodeByTable(const QByteArray &bytes, QString &out)
 QString FromGB18030(const QByteArray &bytes)
 {
     QString text;
-    if (!bytes.isEmpty() && DecodeByTable(bytes, text))
+    const bool useTable = bytes.size() >= kDecodeTableWorthIt || decodeTableBuilt;
+    if (!bytes.isEmpty() && DecodeByTable(bytes, text, useTable))
         return text;
     QByteArray utf8;
     // A byte that starts no valid character becomes U+FFFD; decoding goes on after it.
@@ -333,13 +353,13 @@ bool IsValidUtf8(const QByteArray &bytes)
 
 bool ToGbkStrict(const QString &text, QByteArray &bytes)
 {
-    return EncodeByTable(GbkTable(), text, bytes, [](char32_t, QByteArray &) {});
+    return EncodeByTable(GbkTable, text, bytes, [](char32_t, QByteArray &) {});
 }
 
 QByteArray ToGbkHtml(const QString &text)
 {
     QByteArray out;
-    EncodeByTable(GbkTable(), text, out, [](char32_t cp, QByteArray &o) {
+    EncodeByTable(GbkTable, text, out, [](char32_t cp, QByteArray &o) {
         o.append("&#");
         o.append(QByteArray::number(quint32(cp)));
         o.append(';');
