@@ -271,8 +271,10 @@ const std::vector<char16_t> &Gb18030DecodeTable()
     return table;
 }
 
-// Below this many bytes iconv decodes at once what building the table (24,000 conversions) would cost.
+// Building the table costs 24,000 single conversions: a few short texts past ASCII go through iconv
+// instead, until they or one long text come to this many bytes.
 constexpr qsizetype kDecodeTableWorthIt = 4096;
+std::atomic<qsizetype> bytesByIconv{0};
 
 // Decodes ASCII and two-byte codes by the table (fetched at the first byte past ASCII, and only when
 // useTable); false (out unspecified) at anything else.
@@ -310,9 +312,11 @@ bool DecodeByTable(const QByteArray &bytes, QString &out, bool useTable)
 QString FromGB18030(const QByteArray &bytes)
 {
     QString text;
-    const bool useTable = bytes.size() >= kDecodeTableWorthIt || decodeTableBuilt;
+    const bool useTable = decodeTableBuilt || bytes.size() + bytesByIconv.load() >= kDecodeTableWorthIt;
     if (!bytes.isEmpty() && DecodeByTable(bytes, text, useTable))
         return text;
+    if (!useTable)
+        bytesByIconv += bytes.size();
     QByteArray utf8;
     // A byte that starts no valid character becomes U+FFFD; decoding goes on after it.
     Convert(Gb18030ToUtf8(), bytes, utf8, [](const char *, size_t, QByteArray &o) {
