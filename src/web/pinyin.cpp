@@ -69,8 +69,8 @@ QByteArray GbkToPinyin(const QByteArray &gbk, int flags, int maxLength)
             else if (mark)
                 out += '?';
         } else {
-            const int col = trail - kPinyinTrailFirst;
-            const int syllable = col < kPinyinTrails ? kPinyinReadings[lead - kPinyinLeadFirst][col] : 0;
+            const int row = lead - kPinyinLeadFirst, col = trail - kPinyinTrailFirst;
+            const int syllable = row < kPinyinLeads && col < kPinyinTrails ? kPinyinReadings[row][col] : 0;
             if (syllable == 0) {
                 if (mark)
                     out += '?';

@@ -53,6 +53,10 @@ TEST(GbkToPinyin, FollowsTheByteRules)
         {QByteArray("\xD5"), 4, 20, ""},               // a lone lead byte
         {QByteArray("\xD5" "1"), 0, 20, "1"},          // a lead before a byte below 0x40
         {QByteArray("\xFE\xFF"), 2, 20, "?"},          // outside the table
+        {QByteArray("\xFF\x42"), 2, 20, "?"},
+        {QByteArray("\xFF\x42" "1"), 0, 20, "1"},
+        {QByteArray("\xFF\xFF\xFF"), 6, 20, "?"},      // a pair, then a lone byte past ASCII
+        {QByteArray("\x81\x40\xFE\xFE"), 3, 20, "kao?"},   // the table's first and last positions
         {Gbk(QStringLiteral("张三")), -1, 20, ""},
         {Gbk(QStringLiteral("张三")), 0, 0, ""},
     };
