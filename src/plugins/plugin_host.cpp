@@ -4,10 +4,13 @@
 #include "foundation/text_routines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <elf.h>
+#include <link.h>
 
 namespace fw {
 namespace {
@@ -17,7 +20,92 @@ const char *Text(const QByteArray &bytes)
     return bytes.constData();
 }
 
+// The ELF identity of the objects this program can load.
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr int kMachine = EM_386;
+#elif defined(__arm__)
+constexpr int kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr int kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr int kMachine = EM_PPC64;
+#elif defined(__s390x__)
+constexpr int kMachine = EM_S390;
+#else
+#error "the plug-in check knows no ELF machine number for this processor"
+#endif
+constexpr unsigned char kClass = sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kByteOrder = ELFDATA2LSB;
+#else
+constexpr unsigned char kByteOrder = ELFDATA2MSB;
+#endif
+
 } // namespace
+
+QString SharedObjectRefusal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取：%1").arg(file.errorString());
+    const quint64 size = quint64(file.size());
+    ElfW(Ehdr) header;
+    if (size < sizeof header || file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
+        return QStringLiteral("文件只有 %1 字节，不是完整的共享库").arg(size);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return QStringLiteral("不是共享库（没有 ELF 文件头）");
+    if (header.e_ident[EI_CLASS] != kClass)
+        return QStringLiteral("不是 %1 位的共享库").arg(sizeof(void *) * 8);
+    if (header.e_ident[EI_DATA] != kByteOrder)
+        return QStringLiteral("共享库的字节序与本机不符");
+    if (header.e_ident[EI_VERSION] != EV_CURRENT || header.e_version != EV_CURRENT)
+        return QStringLiteral("ELF 版本 %1 不受支持").arg(header.e_ident[EI_VERSION]);
+    if (header.e_type != ET_DYN)
+        return QStringLiteral("不是共享库（ELF 类型 %1）").arg(header.e_type);
+    if (header.e_machine != kMachine)
+        return QStringLiteral("共享库是为其他处理器编译的（机器号 %1，本机 %2）").arg(header.e_machine).arg(kMachine);
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || header.e_phnum == PN_XNUM ||
+        (header.e_shoff != 0 && header.e_shentsize != sizeof(ElfW(Shdr))))
+        return QStringLiteral("共享库的文件头无效");
+    // The bytes the file must have: its header tables and the file part of every segment.
+    quint64 needed = 0;
+    bool invalid = false;
+    auto need = [&](quint64 offset, quint64 length) {
+        if (length > ~quint64(0) - offset)
+            invalid = true;
+        else
+            needed = std::max(needed, offset + length);
+    };
+    auto incomplete = [&] {
+        return QStringLiteral("共享库不完整：文件只有 %1 字节，应有 %2 字节").arg(size).arg(needed);
+    };
+    const quint64 tableBytes = quint64(header.e_phnum) * sizeof(ElfW(Phdr));
+    need(header.e_phoff, tableBytes);
+    if (header.e_shoff != 0)
+        need(header.e_shoff, quint64(header.e_shnum) * sizeof(ElfW(Shdr)));
+    if (invalid)
+        return QStringLiteral("共享库的文件头无效");
+    if (header.e_phoff + tableBytes > size)
+        return incomplete();
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!file.seek(qint64(header.e_phoff)) ||
+        file.read(reinterpret_cast<char *>(segments.data()), qint64(tableBytes)) != qint64(tableBytes))
+        return QStringLiteral("无法读取程序头表：%1").arg(file.errorString());
+    for (const ElfW(Phdr) &segment : segments) {
+        need(segment.p_offset, segment.p_filesz);
+        if (segment.p_type == PT_LOAD && segment.p_memsz < segment.p_filesz)
+            invalid = true;
+    }
+    if (invalid)
+        return QStringLiteral("共享库的程序头表无效");
+    if (needed > size)
+        return incomplete();
+    return QString();
+}
 
 QString LinksText(const QString &ip, int port)
 {
@@ -109,17 +197,27 @@ int TPluginHost::Load(const QString &folder)
     int loaded = 0;
     for (const QString &name : std::as_const(names)) {
         const QString path = dir.absoluteFilePath(name);
+        auto skip = [&](const QString &reason) {
+            WriteToLog(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason));
+            FSkipped.push_back({path, reason});
+        };
+        // The loader maps a file as its headers describe it: a cut or foreign file must never reach it.
+        if (const QString refusal = SharedObjectRefusal(path); !refusal.isEmpty()) {
+            skip(refusal);
+            continue;
+        }
+        WriteToLog(QStringLiteral("加载插件 \"%1\"").arg(path));
         auto library = std::make_unique<QLibrary>(path);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (!library->load()) {
-            WriteToLog(QStringLiteral("插件 \"%1\" 无法加载：%2").arg(path, library->errorString()));
+            skip(QStringLiteral("无法加载：%1").arg(library->errorString()));
             continue;
         }
         const auto get = reinterpret_cast<FwGetPlugin>(library->resolve("GetPlugin"));
         const FwDataSource *table = get ? get() : nullptr;
-        const QString refusal = get ? IDataSource::Refusal(table) : QStringLiteral("no GetPlugin");
+        const QString refusal = get ? IDataSource::Refusal(table) : QStringLiteral("没有入口函数 GetPlugin");
         if (!refusal.isEmpty()) {
-            WriteToLog(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, refusal));
+            skip(refusal);
             library->unload();
             continue;
         }
@@ -144,6 +242,7 @@ void TPluginHost::Unload()
         plugin.Library->unload();
     }
     FPlugins.clear();
+    FSkipped.clear();
     CurrentPlugin = -1;
 }
 

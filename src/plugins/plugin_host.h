@@ -51,6 +51,17 @@ private:
     const FwDataSource *FTable = nullptr;
 };
 
+// Why the file at path must not be handed to the dynamic loader: not an ELF shared object of
+// this machine's class, byte order and processor, or cut short (a header table or a segment
+// reaching past its end). Empty when it is whole.
+QString SharedObjectRefusal(const QString &path);
+
+// A file of the plug-in folder that was left out, and why.
+struct TSkippedPlugin {
+    QString FileName;   // absolute path
+    QString Reason;
+};
+
 // One loaded plug-in.
 struct TDataPlugin {
     QString FileName;   // absolute path of the shared object
@@ -68,18 +79,21 @@ public:
     TPluginHost &operator=(const TPluginHost &) = delete;
 
     // Loads every "*.so" (any letter case) of folder in name order, skipping folders; each good
-    // one is initialised. A library that does not load or hands out no valid table is unloaded
-    // and skipped with one log line. Returns the number loaded now.
+    // one is initialised. A file that SharedObjectRefusal refuses, a library that does not load
+    // or one that hands out no valid table is unloaded and skipped with one log line and kept in
+    // Skipped; each library is named in the log before it is loaded. Returns the number loaded now.
     int Load(const QString &folder);
     // For each plug-in in load order: Finalize, Release, unload.
     void Unload();
 
     std::vector<TDataPlugin> &Plugins() { return FPlugins; }
+    const std::vector<TSkippedPlugin> &Skipped() const { return FSkipped; }
     TDataPlugin *Plugin(int index);
     int CurrentPlugin = -1;
 
 private:
     std::vector<TDataPlugin> FPlugins;
+    std::vector<TSkippedPlugin> FSkipped;
 };
 
 // Query only when the plug-in is connected; otherwise 0 and the buffer untouched. A negative

@@ -3,6 +3,12 @@
 #include "sqlite3/sqlite3_db.h"
 
 #include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+#include <cstring>
+#include <elf.h>
+#include <set>
 
 using namespace fw;
 using namespace fw::test;
@@ -95,7 +101,14 @@ TEST_F(PluginHostTest, TheGoodOnesLoadInNameOrderAndTheRestAreSkipped)
     EXPECT_TRUE(maps.contains(Folder() + QStringLiteral("/recorder.so")));
     QFile log(Log->DayFileName(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("插件 \"")), 6);
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("被跳过")), 6);
+    EXPECT_EQ(logged.count(QStringLiteral("加载插件 \"")), 13);   // every shared object, before the loader sees it
+    EXPECT_FALSE(logged.contains(QStringLiteral("加载插件 \"%1/junk.so\"").arg(Folder())));
+    QStringList skipped;
+    for (const TSkippedPlugin &p : Host.Skipped())
+        skipped << QFileInfo(p.FileName).fileName();
+    EXPECT_EQ(skipped, (QStringList{"abi.so", "junk.so", "no_get.so", "null_member.so", "null_plugin.so", "small.so"}));
 
     // Initialize once each at load; Finalize then Release once each at close, in load order.
     const QStringList tested{"huge.so", "larger.so", "no_icon.so", "not_larger.so", "platform.so", "recorder.so"};
@@ -111,6 +124,110 @@ TEST_F(PluginHostTest, TheGoodOnesLoadInNameOrderAndTheRestAreSkipped)
     EXPECT_EQ(Recorded(), expected);
     EXPECT_TRUE(Host.Plugins().empty());
     EXPECT_FALSE(Maps().contains(Folder() + QStringLiteral("/recorder.so")));
+}
+
+// The whole shared object with a value of its ELF header replaced.
+template <typename T>
+QByteArray Patched(QByteArray bytes, size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+    return bytes;
+}
+
+TEST_F(PluginHostTest, FilesThatAreNoWholeSharedObjectOfThisMachineNeverReachTheLoader)
+{
+    QFile example(Example());
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray whole = example.readAll();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"empty.so", {}, "只有 0 字节"},
+        {"cut1000.so", whole.left(1000), "不完整"},
+        {"cut4096.so", whole.left(4096), "不完整"},
+        {"text.so", "# a text file\n" + QByteArray(200, 'x'), "没有 ELF"},
+        {"huge_segment.so", Patched<quint64>(whole, sizeof(Elf64_Ehdr) + offsetof(Elf64_Phdr, p_filesz), ~quint64(0)),
+         "程序头表无效"},
+        {"arm.so", Patched<quint16>(whole, offsetof(Elf64_Ehdr, e_machine), EM_AARCH64), "其他处理器"},
+        {"class32.so", Patched<quint8>(whole, EI_CLASS, ELFCLASS32), "64 位"},
+        {"bigendian.so", Patched<quint8>(whole, EI_DATA, ELFDATA2MSB), "字节序"},
+        {"program.so", Patched<quint16>(whole, offsetof(Elf64_Ehdr, e_type), ET_EXEC), "ELF 类型 2"},
+        {"far.so", Patched<quint64>(whole, offsetof(Elf64_Ehdr, e_phoff), ~quint64(0) - 8), "文件头无效"},
+    };
+    for (const auto &c : cases) {
+        QFile f(Folder() + QLatin1Char('/') + QLatin1String(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+    }
+    Install(TestPlugin("no_get"), QStringLiteral("noentry.so"));
+    Install(Example(), QStringLiteral("good.so"));
+
+    EXPECT_EQ(Host.Load(Folder()), 1);
+    EXPECT_EQ(QFileInfo(Host.Plugins()[0].FileName).fileName(), QStringLiteral("good.so"));
+    QMap<QString, QString> reasons;
+    for (const TSkippedPlugin &p : Host.Skipped())
+        reasons[QFileInfo(p.FileName).fileName()] = p.Reason;
+    EXPECT_EQ(reasons.size(), int(std::size(cases)) + 1);
+    QFile log(Log->DayFileName(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason = reasons.value(QLatin1String(c.name));
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        const QString path = Folder() + QLatin1Char('/') + QLatin1String(c.name);
+        EXPECT_TRUE(logged.contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason)));
+        EXPECT_FALSE(logged.contains(QStringLiteral("加载插件 \"%1\"").arg(path)));
+    }
+    EXPECT_TRUE(reasons.value(QStringLiteral("noentry.so")).contains(QStringLiteral("GetPlugin")));
+}
+
+// Every cut of a good plug-in (at a stride, and at each end of its header tables and segments)
+// is refused before it is mapped; the whole file loads.
+TEST_F(PluginHostTest, EveryCutOfAPluginIsRefused)
+{
+    for (const QString &source : {Example(), TestPlugin("recorder")}) {
+        SCOPED_TRACE(source.toStdString());
+        QFile in(source);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray whole = in.readAll();
+        Elf64_Ehdr header;
+        ASSERT_GE(whole.size(), qsizetype(sizeof header));
+        std::memcpy(&header, whole.constData(), sizeof header);
+        std::set<qint64> ends{0, 1, qint64(sizeof header) - 1, qint64(sizeof header), 1000, 4096};
+        auto around = [&ends](quint64 at) {
+            for (qint64 d : {-1, 0, 1})
+                ends.insert(qint64(at) + d);
+        };
+        around(header.e_phoff + quint64(header.e_phnum) * header.e_phentsize);
+        around(header.e_shoff);
+        for (int i = 0; i < header.e_phnum; ++i) {
+            Elf64_Phdr segment;
+            std::memcpy(&segment, whole.constData() + header.e_phoff + i * sizeof segment, sizeof segment);
+            around(segment.p_offset);
+            around(segment.p_offset + segment.p_filesz);
+        }
+        const qint64 stride = std::max<qint64>(1, whole.size() / 1500);
+        for (qint64 at = 0; at < whole.size(); at += stride)
+            ends.insert(at);
+        const QString cut = Folder() + QStringLiteral("/cut.so");
+        ASSERT_TRUE(QFile::copy(source, cut));
+        ASSERT_TRUE(QFile(cut).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_EQ(Host.Load(Folder()), 1);
+        Host.Unload();
+        // From the longest cut down, so each is the file shortened once more.
+        for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+            if (*it < 0 || *it >= whole.size())
+                continue;
+            ASSERT_TRUE(QFile::resize(cut, *it));
+            ASSERT_EQ(Host.Load(Folder()), 0) << "cut at " << *it;
+            ASSERT_EQ(Host.Skipped().size(), 1u);
+            Host.Unload();
+        }
+        QFile::remove(cut);
+    }
 }
 
 TEST_F(PluginHostTest, AnEmptyOrMissingFolderLoadsNothing)

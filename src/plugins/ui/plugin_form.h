@@ -10,6 +10,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QToolButton;
 
 namespace fw {
@@ -30,6 +31,8 @@ public:
     // Shows the connection dialog when the current plug-in is not connected; whether it is now.
     bool EnsureConnected();
     void SetConnectedUI(bool connected);
+    // Names the files of the plug-in folder that the host left out, with the reason; hidden when none.
+    void ShowSkipped();
     void ac_ConnectExecute();
     void ac_LoadExecute();
 
@@ -38,6 +41,7 @@ public:
     QToolButton *B1;
     QToolButton *B2;
     QComboBox *selTest;
+    QLabel *lblSkipped;
 
 private:
     TDataPlugin *Current();

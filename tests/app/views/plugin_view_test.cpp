@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <elf.h>
 #include <functional>
 
 using namespace fw;
@@ -164,6 +166,81 @@ TEST(PluginView, TheExampleConnectsAndFillsTheListThroughTheMainWindow)
             window.grab().save(QStringLiteral("/tmp/plugin_entry.png"));
         }
     }
+    window.close();
+    EXPECT_TRUE(view->Host().Plugins().empty());
+}
+
+TEST(PluginView, DamagedAndForeignPluginFilesAreLeftOutAndNamedWhileTheGoodOnesLoad)
+{
+    QTemporaryDir dir;
+    const QString plugins = dir.filePath(QStringLiteral("Data/Plugin/"));
+    QDir().mkpath(plugins);
+    QFile example(QStringLiteral(FW_EXAMPLE_PLUGIN));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray whole = example.readAll();
+    QByteArray arm = whole;
+    const quint16 machine = EM_AARCH64;
+    std::memcpy(arm.data() + offsetof(Elf64_Ehdr, e_machine), &machine, sizeof machine);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } bad[] = {
+        {"a_empty.so", {}, "文件只有 0 字节，不是完整的共享库"},
+        {"b_cut1000.so", whole.left(1000), "共享库不完整：文件只有 1000 字节，应有 "},
+        {"c_cut4096.so", whole.left(4096), "共享库不完整：文件只有 4096 字节，应有 "},
+        {"d_half.so", whole.left(whole.size() / 2), "共享库不完整：文件只有 "},
+        {"e_text.so", "This folder holds the data-source libraries.\nCopy them here and start again.\n" + QByteArray(80, '-'),
+         "不是共享库（没有 ELF 文件头）"},
+        {"f_arm.so", arm, "共享库是为其他处理器编译的（机器号 183"},
+    };
+    for (const auto &b : bad) {
+        QFile f(plugins + QLatin1String(b.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b.bytes);
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/no_get.so"), plugins + QStringLiteral("g_noentry.so")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_EXAMPLE_PLUGIN), plugins + QStringLiteral("h_good.so")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"), plugins + QStringLiteral("i_recorder.so")));
+
+    TShownProgram program(dir.path());
+    ASSERT_TRUE(program.started);
+    TfrmMain &window = program.window;
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+
+    QString log;
+    for (const QFileInfo &f : QDir(dir.filePath(QStringLiteral("Log"))).entryInfoList(QDir::Files)) {
+        QFile file(f.filePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        log += QString::fromUtf8(file.readAll());
+    }
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.name);
+        const QString path = plugins + QLatin1String(b.name);
+        EXPECT_TRUE(log.contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, QString::fromUtf8(b.reason)))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("加载插件 \"%1\"").arg(path)));
+    }
+    for (const char *name : {"g_noentry.so", "h_good.so", "i_recorder.so"})
+        EXPECT_TRUE(log.contains(QStringLiteral("加载插件 \"%1%2\"").arg(plugins, QLatin1String(name)))) << name;
+    EXPECT_TRUE(log.contains(QStringLiteral("插件 \"%1g_noentry.so\" 被跳过：没有入口函数 GetPlugin").arg(plugins)));
+
+    window.Action(QStringLiteral("ac_Plugin0"))->trigger();
+    auto *view = qobject_cast<TfrmPlugin *>(window.View(QStringLiteral("frmPlugin")));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->lblSkipped->isVisible());
+    const QStringList lines = view->lblSkipped->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), int(std::size(bad)) + 2);
+    EXPECT_EQ(lines[0], QStringLiteral("未加载的插件文件："));
+    for (size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_TRUE(lines[int(i) + 1].startsWith(QLatin1String(bad[i].name) + QStringLiteral("：") + QString::fromUtf8(bad[i].reason)))
+            << lines[int(i) + 1].toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("g_noentry.so：没有入口函数 GetPlugin"));
+    if (qEnvironmentVariableIsSet("FW_SCREENSHOTS"))
+        window.grab().save(QStringLiteral("/tmp/plugin_skipped.png"));
     window.close();
     EXPECT_TRUE(view->Host().Plugins().empty());
 }
