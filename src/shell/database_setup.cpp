@@ -54,8 +54,8 @@ TDatabaseOpening OpenDatabaseFiles(TProgramDatabases &dbs, const TDatabaseFiles 
                                    const QString &defaultUserPassword)
 {
     // What a kill during a restore, clear or backup left behind, before the file is looked at.
-    RecoverTestDatabase(files.TestData, key);
     TDatabaseOpening found;
+    RecoverTestDatabase(files.TestData, key, &found.Recovered);
     struct TStep {
         const QString &File;
         std::function<void(const TSqliteDataBase::TFileMade &)> Open;
@@ -128,6 +128,8 @@ TDatabaseOpening OpenDatabaseFiles(TProgramDatabases &dbs, const TDatabaseFiles 
 TDatabaseOpenResult ReportDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files,
                                     const TDatabaseOpening &found, IPrompt &prompt, IProgress &progress)
 {
+    if (!found.Recovered.isEmpty())
+        prompt.Information(found.Recovered.join(QLatin1Char('\n')));
     const QString *names[] = {&files.Misc, &files.TestPoint, &files.TestData};
     // As if all had run in turn: missing files first, then the existing ones, each group in the
     // order Misc, TestPoint, TestData.

@@ -2,6 +2,7 @@
 // Creating and opening the program's three databases at start-up.
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <memory>
 
@@ -38,14 +39,15 @@ struct TDatabaseOpenResult {
 struct TDatabaseOpening {
     bool Existed[3] = {};
     std::exception_ptr Failure[3];
+    QStringList Recovered;   // what the start-up recovery did that the user is told
 };
 
 // The files' half of OpenProgramDatabases, which may run on any thread: makes the missing files
 // and opens the others, each on a thread of its own, and waits for them.
 TDatabaseOpening OpenDatabaseFiles(TProgramDatabases &dbs, const TDatabaseFiles &files, const QString &key,
                                    const QString &defaultUserPassword);
-// The other half, on the GUI thread: the failures shown and the version check, as
-// OpenProgramDatabases does them.
+// The other half, on the GUI thread: what the recovery put back or kept told, the failures shown
+// and the version check, as OpenProgramDatabases does them.
 TDatabaseOpenResult ReportDatabases(TProgramDatabases &dbs, const TDatabaseFiles &files,
                                     const TDatabaseOpening &found, IPrompt &prompt, IProgress &progress);
 

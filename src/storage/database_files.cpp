@@ -136,6 +136,32 @@ QStringList ReadRecord(const QString &record)
     return paths;
 }
 
+// Whether a recorded path is a copy that a backup of the test database writes: a plain file
+// (no link) under a clean path that is empty (cut before its first page) or opens with the key.
+// A record left from another time may name anything; whatever else it names stays.
+bool IsBackupPart(const QString &path, const QString &key)
+{
+    struct stat st {};
+    if (path != QDir::cleanPath(path) || ::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size == 0)
+        return true;
+    // Read-write, so that a hot journal left by the kill is rolled back rather than refused.
+    TRawHandle db(path, SQLITE_OPEN_READWRITE);
+    QString tables;
+    return db.Ok() && !key.isEmpty() && db.Key(key) && db.First("SELECT count(*) FROM sqlite_master;", tables);
+}
+
+// A dated backup name beside live that no file has yet.
+QString UnusedDatedName(const QString &live)
+{
+    const QString base = DatedBackupFileName(live);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base.chopped(4) + QStringLiteral("-%1.bak").arg(n);
+    return name;
+}
+
 } // namespace
 
 void CopyDatabaseFile(const QString &source, const QString &destination, const TCopyOptions &options)
@@ -306,7 +332,7 @@ qint64 CountTests(const QString &path, const QString &key)
 TPendingFile::TPendingFile(const QString &live, const QString &temporary) : FRecord(PendingFileName(live))
 {
     QFile f(FRecord);
-    const QByteArray line = QFileInfo(temporary).absoluteFilePath().toUtf8() + '\n';
+    const QByteArray line = QDir::cleanPath(QFileInfo(temporary).absoluteFilePath()).toUtf8() + '\n';
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
         WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, f.errorString()));
@@ -336,15 +362,26 @@ void FileStep(const char *step)
         hook(step);
 }
 
-QStringList RecoverTestDatabase(const QString &live, const QString &key)
+QStringList RecoverTestDatabase(const QString &live, const QString &key, QStringList *notices)
 {
     QStringList done;
     auto note = [&done](const QString &line) {
         WriteToLog(line);
         done << line;
     };
+    auto tell = [&note, notices](const QString &line) {
+        note(line);
+        if (notices)
+            *notices << line;
+    };
     const QString previous = PreviousFileName(live);
     const QString backup = AutomaticBackupFileName(live);
+    // The database files that unfinished operations write beside the live one.
+    const QStringList copies{StagingFileName(live), PartFileName(previous), PartFileName(StagingFileName(live)),
+                             live + QStringLiteral(".encrypting"), PartFileName(backup)};
+    auto holdsTests = [&key](const QString &path) {
+        return QFileInfo(path).isFile() && IsWholeDatabase(path, key) && CountTests(path, key) > 0;
+    };
 
     if (!QFileInfo::exists(live) && QFileInfo(previous).isFile()) {
         RemoveSideFiles(live);   // nothing of a missing file can apply to the kept one
@@ -353,14 +390,31 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key)
         else
             note(QStringLiteral("数据库文件 \"%1\" 缺失，无法由 \"%2\" 恢复：%3").arg(live, previous, ErrnoText()));
     }
+    // With no live file, a whole copy that holds tests becomes it.
+    for (const QString &copy : copies) {
+        if (QFileInfo::exists(live))
+            break;
+        if (!holdsTests(copy))
+            continue;
+        const qint64 tests = CountTests(copy, key);
+        RemoveSideFiles(live);
+        if (ReplaceFile(copy, live))
+            tell(QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 %3 个测验").arg(live, copy).arg(tests));
+        else
+            note(QStringLiteral("数据库文件 \"%1\" 缺失，无法由 \"%2\" 恢复：%3").arg(live, copy, ErrnoText()));
+    }
 
     // A journal whose first byte is zero is not hot: SQLite ignores it and leaves it behind.
     const QString journal = live + QStringLiteral("-journal");
     const bool journalLeft = QFileInfo::exists(journal);
     const QString record = PendingFileName(live);
-    QStringList temporary{PartFileName(previous), StagingFileName(live), PartFileName(StagingFileName(live)),
-                          live + QStringLiteral(".encrypting"), PartFileName(backup)};
-    temporary << ReadRecord(record);
+    QStringList temporary = copies;
+    for (const QString &path : ReadRecord(record)) {
+        if (IsBackupPart(path, key))
+            temporary << path;
+        else if (QFileInfo::exists(path))
+            note(QStringLiteral("文件 \"%1\" 不是备份未完成时留下的文件，保持不变").arg(path));
+    }
     QStringList present;
     for (const QString &path : std::as_const(temporary)) {
         if (QFileInfo::exists(path))
@@ -376,10 +430,33 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key)
         return done;
     }
 
+    if (!QFileInfo::exists(live)) {
+        note(QStringLiteral("数据库文件 \"%1\" 不存在，其旁的文件保持不变").arg(live));
+        return done;
+    }
     QString reason;
-    if (!QFileInfo::exists(live) || !IsWholeDatabase(live, key, &reason)) {
+    if (!IsWholeDatabase(live, key, &reason)) {
         note(QStringLiteral("数据库文件 \"%1\" 不完整（%2），其旁的文件保持不变").arg(live, reason));
         return done;
+    }
+    // A copy whose tests are in the live file or the automatic backup goes; one found nowhere
+    // else stays as a dated backup beside them.
+    auto keepDated = [&](const QString &path) {
+        const qint64 tests = CountTests(path, key);
+        const QString dated = UnusedDatedName(live);
+        if (ReplaceFile(path, dated))
+            tell(QStringLiteral("数据库文件 \"%1\" 中有 %2 个测验，已保存为 \"%3\"").arg(path).arg(tests).arg(dated));
+        else
+            note(QStringLiteral("数据库文件 \"%1\" 无法保存为 \"%2\"：%3").arg(path, dated, ErrnoText()));
+    };
+    auto foundElsewhere = [&](const QString &path) {
+        return SameInode(path, live) || SameContent(path, live) || SameContent(path, backup) || CountTests(path, key) == 0;
+    };
+    for (const QString &copy : copies) {
+        if (present.contains(copy) && holdsTests(copy) && !foundElsewhere(copy)) {
+            keepDated(copy);
+            present.removeAll(copy);
+        }
     }
     // The check above rolled back a hot journal; what is left of one now is cold.
     if (journalLeft && IsColdJournal(journal))
@@ -393,14 +470,11 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key)
     if (kept) {
         // Before the swap the kept name is a second link to the live file; after it, the old
         // database went to the automatic backup as well, unless it held no test.
-        if (SameInode(previous, live) || SameContent(previous, live) || SameContent(previous, backup) ||
-            CountTests(previous, key) == 0) {
+        if (foundElsewhere(previous)) {
             if (RemoveFileSynced(previous))
                 note(QStringLiteral("已删除未完成的操作留下的文件 \"%1\"").arg(previous));
         } else {
-            const QString dated = DatedBackupFileName(live);
-            if (ReplaceFile(previous, dated))
-                note(QStringLiteral("数据库文件 \"%1\" 已保存为 \"%2\"").arg(previous, dated));
+            keepDated(previous);
         }
     }
     return done;

@@ -1,9 +1,11 @@
 // Kills a program that restores, clears, backs up or regenerates the test database (SIGKILL, at
 // every file step and at random moments) and checks what the next start finds: a whole live
-// database holding all of the old or all of the new tests, and nothing left behind.
+// database holding all of the old or all of the new tests, and nothing left behind but, after a
+// restore, a dated copy of the file it had checked.
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -115,6 +117,7 @@ private:
 struct TReport {
     QString Live, Backup, Target;
     QStringList Recovered;
+    QMap<QString, QString> Dated;   // file name: what it holds
     bool Ready = false;
 };
 
@@ -136,6 +139,8 @@ TReport ReadReport(THelper &helper)
             r.Target = rest;
         else if (line.startsWith(QLatin1String("recovered ")))
             r.Recovered << rest;
+        else if (line.startsWith(QLatin1String("dated ")))
+            r.Dated[rest.section(QLatin1Char(' '), 0, 0)] = rest.section(QLatin1Char(' '), 1);
     }
     return r;
 }
@@ -191,8 +196,14 @@ protected:
                 << r.Live.toStdString() << " / " << r.Backup.toStdString();
         }
         const QSet<QString> allowed{QStringLiteral("TestData.db"), QStringLiteral("TestData.bak")};
-        for (const QString &f : QDir(QDir(Work()).filePath(QStringLiteral("Data/Database"))).entryList(QDir::Files))
+        for (const QString &f : QDir(QDir(Work()).filePath(QStringLiteral("Data/Database"))).entryList(QDir::Files)) {
+            // A restore killed before its swap leaves the checked copy of the chosen file, kept dated.
+            if (op == QLatin1String("restore") && r.Dated.contains(f)) {
+                EXPECT_TRUE(r.Dated[f] == Ok(kOld) || r.Dated[f] == Ok(kNew)) << f.toStdString() << " " << r.Dated[f].toStdString();
+                continue;
+            }
             EXPECT_TRUE(allowed.contains(f)) << "left behind: " << f.toStdString();
+        }
         const QSet<QString> ours{QStringLiteral("old.bak"), QStringLiteral("new.bak"), QStringLiteral("copy.bak")};
         for (const QString &f : QDir(QDir(Work()).filePath(QStringLiteral("out"))).entryList(QDir::Files))
             EXPECT_TRUE(ours.contains(f)) << "left behind: " << f.toStdString();

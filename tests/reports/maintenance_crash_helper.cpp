@@ -1,7 +1,8 @@
 // A program that runs one maintenance action of the test database in a loop, to be killed at any
 // moment by the crash test. Every start first does what the program's start does before it opens
 // the test database (the recovery), then reports what it finds:
-//   "live|bak|target <ok|missing|broken> <test names joined by ','>" and "ready".
+//   "live|bak|target <ok|missing|broken> <test names joined by ','>", "dated <file name> <the same>"
+//   for each dated backup, and "ready".
 // After a line on stdin it loops, printing "step <name>" at every file step and "done" after every
 // action. With a step number it kills itself (SIGKILL) at that step.
 //
@@ -140,6 +141,9 @@ int main(int argc, char **argv)
     Print(QStringLiteral("live ") + Describe(p.Live));
     Print(QStringLiteral("bak ") + Describe(p.Backup));
     Print(QStringLiteral("target ") + Describe(p.Target));
+    const QDir databases(QFileInfo(p.Live).absolutePath());
+    for (const QString &f : databases.entryList({QStringLiteral("TestData-*.bak")}, QDir::Files))
+        Print(QStringLiteral("dated %1 %2").arg(f, Describe(databases.filePath(f))));
     Print(QStringLiteral("ready"));
     if (op == "report")
         return 0;

@@ -233,6 +233,45 @@ TEST_F(DataModuleTest, AStartWithOnlyTheKeptCopyOfTheTestDatabaseGetsItsTestsBac
     EXPECT_TRUE(log.contains(QStringLiteral("缺失")) && log.contains(Db("TestData.db.previous"))) << log.toStdString();
 }
 
+TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests)
+{
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        for (const char *name : {"期中考试", "期末考试"})
+            ASSERT_TRUE(TestDataDB->ExecSQL(
+                QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
+                               "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
+                               "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
+                {QString::fromUtf8(name)}));
+        dm.Shutdown(true);
+    }
+    ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.restore")));
+    for (const QString &f : {Db("Misc.db"), Db("TestPoint.db"), Config()})
+        ASSERT_TRUE(QFile::remove(f));
+    QDir(folder + QStringLiteral("Log")).removeRecursively();
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        prompt.Shown.clear();
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        EXPECT_EQ(TestDataDB->GetInt64(QStringLiteral("Select Count(*) From Test")), 2);
+        EXPECT_FALSE(QFileInfo::exists(Db("TestData.db.restore")));
+        if (start == 1) {
+            const QString told = QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 2 个测验")
+                                     .arg(Db("TestData.db"), Db("TestData.db.restore"));
+            ASSERT_EQ(prompt.Shown.size(), 1u);
+            EXPECT_EQ(prompt.Shown[0].Kind, TMsgKind::Information);
+            EXPECT_EQ(prompt.Shown[0].Text, told);
+            EXPECT_TRUE(QString::fromUtf8(ReadAll(LogFile->DayFileName(QDate::currentDate()))).contains(told));
+        } else {
+            EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+        }
+        dm.Shutdown(true);
+    }
+}
+
 TEST_F(DataModuleTest, ActiveServerStartsTheServiceOrEndsTheStartWhenThePortIsTaken)
 {
     const int free = FreePort();

@@ -66,7 +66,7 @@ TEST_F(RecoveryTest, WhatUnfinishedActionsLeftIsRemovedOnlyBesideAWholeLiveFile)
                              userPart + "-journal"};
     auto leaveStrays = [&] {
         for (const QString &f : strays)
-            WriteFile(f, "left");
+            WriteFile(f, f == userPart ? QByteArray() : QByteArray("left"));   // a backup cut before its first page
         ASSERT_EQ(::link(QFile::encodeName(Live()).constData(), QFile::encodeName(PreviousFileName(Live())).constData()), 0);
         WriteFile(PendingFileName(Live()), QFileInfo(userPart).absoluteFilePath().toUtf8() + '\n');
     };
@@ -139,6 +139,141 @@ TEST_F(RecoveryTest, AKeptCopyIsDroppedOnlyWhenItsTestsAreElsewhere)
         }
         EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("新")});
     }
+}
+
+TEST_F(RecoveryTest, AWholeCopyHoldingTestsBecomesTheMissingLiveFile)
+{
+    const struct {
+        const char *name;
+        QString copy;
+    } cases[] = {
+        {"staging", StagingFileName(Live())},
+        {"partial kept copy", PartFileName(PreviousFileName(Live()))},
+        {"partial staging", PartFileName(StagingFileName(Live()))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Path(QStringLiteral("Data/Database"))).removeRecursively();
+        QDir().mkpath(Path(QStringLiteral("Data/Database")));
+        MakeDatabase(c.copy, {QStringLiteral("期中"), QStringLiteral("期末")});
+        const QByteArray bytes = Sha256(c.copy);
+
+        QStringList notices;
+        RecoverTestDatabase(Live(), kTestKey, &notices);
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("TestData.db")});
+        EXPECT_EQ(Sha256(Live()), bytes);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("缺失")) && notices[0].contains(c.copy) &&
+                    notices[0].contains(QStringLiteral("2 个测验")))
+            << notices[0].toStdString();
+        EXPECT_TRUE(LogLines().join(QLatin1Char('\n')).contains(notices[0]));
+
+        // The next start has nothing to do.
+        notices.clear();
+        EXPECT_TRUE(RecoverTestDatabase(Live(), kTestKey, &notices).isEmpty());
+        EXPECT_TRUE(notices.isEmpty());
+        EXPECT_EQ(Names(Live()), (QStringList{QStringLiteral("期中"), QStringLiteral("期末")}));
+    }
+}
+
+TEST_F(RecoveryTest, ACopyWithoutTestsOrNotWholeIsNotPutBack)
+{
+    MakeDatabase(StagingFileName(Live()), {});
+    const QByteArray whole = Bytes(StagingFileName(Live()));
+    WriteFile(PartFileName(PreviousFileName(Live())), whole.left(whole.size() / 2));
+    const QStringList before = Files();
+    QStringList notices;
+    const QStringList done = RecoverTestDatabase(Live(), kTestKey, &notices);
+    EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(notices.isEmpty());
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done[0], QStringLiteral("数据库文件 \"%1\" 不存在，其旁的文件保持不变").arg(Live()));
+}
+
+TEST_F(RecoveryTest, BesideAWholeLiveFileACopyWithTestsFoundNowhereElseIsKeptDated)
+{
+    MakeDatabase(Live(), {QStringLiteral("新")});
+    MakeDatabase(Path(QStringLiteral("old.db")), {QStringLiteral("旧")});
+    const struct {
+        const char *name;
+        QString copy;
+        bool asBackup;   // the automatic backup holds the same file
+        bool kept;
+    } cases[] = {
+        {"staging of a restore", StagingFileName(Live()), false, true},
+        {"partial kept copy", PartFileName(PreviousFileName(Live())), false, true},
+        {"also the automatic backup", StagingFileName(Live()), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : Files())
+            if (f != QLatin1String("TestData.db"))
+                QFile::remove(Path(QStringLiteral("Data/Database/")) + f);
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("old.db")), c.copy));
+        if (c.asBackup) {
+            ASSERT_TRUE(QFile::copy(Path(QStringLiteral("old.db")), Backup()));
+        }
+
+        QStringList notices;
+        RecoverTestDatabase(Live(), kTestKey, &notices);
+        EXPECT_FALSE(QFileInfo::exists(c.copy));
+        const QStringList dated = QDir(Path(QStringLiteral("Data/Database"))).entryList({QStringLiteral("TestData-*.bak")});
+        if (c.kept) {
+            ASSERT_EQ(dated.size(), 1);
+            const QString kept = Path(QStringLiteral("Data/Database/")) + dated[0];
+            EXPECT_EQ(Sha256(kept), Sha256(Path(QStringLiteral("old.db"))));
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(c.copy) && notices[0].contains(kept)) << notices[0].toStdString();
+        } else {
+            EXPECT_TRUE(dated.isEmpty());
+            EXPECT_TRUE(notices.isEmpty());
+        }
+        EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("新")});
+    }
+}
+
+TEST_F(RecoveryTest, TheRecordRemovesOnlyABackupsOwnCopy)
+{
+    MakeDatabase(Live(), {QStringLiteral("一")});
+    QDir().mkpath(Path(QStringLiteral("out")));
+    QDir().mkpath(Path(QStringLiteral("out/sub")));
+    const QString keyed = Path(QStringLiteral("out/keyed.bak.part"));
+    ASSERT_TRUE(QFile::copy(Live(), keyed));
+    {
+        TSQLite3DB plain(Path(QStringLiteral("out/plain.part")), QString(), 1000);
+        plain.Open();
+        plain.ExecSQL(QStringLiteral("create table t(x)"));
+    }
+    const QString link = Path(QStringLiteral("out/link.part"));
+    ASSERT_EQ(::symlink(QFile::encodeName(keyed).constData(), QFile::encodeName(link).constData()), 0);
+    const struct {
+        const char *name;
+        QString recorded;   // as the record names it
+        QString file;       // the file it names
+        QByteArray bytes;   // written when not empty; "-" for an empty file
+        bool removed;
+    } cases[] = {
+        {"cut before its first page", Path(QStringLiteral("out/empty.part")), Path(QStringLiteral("out/empty.part")), "-", true},
+        {"a copy under the key", keyed, keyed, {}, true},
+        {"a user's text", Path(QStringLiteral("out/notes.part")), Path(QStringLiteral("out/notes.part")), "my notes", false},
+        {"a plain database", Path(QStringLiteral("out/plain.part")), Path(QStringLiteral("out/plain.part")), {}, false},
+        {"a link", link, link, {}, false},
+        {"a path that climbs", Path(QStringLiteral("out/sub/../empty2.part")), Path(QStringLiteral("out/empty2.part")), "-", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes == "-")
+            WriteFile(c.file, {});
+        else if (!c.bytes.isEmpty())
+            WriteFile(c.file, c.bytes);
+        WriteFile(c.file + "-journal", "");
+        WriteFile(PendingFileName(Live()), c.recorded.toUtf8() + '\n');
+        RecoverTestDatabase(Live(), kTestKey);
+        EXPECT_EQ(QFileInfo(c.file).exists() || QFileInfo(c.file).isSymLink(), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(c.file + "-journal"), !c.removed);
+        EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
+    }
+    EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("一")});
 }
 
 TEST_F(RecoveryTest, AnUnfinishedRecordRemovesNothingElse)
