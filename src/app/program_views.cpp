@@ -193,6 +193,9 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
         else if (name == QLatin1String("frmReport")) {
             auto *view = new TfrmReport(ReportHost(window, "ac_UnitTestReport"), parent);
             WireReportView(window, view);
+            // The page and the report follow the teachers set after "数据获取".
+            if (auto *general = qobject_cast<TfrmGeneralStats *>(window.View(QStringLiteral("frmGeneralStats"))))
+                QObject::connect(general, &TfrmGeneralStats::ExamEdited, view, [view] { view->FollowCurrentExam(); });
             created.View = view;
             created.Hooks.ExamName = [view] { return view->ExamName(); };
             created.Hooks.BeforeShow = [view](bool) { view->BeforeShow(); };

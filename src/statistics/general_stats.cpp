@@ -410,9 +410,9 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
 
     buffers.LeafDigits.assign(std::size_t(std::max(s.StemLeaf.StemCount, 0)), {});
     std::vector<std::array<int, 10>> &leafDigits = buffers.LeafDigits;
-    // Per run, the sections it falls in (with up to 64 sections).
-    std::vector<std::uint64_t> &runSections = buffers.RunSections;
-    runSections.assign(runs.size(), 0);
+    // Per run, the section it belongs to (-1: none).
+    std::vector<int> &runSections = buffers.RunSections;
+    runSections.assign(runs.size(), -1);
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const auto &[p, q, walkBegin] = runs[r];
         const double x = s.Scores[std::size_t(p)].Score;
@@ -425,19 +425,16 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
             if (GreaterOrSame(x, scheme->ExcellentLine))
                 s.ExcellentCount += runLength;
         }
-        for (int i = 0; i < sections; ++i) {
-            if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
-                continue;
+        if (const int i = scheme ? scheme->SectionOf(x) : -1; i >= 0 && i < sections) {
             s.SectionCounts[std::size_t(i)] += runLength;
-            if (i < 64)
-                runSections[r] |= std::uint64_t(1) << i;
-            if (i >= memberSections)
-                continue;
-            auto &ranges = members->Ranges[std::size_t(i)];
-            if (!ranges.empty() && ranges.back().second == walkBegin)
-                ranges.back().second += runLength;
-            else
-                ranges.emplace_back(walkBegin, walkBegin + runLength);
+            runSections[r] = i;
+            if (i < memberSections) {
+                auto &ranges = members->Ranges[std::size_t(i)];
+                if (!ranges.empty() && ranges.back().second == walkBegin)
+                    ranges.back().second += runLength;
+                else
+                    ranges.emplace_back(walkBegin, walkBegin + runLength);
+            }
         }
         const std::int64_t whole = RoundHalfUp(x);
         const std::int64_t stem = whole / 10;
@@ -458,16 +455,13 @@ void TGeneralStats::ComputeSubject(std::size_t k, const TStatsSettings &settings
         out[std::size_t(i)] = list.data();
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto &[p, q, walkBegin] = runs[r];
-        const double x = s.Scores[std::size_t(p)].Score;
-        for (int i = 0; i < listed; ++i) {
-            if (i < 64 ? !(runSections[r] >> i & 1)
-                       : !InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
-                continue;
-            int *&next = out[std::size_t(i)];
-            std::iota(next, next + (q - p), p);
-            next += q - p;
-        }
+        const int i = runSections[r];
+        if (i < 0 || i >= listed)
+            continue;
+        const int p = runs[r][0], q = runs[r][1];
+        int *&next = out[std::size_t(i)];
+        std::iota(next, next + (q - p), p);
+        next += q - p;
     }
     s.SectionNames = TSectionMembers(members, false);
     s.SectionNamesWithClass = TSectionMembers(members, true);

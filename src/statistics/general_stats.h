@@ -249,7 +249,7 @@ struct TSubjectBuffers {
     std::vector<double> Values;
     std::vector<std::array<int, 3>> Runs;          // runs of one score: begin, end in Scores, place in the walk
     std::vector<std::array<int, 10>> LeafDigits;   // per stem: scores per last digit
-    std::vector<std::uint64_t> RunSections;        // per run: bit i set when it is in section i
+    std::vector<int> RunSections;                  // per run: its section, -1 for none
     std::vector<int *> MemberOut;                  // per section: where its next member goes
 };
 

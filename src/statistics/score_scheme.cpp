@@ -2,6 +2,8 @@
 
 #include "foundation/compare.h"
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -42,6 +44,24 @@ int TStatsSettings::FindScheme(double fullScore, int nth) const
 {
     for (int i = 0; i < int(ScoreSchemes.size()); ++i)
         if (SameValue(ScoreSchemes[i].FullScore, fullScore) && --nth == 0)
+            return i;
+    return -1;
+}
+
+bool InSection(double score, const TScoreSection &scheme, int section)
+{
+    const int count = std::min<int>(scheme.SectionCount, int(scheme.Bounds.size()));
+    if (section < 0 || section >= count || GreaterValue(scheme.Bounds[std::size_t(section)][0], score))
+        return false;
+    if (section + 1 < count)
+        return LessValue(score, scheme.Bounds[std::size_t(section) + 1][0]);
+    return !GreaterValue(score, std::max(scheme.Bounds[std::size_t(section)][1], scheme.FullScore));
+}
+
+int TScoreSection::SectionOf(double score) const
+{
+    for (int i = 0; i < SectionCount; ++i)
+        if (InSection(score, *this, i))
             return i;
     return -1;
 }

@@ -20,9 +20,15 @@ struct TScoreSection {
     double PassLine = 0;       // at or above it: passes
     double ExcellentLine = 0;  // at or above it: excellent
     int SectionCount = 0;
-    std::vector<std::array<double, 2>> Bounds;  // per section [lower, upper], both inclusive
+    std::vector<std::array<double, 2>> Bounds;  // per section [lower, upper] as labelled, ascending
     QStringList Labels;
     std::vector<TColor> Colors;
+
+    // The section a score belongs to: from its lower bound up to below the next section's lower
+    // bound, the top section up to the full mark (or its upper bound when that is higher); -1 below
+    // the first section or above the top. So a half point between two labels (29.5 between "0-29"
+    // and "30-59") goes to the lower section.
+    int SectionOf(double score) const;
 };
 
 struct TStatsSettings {
@@ -44,10 +50,7 @@ TStatsSettings DefaultStatsSettings();
 extern TStatsSettings StatsSettings;
 void InitScoreSchemes();
 
-// low <= score <= high by the tolerance rule.
-inline bool InSection(double score, double low, double high)
-{
-    return !GreaterValue(low, score) && !GreaterValue(score, high);
-}
+// True when the score belongs to that section of the scheme (SectionOf), by the tolerance rule.
+bool InSection(double score, const TScoreSection &scheme, int section);
 
 } // namespace fw

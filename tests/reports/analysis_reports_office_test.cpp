@@ -171,7 +171,7 @@ TEST_F(AnalysisReportsInOffice, TermReports)
     QStringList counts;
     for (const auto &row : t[3])
         counts << row.back().Text;
-    EXPECT_EQ(counts.join(u','), QStringLiteral("2,2,6,6,5,5,1"));
+    EXPECT_EQ(counts.join(u','), QStringLiteral("2,2,7,6,5,5,1"));   // 71.5 in "51-71": all 28 present
     EXPECT_TRUE(t[2][0][0].Text.contains(QStringLiteral("0-30")));
 
     const THtmlTable &classes = t[4];

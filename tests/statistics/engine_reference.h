@@ -99,7 +99,7 @@ inline void Compute(TGeneralStats &st, const TStatsSettings &settings, std::vect
                 if (GreaterOrSame(score, scheme->ExcellentLine))
                     ++s.ExcellentCount;
                 for (int i = 0; i < scheme->SectionCount && i < int(s.SectionCounts.size()); ++i)
-                    if (InSection(score, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+                    if (InSection(score, *scheme, i))
                         ++s.SectionCounts[std::size_t(i)];
             }
             present[k].push_back({int(r), score, 0});
@@ -177,7 +177,7 @@ inline void Compute(TGeneralStats &st, const TStatsSettings &settings, std::vect
                 }
                 const TScore &student = st.Students[std::size_t(ss.Student)];
                 for (int i = 0; scheme && i < scheme->SectionCount && i < sectionCount; ++i) {
-                    if (!InSection(x, scheme->Bounds[std::size_t(i)][0], scheme->Bounds[std::size_t(i)][1]))
+                    if (!InSection(x, *scheme, i))
                         continue;
                     const QString member = cellAt(student.Info, st.NameColumn) + QLatin1Char('(')
                         + FormatFloat(QStringLiteral("0.#"), x) + QLatin1Char(')');

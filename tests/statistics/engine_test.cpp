@@ -81,22 +81,39 @@ TEST(Schemes, SectionsStemsAndLookup)
     EXPECT_EQ(settings.FindScheme(110), -1);
     EXPECT_EQ(settings.ScoreSchemes[2].Labels.last(), QStringLiteral("150"));
     EXPECT_EQ(settings.ScoreSchemes[1].Colors[1], TColor(0x000080));
-    // Every whole score of a scheme lies in exactly one section.
+    // Every whole score of a scheme lies in exactly one section, the one its label names.
     for (const TScoreSection &scheme : settings.ScoreSchemes)
         for (int score = 0; score <= int(scheme.FullScore); ++score) {
             int in = 0;
-            for (const auto &b : scheme.Bounds)
-                in += InSection(score, b[0], b[1]);
+            for (int i = 0; i < scheme.SectionCount; ++i)
+                in += InSection(score, scheme, i);
             EXPECT_EQ(in, 1) << scheme.FullScore << " " << score;
+            const auto &b = scheme.Bounds[std::size_t(scheme.SectionOf(score))];
+            EXPECT_TRUE(b[0] <= score && score <= b[1]) << scheme.FullScore << " " << score;
         }
 }
 
-TEST(Schemes, InSectionByTolerance)
+TEST(Schemes, AScoreBelongsToTheSectionWhoseLowerBoundItReaches)
 {
-    struct Case { double score, low, high; bool in; };
-    for (const Case &c : {Case{100, 100, 100, true}, Case{29.5, 0, 29, false}, Case{29.5, 30, 59, false},
-                          Case{29 + 1e-13, 0, 29, true}, Case{30 - 1e-13, 30, 59, true}, Case{0, 0, 29, true}})
-        EXPECT_EQ(InSection(c.score, c.low, c.high), c.in) << c.score << " " << c.low << " " << c.high;
+    const TStatsSettings settings = DefaultStatsSettings();
+    struct Case { int scheme; double score; int section; };
+    for (const Case &c : {Case{0, 0, 0}, Case{0, 29.5, 0}, Case{0, 30 - 1e-13, 1}, Case{0, 29 + 1e-13, 0},
+                          Case{0, 59.9, 1}, Case{0, 99.5, 5}, Case{0, 100, 6}, Case{0, 100 + 1e-13, 6},
+                          Case{0, 100.5, -1}, Case{0, -0.5, -1}, Case{1, 30.5, 0}, Case{1, 71.5, 2},
+                          Case{1, 119.5, 5}, Case{1, 120, 6}, Case{2, 49.5, 0}, Case{2, 89.5, 1},
+                          Case{2, 149.5, 7}, Case{2, 150, 8}}) {
+        const TScoreSection &scheme = settings.ScoreSchemes[std::size_t(c.scheme)];
+        EXPECT_EQ(scheme.SectionOf(c.score), c.section) << scheme.FullScore << " " << c.score;
+        for (int i = -1; i <= scheme.SectionCount; ++i)
+            EXPECT_EQ(InSection(c.score, scheme, i), i >= 0 && i == c.section) << scheme.FullScore << " " << c.score << " " << i;
+    }
+    // The top section reaches the full mark even when its label stops short of it.
+    TScoreSection shortTop = settings.ScoreSchemes[0];
+    shortTop.SectionCount = 6;
+    shortTop.Bounds.resize(6);
+    shortTop.Bounds.back() = {90, 95};
+    EXPECT_EQ(shortTop.SectionOf(97.5), 5);
+    EXPECT_EQ(shortTop.SectionOf(100), 5);
 }
 
 TEST(Engine, WorkedExamples)

@@ -162,10 +162,10 @@ TEST(ScoreTable, SubjectSummaryAndSections)
     const std::vector<TSectionBar> bars = SectionBars(exam->Settings, grade.Subjects[0]);
     ASSERT_EQ(bars.size(), 9u);
     EXPECT_EQ(bars[1].Label, "50-89");
-    EXPECT_EQ(bars[1].Count, 9);
+    EXPECT_EQ(bars[1].Count, 10);   // 89.5 among them
     EXPECT_EQ(bars[1].Color, exam->Settings.ScoreSchemes[2].Colors[1]);
-    EXPECT_EQ(PieSliceLabel(bars, 1), "34.62%");   // 9 of the 26 scores inside a section
-    EXPECT_EQ(PieSliceLabel(bars, 7), "0%");
+    EXPECT_EQ(PieSliceLabel(bars, 1), "35.71%");   // 10 of the 28 scores
+    EXPECT_EQ(PieSliceLabel(bars, 7), "3.57%");    // 149.5 in "140-149"
 
     EXPECT_EQ(SectionMembers(*exam, 0, 0, 2), figures.at("0|语文|SectionNamesWithClass|2"));
     EXPECT_EQ(SectionMembers(*exam, 1, 0, 1), figures.at("1|语文|SectionNames|1"));

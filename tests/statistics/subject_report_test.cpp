@@ -175,9 +175,11 @@ TEST(SubjectReport, SectionsAndStemLeaf)
     EXPECT_EQ(s.RowCount(), 10);
     EXPECT_EQ(Shown(s, 2, 6), QStringLiteral("罗芳平(52)"));
     EXPECT_EQ(Shown(s, -1, 7), QStringLiteral("2"));
-    // Cumulative share of 2班 英语, whose 29.5 and 99.5 lie in no section.
+    // 2班 英语: 29.5 counts in "0-29" and 99.5 in "90-99", so the cumulative share ends at 100 %.
     BuildSubjectSections(s, *exam, 2, 2, {});
-    EXPECT_EQ(Shown(s, 6, 4), QStringLiteral("80%"));
+    EXPECT_EQ(Shown(s, 0, 2), QStringLiteral("1"));
+    EXPECT_EQ(Shown(s, 5, 2), QStringLiteral("2"));
+    EXPECT_EQ(Shown(s, 6, 4), QStringLiteral("100%"));
 
     // A name holding a comma stays one member.
     std::vector<QStringList> rows = {{"测"}, {"学号", "班级", "姓名", "数学~100"}, {"1", "1班", "A,B", "95"}, {"2", "1班", "C", "96"}};

@@ -159,6 +159,15 @@ void TSubjectStatsPage::Clear()
     Chart()->removeAllSeries();
 }
 
+bool TSubjectStatsPage::FollowEdit(std::shared_ptr<const TExam> exam)
+{
+    if (!exam || !FExam || exam == FExam || exam->ID != FExam->ID)
+        return false;
+    FExam = std::move(exam);
+    ShowSubjectSheet();
+    return true;
+}
+
 int TSubjectStatsPage::LeafWidth() const
 {
     return pnlStatsRight->width() - FSheetStemLeaf.ColWidth(0) - FSheetStemLeaf.ColWidth(1) - 2;

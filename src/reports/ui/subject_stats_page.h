@@ -32,6 +32,11 @@ public:
     void Fill(std::shared_ptr<const TExam> exam);
     // Empties the sheets, the chart, the selectors and the label.
     void Clear();
+    // The exam shown; null before Fill and after Clear.
+    const std::shared_ptr<const TExam> &Exam() const { return FExam; }
+    // An edited copy of the shown exam (the same ID) takes its place, the chosen entry, subject and
+    // chart form kept; anything else is refused (false).
+    bool FollowEdit(std::shared_ptr<const TExam> exam);
 
     void ShowSubjectSheet();
     void selStatsClassChange();

@@ -56,7 +56,6 @@ void TfrmReport::ac_EditExecute()
     if (named) {
         CaptionWithExam(exam->Name);
         UnitReportExamName = exam->Name;
-        FExam = exam;
         FPicker->Preselect(exam.get());
         // Choosing the page's first subject also moves the picker's subject.
         FStats->Fill(exam);
@@ -73,22 +72,27 @@ void TfrmReport::ac_ClearExecute()
     FPicker->ClearAll();
     FPicker->Tabs()->setCurrentIndex(0);
     FStats->Clear();
-    FExam.reset();
     UnitReportExamName.clear();
+}
+
+void TfrmReport::FollowCurrentExam()
+{
+    FStats->FollowEdit(CurrentExam());
 }
 
 TReportPicture TfrmReport::SectionPicture() const
 {
-    if (!FExam || FStats->Entry() < 0 || FStats->Subject() < 0)
+    const std::shared_ptr<const TExam> &exam = FStats->Exam();
+    if (!exam || FStats->Entry() < 0 || FStats->Subject() < 0)
         return {};
-    const TGeneralStats &stats = FExam->Classes[std::size_t(FStats->Entry())].Stats;
+    const TGeneralStats &stats = exam->Classes[std::size_t(FStats->Entry())].Stats;
     if (FStats->Subject() >= int(stats.Subjects.size()))
         return {};
     QSize size = kSectionPictureSize;
     if (const auto *chart = FStats->findChild<TScoreChartView *>();
         chart && chart->width() >= size.width() && chart->height() >= size.height())
         size = chart->size();
-    const std::vector<TSectionBar> bars = SectionBars(FExam->Settings, stats.Subjects[std::size_t(FStats->Subject())]);
+    const std::vector<TSectionBar> bars = SectionBars(exam->Settings, stats.Subjects[std::size_t(FStats->Subject())]);
     return ReportPicture(SectionChartPicture(bars, FStats->ChartIsPie(), size));
 }
 
@@ -99,8 +103,9 @@ TUnitReportInput TfrmReport::ReportInput() const
     input.KnowledgePoints = PointList(TPointKind::Knowledge);
     input.Skills = PointList(TPointKind::Skill);
     input.Methods = PointList(TPointKind::Method);
-    if (FExam && FExam->ClassCount >= 1 && FStats->Entry() >= 0 && FStats->Subject() >= 0) {
-        input.Exam = FExam.get();
+    const TExam *exam = FStats->Exam().get();
+    if (exam && exam->ClassCount >= 1 && FStats->Entry() >= 0 && FStats->Subject() >= 0) {
+        input.Exam = exam;
         input.Entry = FStats->Entry();
         input.Subject = FStats->Subject();
         input.SectionPicture = SectionPicture();
@@ -111,6 +116,7 @@ TUnitReportInput TfrmReport::ReportInput() const
 
 void TfrmReport::ac_ComputeExecute()
 {
+    FollowCurrentExam();
     RunReport([this](IProgress &progress, QString *error) {
         return WriteWithItems(ReportInput(), WriteUnitReport, progress, error);
     });

@@ -31,12 +31,13 @@ public:
     // The score-section chart of the page as it shows (bars or pie), at its size on the screen;
     // 400 x 280 before it has been laid out or when it is smaller. Empty without a chosen subject.
     TReportPicture SectionPicture() const;
-    // What "单元报告" writes now.
+    // What "单元报告" writes now, from the exam the page shows.
     TUnitReportInput ReportInput() const;
+    // The current exam, when it is an edited copy of the one the page shows, takes its place there.
+    void FollowCurrentExam();
 
 private:
     TSubjectStatsPage *FStats = nullptr;
-    std::shared_ptr<const TExam> FExam;   // the exam the page shows
 };
 
 } // namespace fw

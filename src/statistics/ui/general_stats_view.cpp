@@ -783,6 +783,7 @@ bool TfrmGeneralStats::PublishEditedExam(std::shared_ptr<TExam> exam)
     if (!SetCurrentExam(exam))
         return false;
     FExam = std::move(exam);
+    emit ExamEdited();
     return true;
 }
 

@@ -120,6 +120,8 @@ public:
 signals:
     // The exam was discarded (cleared, edited again, recomputed or closed).
     void ExamDiscarded();
+    // An edited copy of the exam (the same ID) was published in its place.
+    void ExamEdited();
     // The main window's caption: the view's caption, " - " and the exam name after a run.
     void CaptionChanged(const QString &caption);
 

@@ -14,6 +14,8 @@
 #include "shell/ui/progress_dialog.h"
 #include "statistics/item_sheet.h"
 #include "statistics/ui/item_curve.h"
+#include "statistics/ui/multi_class_form.h"
+#include "statistics/ui/teacher_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,8 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 using namespace fw;
@@ -424,6 +428,64 @@ TEST_F(ReportViews, UnitReportIsWrittenFromTheView)
     const QString text = RunAnswering(Act(view, "ac_Compute"));
     EXPECT_EQ(text, QString());
     ExpectWritten(view, {"知识一", "知识三", "2班", "92.05", "90%", "贡献度：13.38%", "排名：1"});
+}
+
+// A teacher set in "教师设置" after "数据获取" reaches the page and the report written next.
+TEST_F(ReportViews, UnitViewFollowsTheTeachersSetAfterItTookTheExam)
+{
+    LoadExam();
+    auto *view = qobject_cast<TfrmReport *>(Open(kViews[0]));
+    Act(view, "ac_Edit")->trigger();
+    TSubjectStatsPage *page = view->StatsPage();
+    auto *entry = page->findChild<QComboBox *>(QStringLiteral("selStatsClass"));
+    auto *subject = page->findChild<QComboBox *>(QStringLiteral("selStatsSubject"));
+    entry->setCurrentIndex(entry->findText(QStringLiteral("2班")));
+    subject->setCurrentIndex(subject->findText(QStringLiteral("数学")));
+    auto labels = [page] {
+        QStringList texts;
+        const TSheet &sheet = page->SheetSubject();
+        for (int r = 0; r < sheet.RowCount(); ++r)
+            texts << sheet.DisplayText(sheet.ColCount() - 2, r);
+        return texts;
+    };
+    ASSERT_FALSE(labels().contains(QStringLiteral("任课教师")));
+    const int rows = page->SheetSubject().RowCount();
+
+    // 常规统计 → 综合报表 → 教师设置: the teacher of 2班 数学 typed into its cell.
+    Window->Action(QStringLiteral("ac_GeneralStats"))->trigger();
+    TModalScript script;
+    script.Then<TfrmMultiClass>([](TfrmMultiClass *form) { form->Action(QStringLiteral("ac_Teacher"))->trigger(); });
+    script.Then<TfrmTeacher>([](TfrmTeacher *teacher) {
+        auto *grid = teacher->findChild<QTableView *>(QStringLiteral("Grid"));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        // Characters past ASCII as an input method hands them over: one key event a character,
+        // the first opening the cell editor.
+        for (const QChar ch : QStringLiteral("王老师")) {
+            QWidget *target = ch == u'王' ? grid : QApplication::focusWidget();
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        teacher->Action(QStringLiteral("ac_Compute"))->trigger();
+    });
+    script.Then<TfrmMultiClass>([](TfrmMultiClass *form) { form->close(); }, true);
+    ViewAction("ac_MultiClass")->trigger();
+    ASSERT_TRUE(script.Done()) << script.Stuck().toStdString();
+    ASSERT_EQ(CurrentExam()->Classes[2].Stats.Subjects[1].Teacher, QStringLiteral("王老师"));
+
+    // Back in the unit view: the same class and subject, now with the teacher's row.
+    Open(kViews[0]);
+    EXPECT_EQ(page->Exam(), CurrentExam());
+    EXPECT_EQ(entry->currentText(), QStringLiteral("2班"));
+    EXPECT_EQ(subject->currentText(), QStringLiteral("数学"));
+    const QStringList shown = labels();
+    const int row = int(shown.indexOf(QStringLiteral("任课教师")));
+    ASSERT_EQ(row, 2);
+    EXPECT_EQ(page->SheetSubject().DisplayText(page->SheetSubject().ColCount() - 1, row), QStringLiteral("王老师"));
+    EXPECT_EQ(page->SheetSubject().RowCount(), rows + 1);   // the block, longer than 2班's list, by that row
+
+    EXPECT_EQ(RunAnswering(Act(view, "ac_Compute")), QString());
+    ExpectWritten(view, {"王老师", "2班", "92.05", "排名：1"});
 }
 
 TEST_F(ReportViews, TermReportIsWrittenFromTheView)

@@ -100,11 +100,13 @@ entry_figures <- function(e, rows) {
       out(paste(sk, "PercentileRank", sep = "|"), 100 - (100 * r[i] - 50) / n)
       out(paste(sk, "Z", sep = "|"), z[i])
     }
-    # sections: members in ascending score, equal scores in sheet order
+    # sections: members in ascending score, equal scores in sheet order; a section runs from its
+    # lower bound to below the next one's, the top section up to the full mark
     b <- bounds[[k]]
     asc <- order(v, seq_along(v))
     for (s in seq_len(nrow(b))) {
-      inside <- asc[v[asc] >= b[s, 1] & v[asc] <= b[s, 2]]
+      top <- if (s < nrow(b)) v[asc] < b[s + 1, 1] else v[asc] <= full[k]
+      inside <- asc[v[asc] >= b[s, 1] & top]
       out(paste(key, "SectionCount", s - 1, sep = "|"), length(inside))
       members <- function(who) if (length(inside)) paste0(who, "(", num1(v[inside]), ")", collapse = ",") else ""
       out(paste(key, "SectionNames", s - 1, sep = "|"), members(info$姓名[has][inside]))
