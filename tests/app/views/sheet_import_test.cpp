@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace fw;
 
@@ -53,6 +54,16 @@ QPushButton *AcceptButton(QWidget *dialog)
     return nullptr;
 }
 
+// Runs f on the editor once it is done with its command in progress (a step may come to it while
+// an import still winds up).
+void WhenIdle(TXLSheetDesigner *editor, const std::function<void(TXLSheetDesigner *)> &f)
+{
+    if (editor->Busy())
+        QTimer::singleShot(10, editor, [editor, f] { WhenIdle(editor, f); });
+    else
+        f(editor);
+}
+
 class SheetImport : public test::ProgramWindow {};
 
 TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
@@ -85,11 +96,8 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
     QStringList messages;
     std::vector<TSheet> sheets;   // the editor's sheet after each box
     test::TModalScript script;
-    const auto isEditor = [](QWidget *w) {   // and done with its last command
-        auto *editor = qobject_cast<TXLSheetDesigner *>(w);
-        return editor && !editor->Busy();
-    };
-    const auto import = [](QWidget *editor) { editor->findChild<QAction *>(QStringLiteral("AFLoadExcelData"))->trigger(); };
+    const auto isEditor = [](QWidget *w) { return qobject_cast<TXLSheetDesigner *>(w) != nullptr; };
+    const auto import = [](TXLSheetDesigner *editor) { editor->Action(QStringLiteral("AFLoadExcelData"))->trigger(); };
     const auto choose = [](const QString &file) {
         return [file](QFileDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
@@ -97,9 +105,11 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
         };
     };
     TSheet opened;   // as the editor got it
-    script.Then(isEditor, [&, import](QWidget *editor) {
-        opened = *qobject_cast<TXLSheetDesigner *>(editor)->Sheet();
-        import(editor);
+    script.Then(isEditor, [&, import](QWidget *w) {
+        WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [&, import](TXLSheetDesigner *editor) {
+            opened = *editor->Sheet();
+            import(editor);
+        });
     });
     for (const Case &c : cases) {
         script.Then<QFileDialog>(choose(c.file));
@@ -107,13 +117,17 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
             messages << box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        script.Then(isEditor, [&, import](QWidget *editor) {
-            sheets.push_back(*qobject_cast<TXLSheetDesigner *>(editor)->Sheet());
-            import(editor);
+        script.Then(isEditor, [&, import](QWidget *w) {
+            WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [&, import](TXLSheetDesigner *editor) {
+                sheets.push_back(*editor->Sheet());
+                import(editor);
+            });
         }, true);
     }
     script.Then<QFileDialog>(choose(data + QStringLiteral("scores.xls")));
-    script.Then(isEditor, [](QWidget *editor) { editor->findChild<QAction *>(QStringLiteral("acClose"))->trigger(); }, true);
+    script.Then(isEditor, [](QWidget *w) {
+        WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [](TXLSheetDesigner *editor) { editor->Action(QStringLiteral("acClose"))->trigger(); });
+    }, true);
     ViewAction("ac_Edit")->trigger();
     ASSERT_TRUE(script.Done()) << script.Stuck().toStdString();
     EXPECT_FALSE(script.TimedOut()) << script.Stuck().toStdString();
