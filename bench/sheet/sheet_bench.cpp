@@ -77,6 +77,19 @@ void BM_ImportXlsx(benchmark::State &state)
 }
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond);
 
+// An .xls workbook is read by the helper process; for a small one this is what the process costs.
+void BM_ImportSmallXls(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TSheet s;
+        QString error;
+        if (!ImportExcel(QStringLiteral(FW_SHEET_DATA "/scores.xls"), s, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ImportSmallXls)->Unit(benchmark::kMillisecond);
+
 void BM_ExportXlsx(benchmark::State &state)
 {
     const QString out = Files().dir.filePath("out.xlsx");

@@ -1,5 +1,6 @@
 #include "plugins/plugin_host.h"
 
+#include "foundation/guarded.h"
 #include "foundation/log.h"
 #include "foundation/text_routines.h"
 
@@ -268,7 +269,9 @@ QString ListSQL(const QString &caption)
                                                        : QStringLiteral("select reportno,reportname from s_report_main");
 }
 
-TPluginList QueryList(TDataPlugin &plugin)
+namespace {
+
+TPluginList AskForList(TDataPlugin &plugin)
 {
     static const QByteArray marker(FW_PLUGIN_BUFFER_TOO_SMALL);
     TPluginList result;
@@ -297,6 +300,22 @@ TPluginList QueryList(TDataPlugin &plugin)
             SplitText(u"|", u"", QString::fromUtf8(text), result.Items);
         }
         return result;
+    }
+    return result;
+}
+
+} // namespace
+
+TPluginList QueryList(TDataPlugin &plugin)
+{
+    TPluginList result;
+    const QString failed = QStringLiteral("插件 \"%1\" 的数据读取失败").arg(plugin.FileName);
+    if (!RunGuarded(failed, nullptr, [&](QString *) {
+            result = AskForList(plugin);
+            return true;
+        })) {
+        result = TPluginList();
+        result.Outcome = TPluginList::Failed;
     }
     return result;
 }

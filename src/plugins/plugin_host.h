@@ -114,7 +114,7 @@ inline constexpr int kMaxQueries = 4;
 QString ListSQL(const QString &caption);
 // Asks with 1 MiB, and again while the plug-in answers with the marker and a larger size (at
 // most kMaxQueries queries and kMaxBufferSize bytes); splits the answer at "|". Failed (logged)
-// when the plug-in breaks the protocol.
+// when the plug-in breaks the protocol or taking its answer fails (memory).
 TPluginList QueryList(TDataPlugin &plugin);
 
 } // namespace fw

@@ -1,6 +1,7 @@
 #pragma once
 // Excel import of the table editor: the first worksheet of a workbook, every value as text, no
-// header row. ".xlsx" is read through our OOXML reader, ".xls" (BIFF) through libfreexl; the kind
+// header row. ".xlsx" is read through our OOXML reader, ".xls" (BIFF) through libfreexl in the
+// helper program fenwick-xls, a process of its own that a damaged file may break; the kind
 // is told by the file's first bytes, not its name. Dates read "yyyy-MM-dd", numbers carry at most
 // 15 significant digits, booleans read "TRUE"/"FALSE", texts stay as typed ("007").
 
@@ -28,6 +29,16 @@ enum class TXlsxReading { Streamed, WholeDocument };
 bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error,
                         TXlsxReading how = TXlsxReading::Streamed, bool *streamed = nullptr);
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error);
+
+// The .xls helper: beside the program's binary, else the one built with it. A helper that crashes,
+// exits with an error, answers out of form or runs past timeoutMs (then killed) makes the workbook
+// damaged.
+inline constexpr int kXlsHelperTimeoutMs = 10000;
+QString XlsHelperProgram();
+bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error,
+                 int timeoutMs = kXlsHelperTimeoutMs);
+// Reads the helper's answer for the file named fileName (for the messages).
+bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error);
 bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error);
 
 // Reads the whole workbook first; only then replaces the sheet (column letters, row numbers,

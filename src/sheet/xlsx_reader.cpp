@@ -61,10 +61,113 @@ pugi::xml_node Child(const pugi::xml_node &n, const char *local)
     return {};
 }
 
+// The character an entity names ("amp", "#65", "#x41"): a predefined entity or a number of a
+// character other than NUL and the surrogates; false for anything else.
+bool ReferenceCode(std::string_view entity, char32_t &code)
+{
+    static constexpr std::pair<std::string_view, char32_t> kPredefined[] = {
+        {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}};
+    for (const auto &[name, c] : kPredefined)
+        if (entity == name) {
+            code = c;
+            return true;
+        }
+    if (entity.size() < 2 || entity[0] != '#')
+        return false;
+    const bool hex = entity[1] == 'x';
+    const std::string_view digits = entity.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > (hex ? 6u : 7u))
+        return false;
+    code = 0;
+    for (const char ch : digits) {
+        int d = -1;
+        if (ch >= '0' && ch <= '9')
+            d = ch - '0';
+        else if (hex && ch >= 'a' && ch <= 'f')
+            d = ch - 'a' + 10;
+        else if (hex && ch >= 'A' && ch <= 'F')
+            d = ch - 'A' + 10;
+        if (d < 0)
+            return false;
+        code = code * (hex ? 16 : 10) + char32_t(d);
+    }
+    return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
+// Where the first "&" of text stands that does not begin a reference ReferenceCode reads, ended
+// by the next ";"; npos when there is none.
+size_t BadReference(std::string_view text)
+{
+    for (size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+        const size_t semi = text.find(';', i);
+        char32_t code = 0;
+        if (semi == std::string_view::npos || !ReferenceCode(text.substr(i + 1, semi - i - 1), code))
+            return i;
+        i = semi;
+    }
+    return std::string_view::npos;
+}
+
+// A malformed reference makes the part damaged, as it makes the XML not well formed; the message
+// shows it (as far as it looks like one).
+[[noreturn]] void ThrowBadReference(const QString &part, std::string_view at)
+{
+    size_t n = 1;
+    while (n < at.size() && n < 16 && std::uint8_t(at[n]) > ' ' && std::uint8_t(at[n]) < 0x7F && at[n] != '<' &&
+           at[n] != '&' && at[n] != '"' && at[n] != '\'') {
+        if (at[n++] == ';')
+            break;
+    }
+    throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 中的“%2”不是有效的字符引用）。").arg(part, Utf8(at.substr(0, n))));
+}
+
+// Checks the references of a document the parser took: it keeps a malformed one as text, which
+// the streaming reader never does. Comments, CDATA sections, processing instructions and a
+// DOCTYPE hold no references.
+void CheckReferences(const QString &part, const QByteArray &bytes)
+{
+    const std::string_view xml(bytes.constData(), size_t(bytes.size()));
+    size_t from = 0;
+    while (from < xml.size()) {
+        size_t skipFrom = xml.find("<!", from), skipTo = std::string_view::npos;
+        const size_t pi = xml.find("<?", from);
+        if (pi < skipFrom) {
+            skipFrom = pi;
+            skipTo = xml.find("?>", pi + 2);
+            skipTo = skipTo == std::string_view::npos ? skipTo : skipTo + 2;
+        } else if (skipFrom != std::string_view::npos) {
+            const std::string_view rest = xml.substr(skipFrom);
+            if (rest.starts_with("<!--")) {
+                skipTo = xml.find("-->", skipFrom + 4);
+                skipTo = skipTo == std::string_view::npos ? skipTo : skipTo + 3;
+            } else if (rest.starts_with("<![CDATA[")) {
+                skipTo = xml.find("]]>", skipFrom + 9);
+                skipTo = skipTo == std::string_view::npos ? skipTo : skipTo + 3;
+            } else {
+                for (size_t i = skipFrom + 2, depth = 0; i < xml.size(); ++i) {   // <!DOCTYPE ... [ ... ]>
+                    if (xml[i] == '[')
+                        ++depth;
+                    else if (xml[i] == ']' && depth > 0)
+                        --depth;
+                    else if (xml[i] == '>' && depth == 0) {
+                        skipTo = i + 1;
+                        break;
+                    }
+                }
+            }
+        }
+        const std::string_view checked = xml.substr(from, std::min(skipFrom, xml.size()) - from);
+        if (const size_t bad = BadReference(checked); bad != std::string_view::npos)
+            ThrowBadReference(part, xml.substr(from + bad));
+        from = skipTo;
+    }
+}
+
 void LoadXml(const QString &part, const QByteArray &bytes, pugi::xml_document &doc)
 {
     if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata))
         throw TBadWorkbook(QStringLiteral("工作簿已损坏（%1 不是有效的 XML）。").arg(part));
+    CheckReferences(part, bytes);
 }
 
 void LoadXml(const TOoxmlPackage &pkg, const QString &part, pugi::xml_document &doc)
@@ -610,12 +713,12 @@ private:
             if (p_ == end_)
                 throw TNotStreamed();
             if (*p_ != '<') {
-                const char *lt = p_ + 1;
-                while (lt != end_ && *lt != '<')
-                    ++lt;
-                if (lt == end_)
+                const char *lt = static_cast<const char *>(std::memchr(p_ + 1, '<', size_t(end_ - p_ - 1)));
+                if (!lt)
                     throw TNotStreamed();
                 text = std::string_view(p_, size_t(lt - p_));
+                if (BadReference(text) != std::string_view::npos)
+                    throw TNotStreamed();   // also in texts passed over, as the parser checks them
                 p_ = lt;
                 return TItem::Text;
             }
@@ -752,6 +855,8 @@ private:
             }
             if (close == end_)
                 throw TNotStreamed();
+            if (!plain && BadReference(std::string_view(p_, size_t(close - p_))) != std::string_view::npos)
+                throw TNotStreamed();
             tag.Attributes.push_back({name, std::string_view(p_, size_t(close - p_)), plain});
             p_ = close + 1;
         }
@@ -776,49 +881,13 @@ private:
                 continue;
             }
             const size_t semi = raw.find(';', i);
-            if (semi == std::string_view::npos)
+            char32_t code = 0;
+            if (semi == std::string_view::npos || !ReferenceCode(raw.substr(i + 1, semi - i - 1), code))
                 throw TNotStreamed();
-            const std::string_view entity = raw.substr(i + 1, semi - i - 1);
             i = semi;
-            if (entity == "lt")
-                scratch += '<';
-            else if (entity == "gt")
-                scratch += '>';
-            else if (entity == "amp")
-                scratch += '&';
-            else if (entity == "quot")
-                scratch += '"';
-            else if (entity == "apos")
-                scratch += '\'';
-            else
-                AppendUtf8(scratch, CharacterReference(entity));
+            AppendUtf8(scratch, code);
         }
         return scratch;
-    }
-
-    // "#65" or "#x41": a character other than NUL and the surrogates.
-    static char32_t CharacterReference(std::string_view entity)
-    {
-        const bool hex = entity.size() > 1 && entity[0] == '#' && entity[1] == 'x';
-        const std::string_view digits = entity.substr(hex ? 2 : 1);
-        if (entity.empty() || entity[0] != '#' || digits.empty() || digits.size() > (hex ? 6 : 7))
-            throw TNotStreamed();
-        char32_t code = 0;
-        for (const char ch : digits) {
-            int d = -1;
-            if (ch >= '0' && ch <= '9')
-                d = ch - '0';
-            else if (hex && ch >= 'a' && ch <= 'f')
-                d = ch - 'a' + 10;
-            else if (hex && ch >= 'A' && ch <= 'F')
-                d = ch - 'A' + 10;
-            if (d < 0)
-                throw TNotStreamed();
-            code = code * (hex ? 16 : 10) + char32_t(d);
-        }
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            throw TNotStreamed();
-        return code;
     }
 
     static void AppendUtf8(std::string &out, char32_t c)

@@ -3,11 +3,12 @@
 
 #include "sheet/csv_file.h"
 #include "sheet_test_util.h"
+#include "zip_parts.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <string_view>
 #include <utility>
@@ -19,22 +20,8 @@ using fw::test::Texts;
 
 namespace {
 
-using TParts = std::vector<std::pair<const char *, QByteArray>>;
-
-// Writes a zip of the given parts (deflated).
-void WriteZip(const QString &path, const TParts &parts)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const auto &[name, bytes] : parts) {
-        zip_source_t *src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
-        ASSERT_GE(index, 0);
-        zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
+using fw::test::TParts;
+using fw::test::WriteZip;
 
 const char *kContentTypes = R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
 const char *kRootRels = R"(<?xml version="1.0"?>
@@ -124,6 +111,13 @@ TEST(ExcelImport, XlsxValueKinds)
                             {"", "-0.5", "  ", "两行\r\n文字 _x000D_"}}));
 }
 
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
 TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
 {
     QTemporaryDir dir;
@@ -145,13 +139,26 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
         {"text named .xlsx", "学号,姓名\r\n", {}, "不是 Excel 工作簿"},
         {"empty file", "", {}, "不是 Excel 工作簿"},
         {"truncated xls", xls.left(1500), {}, "已损坏"},
+        {"xls header only", xls.left(8), {}, "已损坏"},
+        {"damaged xls the library dies on", ReadFile(DataFile("damaged-segv.xls")), {}, "已损坏"},
+        {"damaged xls the library reads past a buffer on", ReadFile(DataFile("damaged.xls")), {}, "已损坏"},
         {"zip without a workbook", {}, {{"word/document.xml", "<w/>"}}, "不是 Excel 工作簿"},
         {"column beyond XFD", {}, Workbook(Worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")), "16384"},
         {"row beyond the limit", {}, Workbook(Worksheet(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)")), "1048576"},
         {"missing shared string", {}, Workbook(Worksheet(R"(<row r="1"><c r="A1" t="s"><v>9</v></c></row>)")), "共享字符串"},
         {"broken XML", {}, Workbook("<worksheet><sheetData><row>"), "XML"},
     };
-    for (const Case &c : cases) {
+    // Malformed references make the workbook damaged, as they make its XML not well formed.
+    const char *references[][2] = {
+        {"a&amp;;&;b", "“&;”"}, {"&", "“&”"}, {"R&D", "“&D”"}, {"&#;", "“&#;”"}, {"&#x;", "“&#x;”"},
+        {"&#99999999;", "“&#99999999;”"}, {"&#0;", "“&#0;”"}, {"&unknown;", "“&unknown;”"}, {"&#xD800;", "“&#xD800;”"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto &[text, shown] : references) {
+        const QByteArray cell = QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)") + text + "</t></is></c></row>";
+        all.push_back({text, {}, Workbook(Worksheet(cell.constData())), shown});
+    }
+    for (const Case &c : all) {
         const QString path = dir.filePath("bad.xlsx");
         if (c.parts.empty()) {
             QFile f(path);
@@ -342,7 +349,6 @@ TEST(ExcelImport, StreamedWorksheetsReadAsParsedOnes)
         {"text split by a comment", Worksheet("<row><c><v>1<!-- x -->2</v></c><c t=\"inlineStr\"><is><t>a<!-- -->b</t></is></c></row>"), nullptr, false},
         {"processing instructions", Worksheet("<row><?pi x?><c><v>1</v></c></row><?pi?>"), nullptr, false},
         {"CDATA", Worksheet("<row><c><v><![CDATA[12]]></v></c><c t=\"inlineStr\"><is><t><![CDATA[<b>]]></t></is></c></row>"), nullptr, false},
-        {"entities the streaming reader leaves", Worksheet("<row><c t=\"str\"><v>&#X41;&bogus;&amp x;&#0;</v></c><c t=\"str\"><v>&#xD800;</v></c></row>"), nullptr, false},
         {"declared Latin-1", latin1Sheet, nullptr, false},
         {"shared strings in CDATA", Worksheet(R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c></row>)"),
          R"(<sst><si><t><![CDATA[a&b]]></t></si><si><t>c</t></si></sst>)", false},
@@ -362,6 +368,10 @@ TEST(ExcelImport, StreamedWorksheetsReadAsParsedOnes)
         {"broken after the rows", Worksheet(manyRows(200, -1)).replace("</worksheet>", "<pageMargins</worksheet>"), nullptr, false},
         {"unclosed", Worksheet("").replace("</worksheet>", ""), nullptr, false},
         {"shared strings broken", Worksheet(R"(<row><c t="s"><v>0</v></c></row>)"), "<sst><si><t>a</si></sst>", false},
+        {"references naming no character", Worksheet("<row><c t=\"str\"><v>&#X41;&bogus;&amp x;&#0;</v></c><c t=\"str\"><v>&#xD800;</v></c></row>"), nullptr, false},
+        {"a bad reference in an attribute not read", Worksheet(R"(<row><c r="A1" x="&;"><v>1</v></c></row>)"), nullptr, false},
+        {"a bad reference in a text passed over", Worksheet(R"(<row><c><v>1</v><extLst>R&D</extLst></c></row>)"), nullptr, false},
+        {"a bad reference in a shared string", Worksheet(R"(<row><c t="s"><v>0</v></c></row>)"), "<sst><si><t>a&#;</t></si></sst>", false},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -385,4 +395,93 @@ TEST(ExcelImport, StreamedWorksheetsReadAsParsedOnes)
             EXPECT_TRUE(streamed && streamedOk) << c.what << ": " << streamedError.toStdString();
         }
     }
+}
+
+namespace {
+
+QByteArray U32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+} // namespace
+
+// The .xls helper's answer is checked before any of it is used: anything out of form is a damaged
+// workbook.
+TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
+{
+    const QByteArray magic = "FWXLS01\n";
+    const QByteArray ok = magic + U32(0) + U32(2) + U32(3);
+    const QByteArray text = QByteArray(1, 3) + U32(1) + U32(2) + U32(2) + "ab";
+    const QByteArray number = QByteArray(1, 1) + U32(0) + U32(0) + U32(quint32(-7));
+    const QByteArray end = QByteArray(1, '\xFF') + U32(2);
+    TImportedRows rows;
+    QString error;
+    ASSERT_TRUE(ParseXlsAnswer(ok + text + number + end, "a.xls", rows, &error)) << error.toStdString();
+    EXPECT_EQ(rows.Rows, (std::vector<QStringList>{{"-7"}, {"", "", "ab"}}));
+
+    const char *damaged = "文件“a.xls”已损坏或不是有效的 Excel 97-2003 工作簿（.xls）。";
+    const std::pair<const char *, QByteArray> bad[] = {
+        {"nothing", {}},
+        {"another magic", "FWXLS02\n" + U32(0) + U32(2) + U32(3) + text + number + end},
+        {"no counts", magic + U32(0)},
+        {"no end mark", ok + text + number},
+        {"a wrong count at the end", ok + text + number + QByteArray(1, '\xFF') + U32(3)},
+        {"bytes after the end", ok + text + number + end + "x"},
+        {"a row past the count", ok + QByteArray(1, 3) + U32(2) + U32(0) + U32(1) + "a" + QByteArray(1, '\xFF') + U32(1)},
+        {"a text longer than the answer", ok + QByteArray(1, 3) + U32(0) + U32(0) + U32(1000) + "ab"},
+        {"an empty text", ok + QByteArray(1, 3) + U32(0) + U32(0) + U32(0) + QByteArray(1, '\xFF') + U32(1)},
+        {"an unknown kind", ok + QByteArray(1, 9) + U32(0) + U32(0) + QByteArray(1, '\xFF') + U32(1)},
+        {"counts beyond a sheet", magic + U32(0) + U32(2000000) + U32(3) + QByteArray(1, '\xFF') + U32(0)},
+        {"an unknown status", magic + U32(7)},
+        {"a status with more after it", magic + U32(2) + "x"},
+        {"the helper said damaged", magic + U32(1)},
+    };
+    for (const auto &[what, answer] : bad) {
+        rows = TImportedRows();
+        EXPECT_FALSE(ParseXlsAnswer(answer, "a.xls", rows, &error)) << what;
+        EXPECT_EQ(error, QString::fromUtf8(damaged)) << what << ": " << error.toStdString();
+        EXPECT_TRUE(rows.Rows.empty()) << what;
+    }
+    EXPECT_FALSE(ParseXlsAnswer(magic + U32(2), "a.xls", rows, &error));
+    EXPECT_EQ(error, QStringLiteral("工作簿“a.xls”有密码保护，无法导入。"));
+    EXPECT_FALSE(ParseXlsAnswer(magic + U32(3), "a.xls", rows, &error));
+    EXPECT_EQ(error, QStringLiteral("工作簿中没有工作表。"));
+}
+
+// A helper that crashes, hangs, fails or says nothing of use gives the damaged-workbook message.
+TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
+{
+    QTemporaryDir dir;
+    const QString xls = DataFile("scores.xls");
+    const std::pair<const char *, const char *> helpers[] = {
+        {"crashes", "kill -SEGV $$"},
+        {"hangs", "exec sleep 30"},
+        {"exits with an error", "printf 'FWXLS01\\n'; exit 3"},
+        {"writes garbage", "echo garbage"},
+        {"writes nothing", "true"},
+    };
+    const QString damaged = QStringLiteral("文件“scores.xls”已损坏或不是有效的 Excel 97-2003 工作簿（.xls）。");
+    for (const auto &[what, script] : helpers) {
+        const QString helper = dir.filePath(QStringLiteral("helper.sh"));
+        QFile::remove(helper);
+        QFile f(helper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("#!/bin/sh\n") + script + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TImportedRows rows;
+        QString error;
+        EXPECT_FALSE(ReadXlsWith(helper, xls, rows, &error, 1000)) << what;
+        EXPECT_EQ(error, damaged) << what << ": " << error.toStdString();
+        EXPECT_TRUE(rows.Rows.empty()) << what;
+    }
+    TImportedRows rows;
+    QString error;
+    EXPECT_FALSE(ReadXlsWith(dir.filePath(QStringLiteral("missing")), xls, rows, &error, 1000));
+    EXPECT_TRUE(error.contains(QStringLiteral("fenwick-xls"))) << error.toStdString();
+    ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000)) << error.toStdString();
+    EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
 }

@@ -1,11 +1,13 @@
 // The table editor's Excel and CSV commands: imports replace the sheet, exports write a file.
 
+#include "foundation/guarded.h"
 #include "sheet/csv_file.h"
 #include "sheet/excel_import.h"
 #include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
 #include "sheet/xlsx_export.h"
 
+#include <QFileInfo>
 
 namespace fw {
 
@@ -29,8 +31,11 @@ private:
 
 } // namespace
 
-// Both imports: read with user input held off, then show the sheet again.
-bool TXLSheetDesigner::RunImport(const std::function<bool(QString *)> &read, const QString &hint)
+// Both imports: read with user input held off, into a copy of the sheet that replaces it only when
+// the whole import went through; then show the sheet again. failed: the command's message for a
+// reader that gave up by an exception.
+bool TXLSheetDesigner::RunImport(const std::function<bool(TSheet &, QString *)> &read, const QString &failed,
+                                 const QString &hint)
 {
     EndEdit();
     QString error;
@@ -39,7 +44,13 @@ bool TXLSheetDesigner::RunImport(const std::function<bool(QString *)> &read, con
         TBusy busy(this);
         auto progress = MakeProgress();
         progress->Start(QString(), 0);
-        ok = read(&error);
+        ok = RunGuarded(failed, &error, [&](QString *why) {
+            TSheet staged = *m_sheet;
+            if (!read(staged, why))
+                return false;
+            *m_sheet = std::move(staged);
+            return true;
+        });
         progress->Finish();
     }
     Refresh();
@@ -65,7 +76,8 @@ void TXLSheetDesigner::ImportExcel()
 
 bool TXLSheetDesigner::ImportExcelFile(const QString &fileName)
 {
-    return RunImport([&](QString *error) { return fw::ImportExcel(fileName, *m_sheet, error); }, ExcelHint);
+    return RunImport([&](TSheet &sheet, QString *error) { return fw::ImportExcel(fileName, sheet, error); },
+                     QStringLiteral("无法读取 Excel 文件“%1”，未能导入。").arg(QFileInfo(fileName).fileName()), ExcelHint);
 }
 
 void TXLSheetDesigner::ImportCsv()
@@ -77,7 +89,8 @@ void TXLSheetDesigner::ImportCsv()
 
 bool TXLSheetDesigner::ImportCsvFile(const QString &fileName)
 {
-    return RunImport([&](QString *error) { return fw::ImportCsv(fileName, *m_sheet, error); }, {});
+    return RunImport([&](TSheet &sheet, QString *error) { return fw::ImportCsv(fileName, sheet, error); },
+                     QStringLiteral("无法读取 CSV 文件“%1”，未能导入。").arg(QFileInfo(fileName).fileName()), {});
 }
 
 void TXLSheetDesigner::ExportExcel(bool quick)
@@ -106,7 +119,8 @@ bool TXLSheetDesigner::ExportExcelFile(const QString &fileName, bool quick)
         TXlsxOptions options;
         options.TextFormat = m_textFormat;
         options.Quick = quick;
-        ok = ExportXlsx(*m_sheet, fileName, options, &error, progress.get());
+        ok = RunGuarded(QStringLiteral("无法写入 Excel 文件“%1”，未能导出。").arg(QFileInfo(fileName).fileName()), &error,
+                        [&](QString *why) { return ExportXlsx(*m_sheet, fileName, options, why, progress.get()); });
         progress->Finish();
     }
     if (!ok)
@@ -137,7 +151,8 @@ bool TXLSheetDesigner::ExportCsvFile(const QString &fileName)
     {
         TBusy busy(this);
         TReadOnlyWhile readOnly(m_sheet);
-        ok = fw::ExportCsv(*m_sheet, fileName, &error);
+        ok = RunGuarded(QStringLiteral("无法写入 CSV 文件“%1”，未能导出。").arg(QFileInfo(fileName).fileName()), &error,
+                        [&](QString *why) { return fw::ExportCsv(*m_sheet, fileName, why); });
     }
     if (!ok)
         m_dialogs->Error(this, error);

@@ -164,7 +164,7 @@ private:
     void EndEdit();
     std::optional<int> AskNumber(const QString &title, const QString &prompt, int value, int maximum);
     std::unique_ptr<IProgress> MakeProgress();
-    bool RunImport(const std::function<bool(QString *)> &read, const QString &hint);
+    bool RunImport(const std::function<bool(TSheet &, QString *)> &read, const QString &failed, const QString &hint);
     QString ChooseImportFile(const QString &title, const QString &filter, TFileKind kind);
     TPrintSheet PrintSheet() const;
     int ContentWidth(int col, int rowEnd) const;
