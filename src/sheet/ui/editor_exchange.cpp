@@ -42,6 +42,7 @@ bool TXLSheetDesigner::RunImport(const std::function<bool(QString *)> &read, con
         ok = read(&error);
         progress->Finish();
     }
+    ShowBlankGridWhenEmpty();
     Refresh();
     if (!ok)
         m_dialogs->Error(this, hint.isEmpty() ? error : error + QStringLiteral("\n\r") + hint);
