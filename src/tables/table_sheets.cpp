@@ -49,6 +49,17 @@ void SetNote(TSheet &sheet, int col, int row, int span, const QString &text)
     sheet.Merge(col, row, span, 1);
 }
 
+// A note row under the table: 30 pixels high, the note over every column in the second-level
+// look, and no row number in its title cell.
+void SetNoteRow(TSheet &sheet, int row, const QString &text)
+{
+    sheet.SetRowHeight(row, 30);
+    SetNote(sheet, 0, row, sheet.ColCount(), text);
+    SetSecondLevelLook(sheet.CellAt(0, row));
+    for (int col = -sheet.TitleCols(); col < 0; ++col)
+        sheet.SetText(col, row, QString());
+}
+
 const QString kLevelNote = QStringLiteral("上行 α= 0.05   下行 α= 0.01");
 
 // The layout of the tables of two levels: one title column, two title rows; the corner spans both
@@ -323,9 +334,7 @@ TSheet BuildRankSumSheet()
             }
         }
     }
-    sheet.SetRowHeight(28, 30);
-    SetNote(sheet, 0, 28, 12, QStringLiteral("* 上行 α= 0.025   下行 α= 0.05   ( 此表为单侧检验 )"));
-    SetSecondLevelLook(sheet.CellAt(0, 28));
+    SetNoteRow(sheet, 28, QStringLiteral("* 上行 α= 0.025   下行 α= 0.05   ( 此表为单侧检验 )"));
     return sheet;
 }
 
@@ -399,9 +408,7 @@ TSheet BuildNormalCdfSheet()
         sheet.SetText(-1, i, FormatFloat(QStringLiteral("0.0"), i / 10.0));
     for (int k = 0; k < 310; ++k)
         SetValue(sheet, k % 10, k / 10, NormalCdfRows[k].Phi, QStringLiteral("0.0000"));
-    sheet.SetRowHeight(31, 30);
-    SetNote(sheet, 0, 31, 10, QStringLiteral("* 本表最后一行自左至右依次是φ(3.0)…φ(3.9)的值"));
-    SetSecondLevelLook(sheet.CellAt(0, 31));
+    SetNoteRow(sheet, 31, QStringLiteral("* 本表最后一行自左至右依次是φ(3.0)…φ(3.9)的值"));
     return sheet;
 }
 

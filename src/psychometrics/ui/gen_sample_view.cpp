@@ -121,21 +121,9 @@ void TfrmGenSample::ac_EditExecute()
     m_sheet.SetTitle("测验样本");
     m_builtIn->setChecked(false);
     EditSheetInEditor();
-    if (m_sheet.ColCount() == 0 && m_sheet.RowCount() == 0)
+    // Only a template of digits, three rows and more than one column opens the settings.
+    if (!TemplateCellsAreDigits(m_sheet) || m_sheet.ColCount() < 2 || m_sheet.RowCount() != 3)
         return;
-    if (!TemplateCellsAreDigits(m_sheet) || m_sheet.ColCount() < 2 || m_sheet.RowCount() != 3) {
-        // Say why nothing can be generated from what was entered.
-        QString message;
-        TSampleData ignored;
-        TSampleInput input;
-        input.CountText = QStringLiteral("1");
-        fw::ValidateTemplate(m_sheet, input, ignored, message);
-        if (message.isEmpty())
-            message = QStringLiteral("样本模板应为3行：题号、满分、题目类型");
-        m_model->Reset();
-        m_prompt.Warning(message);
-        return;
-    }
     m_grid->setVisible(true);
     m_acCompute->setEnabled(true);
     m_acClear->setEnabled(true);

@@ -79,6 +79,7 @@ void TXLSheetDesigner::NewSheet()
     m_sheet->Clear();
     m_sheet->SetColCount(0);
     m_sheet->SetRowCount(0);
+    ShowBlankGridWhenEmpty();
     Refresh();
 }
 
@@ -99,6 +100,7 @@ bool TXLSheetDesigner::OpenSheetFile(const QString &fileName)
     QString error;
     const bool ok = LoadXlf(fileName, *m_sheet, &error);
     RestoreName();
+    ShowBlankGridWhenEmpty();
     Refresh();
     if (!ok)
         m_dialogs->Error(this, error);

@@ -53,6 +53,7 @@ bool TXLSheetDesigner::RunImport(const std::function<bool(TSheet &, QString *)> 
         });
         progress->Finish();
     }
+    ShowBlankGridWhenEmpty();
     Refresh();
     if (!ok)
         m_dialogs->Error(this, hint.isEmpty() ? error : error + QStringLiteral("\n\r") + hint);

@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace fw {
 
 QFont SheetFont(const TFont &f)
@@ -87,14 +89,20 @@ void TSheetModel::CellsChanged(const TCellRange &range)
         emit dataChanged(index(top, left), index(bottom, right));
 }
 
+void TSheetModel::SetBlankSize(int cols, int rows)
+{
+    m_blankCols = m_mode == TTitleMode::Headers ? std::max(cols, 0) : 0;
+    m_blankRows = m_mode == TTitleMode::Headers ? std::max(rows, 0) : 0;
+}
+
 int TSheetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_sheet->RowCount() + RowOffset();
+    return parent.isValid() ? 0 : std::max(m_sheet->RowCount() + RowOffset(), m_blankRows);
 }
 
 int TSheetModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_sheet->ColCount() + ColOffset();
+    return parent.isValid() ? 0 : std::max(m_sheet->ColCount() + ColOffset(), m_blankCols);
 }
 
 QVariant TSheetModel::data(const QModelIndex &index, int role) const
@@ -129,7 +137,11 @@ bool TSheetModel::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (!index.isValid() || role != Qt::EditRole || m_sheet->ReadOnly())
         return false;
-    SetCellFromText(m_sheet->CellAt(SheetCol(index), SheetRow(index)), value.toString());
+    const int col = SheetCol(index), row = SheetRow(index);
+    const QString text = value.toString();
+    if (text.isEmpty() && (col >= m_sheet->ColCount() || row >= m_sheet->RowCount()))
+        return true;   // nothing typed into a blank cell beyond the sheet: the sheet stays as it is
+    SetCellFromText(m_sheet->CellAt(col, row), text);
     emit dataChanged(index, index);
     return true;
 }

@@ -30,6 +30,10 @@ public:
     void Reset();
     // The cells of a range changed (sheet coordinates).
     void CellsChanged(const TCellRange &range);
+    // Shows blank cells beyond the sheet up to this many data columns and rows (Headers mode), so
+    // a sheet without cells still has a grid to type into; a value typed there grows the sheet.
+    // Call Reset() after.
+    void SetBlankSize(int cols, int rows);
 
     // Sheet coordinates of a model index, and back.
     int SheetCol(const QModelIndex &index) const { return index.column() - ColOffset(); }
@@ -55,6 +59,8 @@ public:
 private:
     TSheet *m_sheet;
     TTitleMode m_mode;
+    int m_blankCols = 0;
+    int m_blankRows = 0;
 };
 
 // Gives a view the sheet's column widths, row heights, hidden rows and columns and spans. With a

@@ -79,6 +79,10 @@ private:
 
 const QColor EditorBack = QColor::fromRgb(0xE4, 0xEA, 0xF8);   // $F8EAE4
 
+// A sheet without cells opens on a blank grid of this many columns (A to T) and rows to type into.
+constexpr int kBlankGridCols = 20;
+constexpr int kBlankGridRows = 100;
+
 } // namespace
 
 void SetEditorProgressFactory(TProgressFactory factory) { ProgressFactory() = std::move(factory); }
@@ -162,6 +166,7 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
     setPalette(p);
 
     m_model = new TSheetModel(sheet, this);
+    ShowBlankGridWhenEmpty();
     m_printModel = new TSheetModel(sheet, this, TTitleMode::Cells);
     m_delegate = new TZoomDelegate(new TSheetDelegate(sheet, this), this);
     m_grid = new TEditorGrid;
@@ -209,7 +214,7 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
     connect(m_grid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, &TXLSheetDesigner::FitRow);
 
     ApplySheetSizes();
-    if (m_sheet->RowCount() > 0 && m_sheet->ColCount() > 0)
+    if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));
     UpdateStatus();
     UpdateActions();
@@ -272,6 +277,12 @@ void TXLSheetDesigner::closeEvent(QCloseEvent *event)
         m_loop->quit();
 }
 
+void TXLSheetDesigner::ShowBlankGridWhenEmpty()
+{
+    const bool empty = m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0;
+    m_model->SetBlankSize(empty ? kBlankGridCols : 0, empty ? kBlankGridRows : 0);
+}
+
 void TXLSheetDesigner::Refresh()
 {
     // A reset forgets the current cell and the selection: keep them where they still exist.
@@ -279,8 +290,9 @@ void TXLSheetDesigner::Refresh()
     const int col = current.isValid() ? current.column() : 0, row = current.isValid() ? current.row() : 0;
     const bool titleRow = m_grid->TitleRowCurrent(), titleCol = m_grid->TitleColCurrent();
     m_model->Reset();
-    if (m_sheet->RowCount() > 0 && m_sheet->ColCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(qMin(row, m_sheet->RowCount() - 1), qMin(col, m_sheet->ColCount() - 1)));
+    const int rows = m_model->rowCount(), cols = m_model->columnCount();
+    if (rows > 0 && cols > 0)
+        m_grid->setCurrentIndex(m_model->index(qMin(row, rows - 1), qMin(col, cols - 1)));
     m_grid->SetTitleCurrent(titleRow, titleCol);
     UpdatePageBreaks();
     UpdateStatus();
@@ -338,13 +350,13 @@ void TXLSheetDesigner::SetZoom(int percent)
 void TXLSheetDesigner::SetCurrentCell(int col, int row)
 {
     if (row < 0 && col >= 0) {
-        if (col < m_sheet->ColCount() && m_sheet->RowCount() > 0)
+        if (col < m_model->columnCount() && m_model->rowCount() > 0)
             m_grid->setCurrentIndex(m_model->index(0, col));
         m_grid->SetTitleCurrent(true, false);
         return;
     }
     if (col < 0 && row >= 0) {
-        if (row < m_sheet->RowCount() && m_sheet->ColCount() > 0)
+        if (row < m_model->rowCount() && m_model->columnCount() > 0)
             m_grid->setCurrentIndex(m_model->index(row, 0));
         m_grid->SetTitleCurrent(false, true);
         return;
@@ -389,11 +401,11 @@ TCellRange TXLSheetDesigner::Selection() const
 
 void TXLSheetDesigner::SelectRange(const TCellRange &range)
 {
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
+    const int rows = m_model->rowCount(), cols = m_model->columnCount();
+    if (rows == 0 || cols == 0)
         return;
     const QModelIndex tl = m_model->index(qMax(0, range.Top), qMax(0, range.Left));
-    const QModelIndex br = m_model->index(qMin(range.Bottom, m_sheet->RowCount() - 1),
-                                          qMin(range.Right, m_sheet->ColCount() - 1));
+    const QModelIndex br = m_model->index(qMin(range.Bottom, rows - 1), qMin(range.Right, cols - 1));
     m_grid->selectionModel()->setCurrentIndex(tl, QItemSelectionModel::NoUpdate);
     m_grid->selectionModel()->select(QItemSelection(tl, br), QItemSelectionModel::ClearAndSelect);
 }
@@ -421,7 +433,7 @@ void TXLSheetDesigner::MoveAfterEnter()
     case TEnterDirection::Down:
     case TEnterDirection::Automatic: row = span.Bottom + 1; break;
     }
-    if (row < 0 || col < 0 || row >= m_sheet->RowCount() || col >= m_sheet->ColCount())
+    if (row < 0 || col < 0 || row >= m_model->rowCount() || col >= m_model->columnCount())
         return;
     m_grid->setCurrentIndex(m_model->index(row, col));
 }
@@ -461,7 +473,7 @@ void TXLSheetDesigner::UpdateStatus()
         return;
     }
     const int col = CurrentCol(), row = CurrentRow();
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0) {
+    if (m_model->rowCount() == 0 || m_model->columnCount() == 0) {
         for (QLabel *l : m_status) l->clear();
         return;
     }

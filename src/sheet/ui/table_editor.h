@@ -156,6 +156,9 @@ private:
     QAction *MakeAction(const char *name, const QString &caption, std::function<void()> run,
                         const QKeySequence &shortcut = {});
     void ApplySheetSizes();
+    // A sheet without cells, as it is opened, emptied or loaded, shows a blank grid to type into
+    // (kept while cells are typed or pasted); a sheet with cells shows its own size.
+    void ShowBlankGridWhenEmpty();
     void UpdateStatus();
     void UpdateActions();
     void UpdateFormatBoxes();

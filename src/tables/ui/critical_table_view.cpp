@@ -103,8 +103,10 @@ void TCriticalTableView::Build(const std::vector<TKeySpec> &keys, TSheet *sheet)
         combo->addItems(spec.Items);
         combo->setCurrentIndex(-1);
         if (spec.Editable) {
-            combo->lineEdit()->installEventFilter(this);
-            combo->lineEdit()->setProperty("keyIndex", int(FCombos.size()));
+            // An editable combo keeps the focus itself and hands its keys to its line edit
+            // directly, past any filter there: the key-ups are watched on the combo.
+            combo->installEventFilter(this);
+            combo->setProperty("keyIndex", int(FCombos.size()));
         }
         bar->addWidget(combo);
         FCombos.push_back(combo);

@@ -54,7 +54,7 @@ TEST_F(CriticalTableViews, TLookupMarksTheCellShowsItAndCopiesIt)
     EXPECT_EQ(Label(view), QStringLiteral("318.300"));
     Type(view, "seldf", QStringLiteral("3"));
     EXPECT_EQ(Label(view), QStringLiteral("10.215"));
-    QTest::keyClicks(Combo(view, "seldf")->lineEdit(), QStringLiteral("x"));
+    QTest::keyClicks(Combo(view, "seldf"), QStringLiteral("x"));
     EXPECT_TRUE(Label(view).isEmpty());
     EXPECT_TRUE(Clipboard.Text().isEmpty());
     EXPECT_TRUE(RedCells(sheet).isEmpty());
@@ -121,6 +121,64 @@ TEST_F(CriticalTableViews, EveryMemberFindsItsCell)
         }
         EXPECT_TRUE(Prompt->Messages.isEmpty()) << name;
     }
+}
+
+TEST_F(CriticalTableViews, ANonDigitTypedIntoTheFocusedKeyClearsAtItsKeyUp)
+{
+    struct TCase {
+        const char *view;
+        const char *action;
+        std::vector<std::pair<const char *, QString>> keys;   // set first, in this order
+        const char *typed;                                    // the editable key typed into
+        QString digits;                                       // a key that finds a value
+    };
+    const std::vector<TCase> cases = {
+        {"frmTDistribution", "ac_TDistribution", {{"selType", "P(2)"}, {"selP", "0.05"}}, "seldf", "3"},
+        {"frmFCheck", "ac_FCheck", {{"selP", "0.05"}, {"seldf2", "1"}}, "seldf1", "3"},
+        {"frmCC", "ac_CC", {{"selType", "P(2)"}, {"selP", "0.05"}}, "seldf", "3"},
+        {"frmGCC", "ac_GCC", {{"selType", "P(2)"}, {"selP", "0.05"}}, "seldf", "30"},
+        {"frmX2", "ac_X2", {{"selP", "0.050"}}, "seldf", "3"},
+        {"frmFmax", "ac_Fmax", {{"selP", "0.05"}, {"seldf", "4"}}, "selk", "3"},
+        {"frmq", "ac_q", {{"selP", "0.05"}, {"seldf", "1"}}, "selk", "3"},
+        {"frmkw", "ac_kw", {{"selType", "0.05"}, {"selN", "5"}}, "selk", "3"},
+        {"frmDCC", "ac_DCC", {{"selType", "0.05"}, {"selx", "1"}}, "seldf", "3"},
+        {"frmSGCC", "ac_SGCC", {{"selP", "0.05"}}, "selN", "30"},
+        {"frmRST", "ac_RST", {{"selP", "0.025"}, {"seln2", "5"}}, "seln1", "3"},
+        {"frmSignTest", "ac_SignTest", {{"selType", "P(1)"}, {"selP", "0.05"}}, "selN", "30"},
+        {"frmSGT", "ac_SGT", {{"selType", "P(1)"}, {"selP", "0.025"}}, "selN", "20"},
+    };
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    for (const TCase &c : cases) {
+        auto *view = Open<TCriticalTableView>(c.view, c.action);
+        ASSERT_NE(view, nullptr) << c.view;
+        QComboBox *combo = Combo(view, c.typed);
+        combo->lineEdit()->clear();   // what an earlier test typed there
+        for (const auto &[name, text] : c.keys) {
+            if (Combo(view, name)->isEditable())
+                Type(view, name, text);
+            else
+                Pick(view, name, text);
+        }
+        combo->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(combo->hasFocus()) << c.view;
+        QTest::keyClicks(combo, c.digits);
+        EXPECT_FALSE(Label(view).isEmpty()) << c.view;
+        EXPECT_FALSE(Clipboard.Text().isEmpty()) << c.view;
+        EXPECT_FALSE(RedCells(view->ShownSheet()).isEmpty()) << c.view;
+
+        QTest::keyPress(combo, Qt::Key_X);
+        EXPECT_EQ(combo->currentText(), c.digits + u'x') << c.view;
+        EXPECT_FALSE(Label(view).isEmpty()) << c.view << ": cleared before the key-up";
+        QTest::keyRelease(combo, Qt::Key_X);
+        EXPECT_TRUE(Label(view).isEmpty()) << c.view;
+        EXPECT_TRUE(Clipboard.Text().isEmpty()) << c.view;
+        EXPECT_TRUE(RedCells(view->ShownSheet()).isEmpty()) << c.view;
+        EXPECT_TRUE(Prompt->Messages.isEmpty()) << c.view << ": " << Prompt->Messages.join('|').toStdString();
+    }
+    Window->hide();
 }
 
 TEST_F(CriticalTableViews, TitleLinesStayInPlaceOverTheScrolledData)

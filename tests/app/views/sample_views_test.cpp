@@ -48,6 +48,15 @@ bool PictureShows(QWidget *view, const QPixmap &picture)
     return opaque > 0;
 }
 
+bool AnyRedCell(const TSheet &sheet)
+{
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColCount(); ++c)
+            if (sheet.Cell(c, r).Font.Color == clRed)
+                return true;
+    return false;
+}
+
 } // namespace
 
 TEST(PsychometricViews, EachShowsItsOwnPictureUntilItHoldsASheet)
@@ -141,20 +150,17 @@ TEST(GenSampleView, TemplateRunClearAndTheSampleInTheFactorAnalysis)
     EXPECT_EQ(view->findChild<QLabel *>("lblTopic2")->text(), "0.7");
 }
 
-TEST(GenSampleView, BadTemplatesAreExplained)
+TEST(GenSampleView, BadTemplatesAreExplainedAtTheRun)
 {
     struct TCase {
         const char *Name;
         std::vector<std::vector<QString>> Rows;
         QString Count;
-        bool OnEdit;   // refused when the editor returns, else when generating
         QString Message;
     };
     const std::vector<TCase> cases = {
-        {"a word in a cell", {{"1", "2"}, {"3", "x"}, {"1", "3"}}, "500", true, "B2:数据不合法"},
-        {"four rows", {{"1", "2"}, {"3", "9"}, {"1", "3"}, {"1", "1"}}, "500", true, "样本模板应为3行"},
-        {"kind 4", {{"1", "2"}, {"3", "9"}, {"4", "3"}}, "500", false, "A3:题目类型有误"},
-        {"no count", {{"1", "2"}, {"3", "9"}, {"1", "3"}}, "0", false, "请输入生成样本数"},
+        {"kind 4", {{"1", "2"}, {"3", "9"}, {"4", "3"}}, "500", "A3:题目类型有误"},
+        {"no count", {{"1", "2"}, {"3", "9"}, {"1", "3"}}, "0", "请输入生成样本数"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -165,20 +171,78 @@ TEST(GenSampleView, BadTemplatesAreExplained)
                 for (int col = 0; col < int(c.Rows[r].size()); ++col)
                     sheet.SetText(col, r, c.Rows[r][col]);
         });
+        Trigger(view, "ac_Edit");
+        EXPECT_TRUE(Enabled(view, "ac_Compute"));
+        view->findChild<QLineEdit *>("txtCount")->setText(c.Count);
         QString shown;
         OnNextModal([&](QDialog *d) {
             shown = DialogText(d);
             d->reject();
         });
-        Trigger(view, "ac_Edit");
-        if (!c.OnEdit) {
-            EXPECT_TRUE(Enabled(view, "ac_Compute"));
-            view->findChild<QLineEdit *>("txtCount")->setText(c.Count);
-            Trigger(view, "ac_Compute");
-        }
+        Trigger(view, "ac_Compute");
         EXPECT_TRUE(shown.contains(c.Message)) << shown.toStdString();
         EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
     }
+}
+
+// An edit that leaves anything but a template of digits, three rows and more than one column just
+// stops: no message, no red cells, nothing enabled.
+TEST(GenSampleView, AnEditThatLeavesNoTemplateStopsSilently)
+{
+    const std::vector<std::pair<const char *, std::vector<std::vector<QString>>>> cases = {
+        {"a word in a cell", {{"1", "2"}, {"3", "x"}, {"1", "3"}}},
+        {"four rows", {{"1", "2"}, {"3", "9"}, {"1", "3"}, {"1", "1"}}},
+        {"one column", {{"1"}, {"3"}, {"1"}}},
+    };
+    for (const auto &[name, rows] : cases) {
+        SCOPED_TRACE(name);
+        test::TProgram program;
+        auto *view = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
+        view->SetSheetEditor([&](TSheet &sheet) {
+            for (int r = 0; r < int(rows.size()); ++r)
+                for (int col = 0; col < int(rows[r].size()); ++col)
+                    sheet.SetText(col, r, rows[r][col]);
+        });
+        QStringList shown;
+        test::TModalScript script;
+        script.Then([](QWidget *) { return true; }, [&](QWidget *w) {
+            shown << test::DialogText(w);
+            w->close();
+        });
+        Trigger(view, "ac_Edit");
+        QApplication::processEvents();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        EXPECT_TRUE(!AnyRedCell(view->Sheet()));
+        EXPECT_FALSE(Enabled(view, "ac_Compute"));
+        EXPECT_FALSE(Enabled(view, "ac_Clear"));
+        EXPECT_FALSE(view->ResultPanel()->isVisible());
+    }
+
+    // A generated sample opened in the table editor and closed again: the labels are no digits.
+    test::TProgram program;
+    auto *view = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
+    Trigger(view, "ac_Sample");
+    view->findChild<QLineEdit *>("txtCount")->setText("40");
+    Trigger(view, "ac_Compute");
+    ASSERT_EQ(view->Sheet().RowCount(), 41);
+    const TSheet sample = view->Sheet();
+    QStringList windows;
+    test::TModalScript script;
+    script.Then([](QWidget *) { return true; }, [&](QWidget *w) {
+        windows << QString::fromLatin1(w->metaObject()->className());
+        w->close();
+    });
+    script.Then([](QWidget *) { return true; }, [&](QWidget *w) {
+        windows << test::DialogText(w);
+        w->close();
+    });
+    Trigger(view, "ac_Edit");
+    QApplication::processEvents();
+    EXPECT_EQ(windows, QStringList{"fw::TXLSheetDesigner"}) << "only the editor opens";
+    EXPECT_TRUE(!AnyRedCell(view->Sheet()));
+    EXPECT_EQ(view->Sheet().DisplayText(0, 1), sample.DisplayText(0, 1));
+    EXPECT_FALSE(Enabled(view, "ac_Compute"));
+    EXPECT_TRUE(view->Grid()->isVisible());
 }
 
 TEST(TestSampleView, EditWelchRunRefusalAndClear)

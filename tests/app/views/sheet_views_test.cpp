@@ -4,6 +4,7 @@
 #include "foundation/ui/background_frame.h"
 #include "pdf_text.h"
 #include "program_fixture.h"
+#include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
@@ -84,6 +85,39 @@ TEST_F(SheetViewsTest, ViewsShowTheirBackgroundUntilASheetHasCells)
     EXPECT_TRUE(items->Background()->isVisible());
     EXPECT_EQ(items->Background()->Picture().size(), QSize(128, 128));
     EXPECT_FALSE(items->Grid()->isVisible());
+}
+
+TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
+{
+    general->Action(QStringLiteral("ac_Clear"))->trigger();
+    ASSERT_EQ(general->Sheet().ColCount(), 0);
+    int rows = 0, cols = 0;
+    QString movedTo;
+    EditData([&](TXLSheetDesigner &editor) {
+        TEditorGrid *grid = editor.Grid();
+        rows = grid->model()->rowCount();
+        cols = grid->model()->columnCount();
+        EXPECT_EQ(editor.Sheet()->ColCount(), 0) << "the blank grid is no part of the sheet";
+        editor.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+        // Click C5 and type, as a teacher does; Enter moves down into the blank grid.
+        grid->scrollTo(grid->model()->index(4, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 2)).center());
+        QTest::keyClicks(grid, QStringLiteral("8"));
+        QWidget *cell = grid->Editor() ? grid->Editor() : QApplication::focusWidget();
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClicks(cell, QStringLiteral("8"));
+        QTest::keyClick(cell, Qt::Key_Return);
+        QTest::qWait(20);
+        movedTo = editor.StatusText(1);
+    });
+    EXPECT_EQ(cols, 20);
+    EXPECT_EQ(rows, 100);
+    EXPECT_EQ(movedTo, QStringLiteral("C6"));
+    EXPECT_EQ(general->Sheet().DisplayText(2, 4), QStringLiteral("88"));
+    EXPECT_EQ(general->Sheet().ColCount(), 3);
+    EXPECT_EQ(general->Sheet().RowCount(), 5) << "the sheet holds what was typed, no blank rows";
+    EXPECT_TRUE(general->Grid()->isVisible());
 }
 
 TEST_F(SheetViewsTest, TitleRowPrintsOnEveryPage)

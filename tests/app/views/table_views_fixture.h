@@ -116,18 +116,20 @@ protected:
         ASSERT_GE(index, 0) << name << " " << text.toStdString();
         combo->setCurrentIndex(index);
     }
-    // Types into an editable combo: the text replaced key by key, with key presses and releases.
+    // Types into an editable combo: the text replaced key by key, with key presses and releases
+    // sent to the combo, which holds the focus and passes them on to its line edit.
     static void Type(QWidget *view, const char *name, const QString &text)
     {
         QComboBox *combo = Combo(view, name);
         ASSERT_NE(combo, nullptr) << name;
+        combo->setFocus();
         combo->lineEdit()->clear();
         for (QChar ch : text) {
             if (ch.unicode() < 128) {
-                QTest::keyClicks(combo->lineEdit(), QString(ch));
+                QTest::keyClicks(combo, QString(ch));
             } else {   // "∞": no key of its own; inserted as an input method would, then a key-up
                 combo->lineEdit()->insert(QString(ch));
-                QTest::keyRelease(combo->lineEdit(), Qt::Key_Shift);
+                QTest::keyRelease(combo, Qt::Key_Shift);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "foundation/random.h"
 #include "sheet/ui/sheet_model.h"
 #include "table_views_fixture.h"
+#include "tables/ui/critical_table_view.h"
 #include "tables/ui/normal_curve_view.h"
 #include "tables/ui/random_digits_view.h"
 #include "tables/ui/value_table_view.h"
@@ -211,4 +212,22 @@ TEST_F(ValueTableViews, DigitsOfTheRealGeneratorAreUniform)
     }
     EXPECT_EQ(total, n);
     EXPECT_LT(chi, 27.877);   // qchisq(0.999, 9)
+}
+
+TEST_F(ValueTableViews, NoteRowsUnderTheTablesCarryNoRowNumber)
+{
+    // The grid's row titles: the note row none, the rows of the table theirs.
+    auto rowTitles = [](QTableView *grid, int noteRow, int titledRow, const QString &title) {
+        const auto *model = qobject_cast<TSheetModel *>(grid->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->data(model->IndexOf(-1, noteRow), Qt::DisplayRole).toString(), QString());
+        EXPECT_EQ(model->data(model->IndexOf(-1, titledRow), Qt::DisplayRole).toString(), title);
+        EXPECT_TRUE(model->data(model->IndexOf(0, noteRow), Qt::DisplayRole).toString().startsWith(u'*'));
+    };
+    auto *nd = Open<TValueTableView>("frmND", "ac_ND");
+    ASSERT_NE(nd, nullptr);
+    rowTitles(Grid(nd), 31, 30, QStringLiteral("3.0"));
+    auto *rst = Open<TCriticalTableView>("frmRST", "ac_RST");
+    ASSERT_NE(rst, nullptr);
+    rowTitles(Grid(rst), 28, 26, QStringLiteral("14"));
 }
