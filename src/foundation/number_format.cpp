@@ -1,5 +1,7 @@
 #include "foundation/number_format.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -232,21 +234,60 @@ QString FormatGeneral(double value)
     return QString::fromLatin1(buf, n);
 }
 
-bool ParseFloat(const QString &text, double &value)
+namespace {
+
+// The order of magnitude of a decimal text that from_chars found out of range: the power of ten of
+// its first non-zero digit, counting the exponent (clamped, so a huge exponent cannot overflow).
+long long DecimalOrder(const char *begin, const char *end)
 {
-    char buf[64] = {};
+    long long integerDigits = 0;   // from the first non-zero digit before the point
+    long long leadingZeros = 0;    // after the point, before the first non-zero digit
+    bool point = false, seen = false;
+    const char *p = begin;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (!seen && *p == '0') {
+            leadingZeros += point ? 1 : 0;
+            continue;
+        }
+        seen = true;
+        integerDigits += point ? 0 : 1;
+    }
+    if (!seen)
+        return 0;
+    long long exponent = 0;
+    if (p < end) {
+        ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        for (; p < end; ++p)
+            exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1000000000LL);
+        if (negative)
+            exponent = -exponent;
+    }
+    return (integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1)) + exponent;
+}
+
+} // namespace
+
+bool ParseFloat(QStringView text, double &value)
+{
     const qsizetype len = text.size();
-    if (len == 0 || len >= qsizetype(sizeof buf))
+    if (len == 0)
         return false;
-    int n = 0;
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
+    QVarLengthArray<char, 64> buf(len);
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = text[i].unicode();
         if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
             return false;
-        buf[n++] = char(c);
+        buf[i] = char(c);
     }
-    const char *begin = buf;
-    const char *end = buf + n;
+    const char *begin = buf.data();
+    const char *end = begin + len;
     bool negative = false;
     if (*begin == '+' || *begin == '-') {
         negative = *begin == '-';
@@ -260,13 +301,7 @@ bool ParseFloat(const QString &text, double &value)
         return false;
     if (res.ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow is not a number we can hold.
-        bool tiny = false;
-        for (const char *p = begin; p < end; ++p)
-            if (*p == 'e' || *p == 'E') {
-                tiny = p[1] == '-';
-                break;
-            }
-        if (!tiny)
+        if (DecimalOrder(begin, end) >= 0)
             return false;
         v = 0;
     } else if (res.ec != std::errc() || !std::isfinite(v)) {

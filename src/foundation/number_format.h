@@ -4,6 +4,7 @@
 // mask's decimals; "-0" never appears.
 
 #include <QString>
+#include <QStringView>
 
 namespace fw {
 
@@ -15,8 +16,10 @@ QString FormatFloat(const QString &mask, double value);
 // The general form: shortest text with up to 15 significant digits ("0.1", "1E20", "1E-7", "12.5").
 QString FormatGeneral(double value);
 
-// Parses a decimal number in the C locale (blanks around it not allowed). Returns false for
-// anything that is not a finite number.
-bool ParseFloat(const QString &text, double &value);
+// Parses a decimal number in the C locale (blanks around it not allowed): an optional sign, digits
+// with at most one '.', at least one digit, an optional exponent. A value too small for a double
+// reads as 0; false for anything else that is not a finite number (value is then untouched).
+// IsNumeric (text_routines.h) accepts exactly the texts this reads, after leading blanks.
+bool ParseFloat(QStringView text, double &value);
 
 } // namespace fw

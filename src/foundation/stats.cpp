@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fw {
 
@@ -19,6 +20,34 @@ const QString kBetaIterError = QStringLiteral("A 或 B 太大，或者 ITMAX 太
 bool AllFinite(std::initializer_list<double> values)
 {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The continued fraction of BetaContFrac by the modified Lentz method, to double precision and with
+// as many terms as it takes (about sqrt(max(a, b)) near the mean), for the large a and b where 100
+// terms are not enough. NaN when even that does not converge.
+double LentzBetaContFrac(double a, double b, double x)
+{
+    constexpr double kTiny = 1e-300, kEps = 1e-15;
+    constexpr int kMaxTerms = 1000000;
+    const auto guard = [](double v) { return std::fabs(v) < kTiny ? kTiny : v; };
+    const double qab = a + b, qap = a + 1, qam = a - 1;
+    double c = 1, d = 1 / guard(1 - qab * x / qap);
+    double h = d;
+    for (int m = 1; m <= kMaxTerms; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+        d = 1 / guard(1 + aa * d);
+        c = guard(1 + aa / c);
+        h *= d * c;
+        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+        d = 1 / guard(1 + aa * d);
+        c = guard(1 + aa / c);
+        const double step = d * c;
+        h *= step;
+        if (std::fabs(step - 1) < kEps)
+            return h;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 // Two-sided significance of t with df degrees of freedom; error as IncompleteBeta gives it.
@@ -152,14 +181,21 @@ double IncompleteBeta(QString &error, double a, double b, double x)
     double bt = 0;
     if (x != 0 && x != 1)
         bt = std::exp(LnGamma(a + b) - LnGamma(a) - LnGamma(b) + a * std::log(x) + b * std::log(1 - x));
+    // The fraction of the side where it converges fast; where its 100 terms run out (large a and
+    // b near the mean), the same fraction to convergence.
+    const bool lower = x < (a + 1) / (a + b + 2);
+    const double p = lower ? a : b, q = lower ? b : a, y = lower ? x : 1 - x;
     QString cfError;
-    double result;
-    if (x < (a + 1) / (a + b + 2))
-        result = bt * BetaContFrac(cfError, a, b, x) / a;
-    else
-        result = 1 - bt * BetaContFrac(cfError, b, a, 1 - x) / b;
+    double cf = BetaContFrac(cfError, p, q, y);
+    if (!cfError.isEmpty()) {
+        cf = LentzBetaContFrac(p, q, y);
+        if (std::isfinite(cf))
+            cfError.clear();
+    }
     error = cfError;
-    return result;
+    if (!error.isEmpty())
+        return lower ? 0 : 1;
+    return lower ? bt * cf / p : 1 - bt * cf / p;
 }
 
 bool StudentT(std::span<const double>, std::span<const double>, TTestResult &r)

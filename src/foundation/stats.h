@@ -60,10 +60,13 @@ bool MeanVariance(std::span<const double> sample, double &mean, double &variance
 // ln Gamma(x) for x > 0 (six-term Lanczos series).
 double LnGamma(double x);
 
-// Continued fraction of the incomplete beta function; error is empty on success.
+// Continued fraction of the incomplete beta function, at most 100 terms to a relative 3e-7; error
+// is empty on success.
 double BetaContFrac(QString &error, double a, double b, double x);
 
-// Regularized incomplete beta I_x(a, b); error is empty on success.
+// Regularized incomplete beta I_x(a, b); error is empty on success. Where BetaContFrac's 100 terms
+// are not enough (a and b of tens of thousands near the mean), the fraction is taken by the modified
+// Lentz method to convergence instead.
 double IncompleteBeta(QString &error, double a, double b, double x);
 
 // The tests read N1, N2, Mean1, Mean2, Var1 and Var2 from r (TwoSampleTest fills them) and write

@@ -1,5 +1,7 @@
 #include "foundation/text_routines.h"
 
+#include "foundation/number_format.h"
+
 namespace fw {
 
 namespace {
@@ -34,35 +36,10 @@ void AppendUnicodeEscape(QString &out, char16_t c)
 bool IsNumeric(QStringView text)
 {
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == QLatin1Char(' '))
+    while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype mantissa = 0;
-    bool point = false;
-    for (; i < n; ++i, ++mantissa) {
-        if (IsDigit(text[i]))
-            continue;
-        if (text[i] == QLatin1Char('.') && !point) {
-            point = true;
-            continue;
-        }
-        break;
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        ++i;
-        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-            ++i;
-        const qsizetype digitsFrom = i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        if (i == digitsFrom)
-            return false;
-    }
-    return i == n;
+    double value = 0;
+    return ParseFloat(text.mid(i), value);
 }
 
 bool IsDigitString(QStringView text)

@@ -8,9 +8,10 @@
 
 namespace fw {
 
-// The whole text is a decimal number: leading spaces, an optional sign, digits with at most one
-// '.', an optional exponent (E or e, optional sign, at least one digit). A lone "." counts; trailing
-// blanks do not. Parse the value with ParseFloat (number_format.h) after trimming.
+// The whole text is a decimal number ParseFloat (number_format.h) reads: leading spaces, an
+// optional sign, digits with at most one '.' and at least one digit, an optional exponent (E or
+// e, optional sign, at least one digit), and a value a double holds (tiny values read as 0).
+// A lone ".", trailing blanks and overflowing values like "1e400" do not count.
 bool IsNumeric(QStringView text);
 // Not empty and only the digits 0 to 9.
 bool IsDigitString(QStringView text);

@@ -2,7 +2,6 @@
 
 #include "foundation/compare.h"
 #include "foundation/number_format.h"
-#include "foundation/text_routines.h"
 
 #include <Eigen/LU>
 
@@ -255,7 +254,7 @@ bool TFactorAnalysis::ChooseFactorCount(IFactorCountChooser &chooser)
 {
     const QString text = chooser.ChooseFactorCount(*this).trimmed();
     double value = 0;
-    if (!IsNumeric(text) || !ParseFloat(text, value))
+    if (!ParseFloat(text, value))
         return false;
     const int count = int(value);
     if (count <= 0 || count > ColCount)

@@ -28,8 +28,8 @@ bool ValidateSampleData(TSheet &sheet, QString &message)
         for (int r = 0; r < rows; ++r) {
             if (sheet.Cell(c, r).Font.Color == clRed)
                 sheet.CellAt(c, r).Font.Color = clNone;
-            const QString text = sheet.DisplayText(c, r).trimmed();
-            if (!text.isEmpty() && !IsNumeric(text)) {
+            double value = 0;
+            if (!IsBlank(sheet, c, r) && !CellScore(sheet.Cell(c, r), value)) {
                 sheet.CellAt(c, r).Font.Color = clRed;
                 message += ColumnName(c) + FormatFloat("0", r + 1) + QStringLiteral(":数据不合法\r");
             }

@@ -10,7 +10,7 @@
 
 namespace fw {
 
-// Every cell of every column: a non-blank cell must be numeric. Bad cells turn red (the red of an
+// Every cell of every column: a non-blank cell must be a number SampleColumn reads. Bad cells turn red (the red of an
 // earlier check is removed first) and are all listed; message is the trimmed text to show.
 bool ValidateSampleData(TSheet &sheet, QString &message);
 

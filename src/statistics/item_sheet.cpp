@@ -5,6 +5,7 @@
 #include "foundation/text_routines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace fw {
@@ -37,11 +38,12 @@ bool ParseItemTitle(const QString &text, TItemTitle &item)
 bool CellScore(const TCell &cell, double &value)
 {
     if (cell.Kind == TCellKind::Number) {
+        if (!std::isfinite(cell.Number))
+            return false;
         value = cell.Number;
         return true;
     }
-    const QString text = cell.DisplayText().trimmed();
-    return IsNumeric(text) && ParseFloat(text, value);
+    return ParseFloat(cell.DisplayText().trimmed(), value);
 }
 
 bool ParseItemSheet(TSheet &sheet, TItemSheetData &data, QString &message)

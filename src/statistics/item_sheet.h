@@ -22,7 +22,8 @@ struct TItemTitle {
 // An item title "name~points": the text before the first "~" not empty, the points a whole
 // number above 0.
 bool ParseItemTitle(const QString &text, TItemTitle &item);
-// A score cell's value: a number cell's number, else its trimmed text when it is numeric.
+// A score cell's value: a number cell's finite number, else its trimmed text read by ParseFloat
+// (the texts IsNumeric accepts).
 bool CellScore(const TCell &cell, double &value);
 
 struct TItemSheetData {

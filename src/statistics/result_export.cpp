@@ -1,6 +1,7 @@
 #include "statistics/result_export.h"
 
 #include "foundation/files.h"
+#include "foundation/number_format.h"
 #include "sheet/csv_file.h"
 #include "sheet/file_util.h"
 
@@ -117,32 +118,47 @@ TSheet ScoreExportSheet(const TSheet &dataSheet, const TSheet &result)
     return sheet;
 }
 
-TSheet DataSourceExportSheet(const TSheet &dataSheet)
+TSheet DataSourceExportSheet(const TSheet &dataSheet, bool numberCells)
 {
     const int cols = dataSheet.ColCount();
     TSheet sheet = ExportSheet(QStringLiteral("数据源"), cols, std::max(dataSheet.RowCount(), 1));
     sheet.SetText(0, 0, HeadingOf(dataSheet));
-    dataSheet.ForEachStoredCell([&sheet](int c, int r, const TCell &cell) {
-        if (c >= 0 && r >= 1 && cell.HasValue())
-            CopyValue(cell, sheet.CellAt(c, r));
+    dataSheet.ForEachStoredCell([&sheet, numberCells](int c, int r, const TCell &cell) {
+        if (c < 0 || r < 1 || !cell.HasValue())
+            return;
+        TCell &to = sheet.CellAt(c, r);
+        CopyValue(cell, to);
+        double value = 0;
+        if (numberCells && cell.Kind == TCellKind::Text && ParseFloat(cell.Text.trimmed(), value))
+            to.SetNumber(value);
     });
     FinishExportSheet(sheet);
     return sheet;
 }
 
-std::vector<TExportSheet> ResultCsvPlan(const TResultExportSource &source)
+namespace {
+
+// The score tables of the computed entries, in tab order, then "数据源".
+std::vector<TExportSheet> ScoreAndSourcePlan(const TResultExportSource &source, bool numberCells)
 {
     std::vector<TExportSheet> plan;
-    if (!source.DataSheet)
-        return plan;
     for (std::size_t e = 0; e < source.Results.size(); ++e) {
         if (!source.Results[e])
             continue;
         const QString name = source.Captions.value(qsizetype(e)) + QStringLiteral("成绩统计表");
         plan.push_back({name, ScoreExportSheet(*source.DataSheet, *source.Results[e])});
     }
-    plan.push_back({QStringLiteral("数据源"), DataSourceExportSheet(*source.DataSheet)});
+    plan.push_back({QStringLiteral("数据源"), DataSourceExportSheet(*source.DataSheet, numberCells)});
     return plan;
+}
+
+} // namespace
+
+std::vector<TExportSheet> ResultCsvPlan(const TResultExportSource &source)
+{
+    if (!source.DataSheet)
+        return {};
+    return ScoreAndSourcePlan(source, false);
 }
 
 std::vector<TExportSheet> ResultWorkbookPlan(const TResultExportSource &source)
@@ -151,7 +167,7 @@ std::vector<TExportSheet> ResultWorkbookPlan(const TResultExportSource &source)
     if (!source.Exam || !source.DataSheet)
         return plan;
     plan.push_back({QStringLiteral("任课教师表"), TeacherExportSheet(*source.Exam)});
-    for (TExportSheet &s : ResultCsvPlan(source))
+    for (TExportSheet &s : ScoreAndSourcePlan(source, true))
         plan.push_back(std::move(s));
     return plan;
 }

@@ -37,12 +37,14 @@ struct TResultExportSource {
 TSheet TeacherExportSheet(const TExam &exam);
 // A score table: A1 the data sheet's A1, row 2 the result sheet's column titles, then its rows.
 TSheet ScoreExportSheet(const TSheet &dataSheet, const TSheet &result);
-// "数据源": A1 the data sheet's A1, then its rows from the second on.
-TSheet DataSourceExportSheet(const TSheet &dataSheet);
+// "数据源": A1 the data sheet's A1, then its rows from the second on. With numberCells (the
+// workbook's), a text that is a number once trimmed (IsNumeric's rule) becomes a number cell.
+TSheet DataSourceExportSheet(const TSheet &dataSheet, bool numberCells = false);
 
-// The workbook: "任课教师表", "<caption>成绩统计表" per entry in tab order, "数据源".
+// The workbook: "任课教师表", "<caption>成绩统计表" per entry in tab order, "数据源" (its number
+// texts as number cells).
 std::vector<TExportSheet> ResultWorkbookPlan(const TResultExportSource &source);
-// The CSV files: the score tables and "数据源", named as their worksheets.
+// The CSV files: the score tables and "数据源" (its texts as typed), named as their worksheets.
 std::vector<TExportSheet> ResultCsvPlan(const TResultExportSource &source);
 
 // A file name for a CSV file of the Temp folder: "/", "\" and control characters become "_", the

@@ -215,8 +215,7 @@ QString SheetCellText(const TSheet &sheet, int col, int row)
 
 bool ParseScoreText(const QString &trimmed, double &value)
 {
-    // IsNumeric lets a lone "." or ".e5" through; ParseFloat wants a digit.
-    return IsNumeric(trimmed) && ParseFloat(trimmed, value);
+    return ParseFloat(trimmed, value);
 }
 
 QString CutSheetMessage(const QString &message)

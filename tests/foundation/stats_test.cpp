@@ -110,6 +110,11 @@ TEST(IncompleteBeta, AgreesWithPbeta)
         {5.5, 0.5, 0.5, 0.00687230330892111},
         {3, 7, 0, 0},
         {3, 7, 1, 1},
+        // Tens of thousands near the mean, past the 100 terms of the continued fraction.
+        {5e4, 5e4, 0.501, 0.73645506170295838},
+        {49999.5, 5e4, 0.4995, 0.37651556063320385},
+        {1e5, 0.5, 0.999995, 0.31731050785981701},
+        {1e6, 1e6, 0.5, 0.5},
     };
     for (const Case &c : cases) {
         QString error = QStringLiteral("stale");
@@ -128,7 +133,8 @@ TEST(IncompleteBeta, ReportsErrors)
     EXPECT_EQ(error, QStringLiteral("X 的值域为[0,1]"));
     EXPECT_EQ(IncompleteBeta(error, 2, 3, -0.1), 0);
     EXPECT_FALSE(error.isEmpty());
-    // Huge parameters: the continued fraction does not converge within 100 terms.
+    // Huge parameters: the continued fraction does not converge within 100 terms (IncompleteBeta
+    // then goes on to convergence).
     EXPECT_EQ(BetaContFrac(error, 1e6, 1e6, 0.5), 0);
     EXPECT_EQ(error, QStringLiteral("A 或 B 太大，或者 ITMAX 太小"));
 }

@@ -1,24 +1,50 @@
 #include "foundation/text_routines.h"
 
+#include "foundation/number_format.h"
+
 #include <gtest/gtest.h>
 
 using namespace fw;
 
-TEST(TextRoutines, IsNumeric)
+TEST(TextRoutines, IsNumericAcceptsWhatParseFloatReads)
 {
+    const QString longNumber = QString(70, u'1') + QStringLiteral(".5");
+    const QString tinyFraction = QStringLiteral("0.") + QString(400, u'0') + u'1';
     const struct {
-        const char *text;
+        QString text;
         bool numeric;
+        double value;
     } cases[] = {
-        {"12", true},    {" 12", true},  {"   -3.5", true}, {"12 ", false},  {"", false},
-        {"   ", false},  {".", true},    {"5.", true},      {".5", true},    {"+.5", true},
-        {"-", false},    {"+", false},   {"1e5", true},     {"1E+05", true}, {"2.5e-3", true},
-        {"1e", false},   {"1e+", false}, {"e5", false},     {"1.2.3", false}, {"1,5", false},
-        {"--1", false},  {"1e5.5", false}, {"\t12", false}, {"１２", false},  {"12a", false},
+        {"12", true, 12},           {" 12", true, 12},         {"   -3.5", true, -3.5},  {"5.", true, 5},
+        {".5", true, 0.5},          {"+.5", true, 0.5},        {"1e5", true, 1e5},      {"1E+05", true, 1e5},
+        {"2.5e-3", true, 2.5e-3},   {"007", true, 7},          {"1e-400", true, 0},     {"-1e-400", true, 0},
+        {"4.9e-324", true, 4.9e-324}, {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {longNumber, true, 1.1111111111111111e69}, {tinyFraction, true, 0},
+        {".", false, 0},            {"+.", false, 0},          {"-.", false, 0},        {".e5", false, 0},
+        {"1e400", false, 0},        {"-1e400", false, 0},      {"1.8e308", false, 0},   {"1e99999999999", false, 0},
+        {QString(400, u'9'), false, 0},
+        {"12 ", false, 0},          {"", false, 0},            {"   ", false, 0},      {"-", false, 0},
+        {"+", false, 0},            {"1e", false, 0},          {"1e+", false, 0},     {"e5", false, 0},
+        {"1.2.3", false, 0},        {"1,5", false, 0},         {"--1", false, 0},     {"1e5.5", false, 0},
+        {"\t12", false, 0},         {"１２", false, 0},          {"12a", false, 0},     {"inf", false, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(IsNumeric(QString::fromUtf8(c.text)), c.numeric) << '"' << c.text << '"';
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        EXPECT_EQ(IsNumeric(c.text), c.numeric);
+        // Whatever passes is read as that number by the parser, after the leading blanks.
+        QStringView digits(c.text);
+        while (digits.startsWith(u' '))
+            digits = digits.mid(1);
+        double value = -99;
+        EXPECT_EQ(ParseFloat(digits, value), c.numeric);
+        if (c.numeric) {
+            EXPECT_DOUBLE_EQ(value, c.value);
+        }
+    }
+}
 
+TEST(TextRoutines, DigitStringAndMax)
+{
     EXPECT_TRUE(IsDigitString(u"007"));
     EXPECT_FALSE(IsDigitString(u""));
     EXPECT_FALSE(IsDigitString(u"1.5"));

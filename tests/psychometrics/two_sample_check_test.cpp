@@ -4,6 +4,7 @@
 #include "psychometrics/two_sample_check.h"
 
 #include "foundation/number_format.h"
+#include "foundation/stats.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,30 @@ namespace {
 TSheet Columns(const std::vector<double> &a, const std::vector<double> &b)
 {
     TSheet sheet;
+    sheet.SetColCount(2);
+    sheet.SetRowCount(int(std::max(a.size(), b.size())));
     for (int r = 0; r < int(a.size()); ++r)
         if (a[r] == a[r])
             sheet.SetNumber(0, r, a[r]);
     for (int r = 0; r < int(b.size()); ++r)
         if (b[r] == b[r])
             sheet.SetNumber(1, r, b[r]);
-    sheet.SetColCount(2);
-    sheet.SetRowCount(int(std::max(a.size(), b.size())));
     return sheet;
 }
 
 constexpr double kBlank = std::numeric_limits<double>::quiet_NaN();
+
+// base + s mod range for the MINSTD sequence s = s * 48271 mod (2^31 - 1) from the seed.
+std::vector<double> Minstd(std::int64_t seed, int n, int base, int range)
+{
+    std::vector<double> values;
+    values.reserve(std::size_t(n));
+    for (std::int64_t s = seed; int(values.size()) < n;) {
+        s = s * 48271 % 2147483647;
+        values.push_back(double(base + s % range));
+    }
+    return values;
+}
 
 } // namespace
 
@@ -49,6 +62,14 @@ TEST(TwoSampleCheck, DataCheck)
     EXPECT_TRUE(ValidateSampleData(sheet, message));
     EXPECT_EQ(sheet.Cell(2, 1).Font.Color, clNone);
     EXPECT_EQ(SampleColumn(sheet, 0), (std::vector<double>{10, 30}));
+
+    // Texts of number characters that no number reads are bad cells as well.
+    TSheet paired = Columns({1, 2, 3, 4}, {2, 3, 4, 6});
+    paired.SetText(0, 1, ".");
+    paired.SetText(1, 2, "+.");
+    paired.SetText(1, 3, "-1e400");
+    EXPECT_FALSE(ValidateSampleData(paired, message));
+    EXPECT_EQ(message, "A2:数据不合法\rB3:数据不合法\rB4:数据不合法");
 }
 
 TEST(TwoSampleCheck, TestsAgreeWithR)
@@ -79,6 +100,51 @@ TEST(TwoSampleCheck, TestsAgreeWithR)
         EXPECT_EQ(out.TValue, c.T);
         EXPECT_EQ(out.DF, c.DF);
         EXPECT_EQ(out.P, c.P);
+    }
+}
+
+TEST(TwoSampleCheck, LargeSamplesAgreeWithR)
+{
+    // R, with minstd <- function(seed, n) { s <- numeric(n); v <- seed
+    //                    for (i in 1:n) { v <- (v * 48271) %% 2147483647; s[i] <- v }; s }
+    //   x <- 40 + minstd(1, 100000) %% 61; y <- 40 + minstd(2, 100000) %% 61
+    //   w <- 40 + minstd(10, 99999) %% 61; z <- 39 + minstd(3, 99999) %% 63
+    // t.test(x, y, paired = TRUE): t = 0.676526578736, df = 99999, p = 0.498707941675
+    // var.test(x, w)$p.value = 0.894322165118 (pooled; the F test's fraction needs over 100 terms)
+    //   t.test(x, w, var.equal = TRUE): t = 0.4312529424, df = 199997, p = 0.66628492734
+    // var.test(x, z)$p.value = 3.04537183579e-27 (Welch)
+    //   t.test(x, z): t = 1.68378735203, df = 199763.506022, p = 0.0922243348113
+    const std::vector<double> x = Minstd(1, 100000, 40, 61);
+    const std::vector<double> y = Minstd(2, 100000, 40, 61);
+    const std::vector<double> w = Minstd(10, 99999, 40, 61);
+    const std::vector<double> z = Minstd(3, 99999, 39, 63);
+    struct TCase {
+        const char *Name;
+        const std::vector<double> &B;
+        double FP, T, DF, P;
+        const char *ShownT, *ShownDF, *ShownP;
+    };
+    const TCase cases[] = {
+        {"paired", y, -1, 0.676526578736, 99999, 0.498707941675, "0.6765", "99999", "0.499"},
+        {"pooled", w, 0.894322165118, 0.4312529424, 199997, 0.66628492734, "0.4313", "199997", "0.666"},
+        {"Welch", z, 3.04537183579e-27, 1.68378735203, 199763.506022, 0.0922243348113, "1.6838", "199763.506", "0.092"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestResult r;
+        ASSERT_TRUE(TwoSampleTest(x, c.B, r, 0.05));
+        if (c.FP >= 0) {
+            EXPECT_NEAR(r.PF1 + r.PF2, c.FP, 1e-9 + 1e-6 * c.FP);
+        }
+        EXPECT_NEAR(r.Stat, c.T, 1e-8);
+        EXPECT_NEAR(r.DF, c.DF, 1e-5);
+        EXPECT_NEAR(r.P, c.P, 1e-9);
+
+        const TTwoSampleOutcome out = RunTwoSampleCheck(Columns(x, c.B), 0.05);
+        ASSERT_TRUE(out.Done) << out.Message.toStdString();
+        EXPECT_EQ(out.TValue, c.ShownT);
+        EXPECT_EQ(out.DF, c.ShownDF);
+        EXPECT_EQ(out.P, c.ShownP);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "result_export_fixture.h"
 
+#include "foundation/text_routines.h"
+
 #include "sheet/csv_file.h"
 #include "sheet/ooxml_package.h"
 #include "sheet/xlsx_export.h"
@@ -14,6 +16,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,115 @@ QStringList QuotedFields(const QString &line)
     }
     fields << field;
     return fields;
+}
+
+// The value cells of a written workbook's worksheet by reference ("E3"): whether the cell is a
+// number, and its value (shared and inline strings resolved).
+struct TWrittenCell {
+    bool Number = false;
+    QString Value;
+};
+std::map<QString, TWrittenCell> WrittenCells(const QString &path, const QString &sheetName)
+{
+    std::map<QString, TWrittenCell> cells;
+    TOoxmlPackage package;
+    QString error;
+    std::vector<TOoxmlRelationship> rels;
+    QByteArray workbook, strings, worksheet;
+    if (!package.Open(path, &error) || !package.Read(QStringLiteral("xl/workbook.xml"), workbook, &error)
+        || !package.Relationships(QStringLiteral("xl/workbook.xml"), rels, &error))
+        return cells;
+    QString part;
+    for (QXmlStreamReader x(workbook); !x.atEnd();)
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet"
+            && x.attributes().value(QStringLiteral("name")) == sheetName)
+            for (const TOoxmlRelationship &rel : rels)
+                if (rel.Id == x.attributes().value(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"), QStringLiteral("id")))
+                    part = rel.Target;
+    if (part.isEmpty() || !package.Read(part, worksheet, &error))
+        return cells;
+    QStringList shared;
+    if (package.Read(QStringLiteral("xl/sharedStrings.xml"), strings, &error))
+        for (QXmlStreamReader x(strings); !x.atEnd();) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"si")
+                shared << QString();
+            else if (x.isStartElement() && x.name() == u"t")
+                shared.last() += x.readElementText();
+        }
+    QString ref, type;
+    for (QXmlStreamReader x(worksheet); !x.atEnd();) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"c") {
+            ref = x.attributes().value(QStringLiteral("r")).toString();
+            type = x.attributes().value(QStringLiteral("t")).toString();
+        } else if (x.name() == u"v" || x.name() == u"t") {
+            const QString v = x.readElementText();
+            const bool number = type.isEmpty() || type == u"n";
+            cells[ref] = {number, type == u"s" ? shared.value(v.toInt()) : v};
+        }
+    }
+    return cells;
+}
+
+TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
+{
+    const sample::TComputedExam exam = sample::ComputeRows(FixtureRows());
+    // The data sheet as typed into the program: every cell a text.
+    TSheet data = exam.Data;
+    data.ForEachStoredCell([&data](int c, int r, const TCell &cell) {
+        if (c >= 0 && r >= 1 && cell.HasValue())
+            data.SetText(c, r, cell.DisplayText());
+    });
+    data.SetText(4, 4, QStringLiteral(" 89.5 "));
+    data.SetText(5, 4, QStringLiteral("."));
+    data.SetText(6, 4, QStringLiteral("1e400"));
+    TResultExportSource source = exam.Source();
+    source.DataSheet = &data;
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Temp.xlsx");
+    const std::vector<TExportSheet> plan = ResultWorkbookPlan(source);
+    std::vector<TXlsxSheet> sheets;
+    for (const TExportSheet &s : plan)
+        sheets.push_back({&s.Sheet, s.Name});
+    QString error;
+    ASSERT_TRUE(ExportXlsx(sheets, path, TXlsxOptions(), &error)) << error.toStdString();
+    const std::map<QString, TWrittenCell> cells = WrittenCells(path, QStringLiteral("数据源"));
+    ASSERT_FALSE(cells.empty());
+
+    const struct {
+        const char *Ref;
+        bool Number;
+        const char *Value;
+    } expected[] = {
+        {"A1", false, "高一期中考试"}, {"A2", false, "学号"},  {"E2", false, "语文~150"},
+        {"A3", true, "2026001"},       {"B3", false, "1班"},   {"C3", false, "李,娜萍"},
+        {"E3", true, "101"},           {"E4", true, "60.1"},   {"G4", true, "0"},
+        {"E5", true, "89.5"},          {"F5", false, "."},     {"G5", false, "1e400"},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.Ref);
+        ASSERT_EQ(cells.count(QString::fromLatin1(e.Ref)), 1u);
+        const TWrittenCell &cell = cells.at(QString::fromLatin1(e.Ref));
+        EXPECT_EQ(cell.Number, e.Number);
+        EXPECT_EQ(cell.Number ? QString::number(cell.Value.toDouble(), 'g', 15) : cell.Value, QString::fromUtf8(e.Value));
+    }
+    // Every score of the other rows is a number cell.
+    for (int r = 2; r < data.RowCount(); ++r)
+        for (int c = 4; c < data.ColCount(); ++c)
+            if (r != 4 && data.Cell(c, r).HasValue()) {
+                EXPECT_TRUE(cells.at(ColumnName(c) + QString::number(r + 1)).Number) << c << "," << r;
+            }
+
+    // The CSV files keep the texts as typed.
+    const std::vector<TExportSheet> csvPlan = ResultCsvPlan(source);
+    const TSheet &csvSource = csvPlan.back().Sheet;
+    EXPECT_EQ(csvSource.Cell(4, 4).Kind, TCellKind::Text);
+    EXPECT_EQ(csvSource.Cell(4, 4).Text, QStringLiteral(" 89.5 "));
+    EXPECT_EQ(csvSource.Cell(4, 2).Kind, TCellKind::Text);
 }
 
 TEST(ResultExport, WorkbookReadBackByLibreOfficeHoldsTheCsvFilesCells)

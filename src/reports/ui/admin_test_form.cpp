@@ -2,7 +2,6 @@
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
-#include "foundation/text_routines.h"
 #include "foundation/ui/file_folders.h"
 #include "reports/ui/save_test_form.h"
 #include "statistics/score_sheet_check.h"
@@ -407,19 +406,22 @@ void TfrmAdminTest::ac_AllTestExecute()
 void TfrmAdminTest::ac_LoadExecute()
 {
     const QTreeWidgetItem *item = lstTest->currentItem();
-    if (!item || !item->isSelected() || !IsNumeric(item->text(0)))
+    if (!item || !item->isSelected())
         return;
-    LoadTest(item->text(0));
+    bool ok = false;
+    const qint64 testId = item->text(0).toLongLong(&ok);
+    if (ok)
+        LoadTest(testId);
 }
 
-void TfrmAdminTest::LoadTest(const QString &testId)
+void TfrmAdminTest::LoadTest(qint64 testId)
 {
     try {
         if (FHost.ClearData)
             FHost.ClearData();
         hide();
         TLoadedTest loaded;
-        if (!ReadSavedTest(*FHost.TestData, testId.toLongLong(), FSubjects, loaded)) {
+        if (!ReadSavedTest(*FHost.TestData, testId, FSubjects, loaded)) {
             FPrompt.Information(QStringLiteral("测验不存在，无法加载。"));
         } else if (TSheet *sheet = FHost.DataSheet ? FHost.DataSheet() : nullptr) {
             FillSheet(loaded, *sheet);

@@ -85,7 +85,7 @@ private:
     void SetDefaultDateRange(bool fromOldest);
     void QueryTests();
     void FillFilterLists();
-    void LoadTest(const QString &testId);
+    void LoadTest(qint64 testId);
     void CenterNav();
     void ShowListMenu(const QPoint &pos);
     // Disables the window with the hourglass for a long action.

@@ -107,13 +107,6 @@ void TValueTableView::SetLabel(const QString &text) { FResult->setText(text); }
 
 namespace {
 
-double ToNumber(const QString &text)
-{
-    double value = 0;
-    ParseFloat(text, value);
-    return value;
-}
-
 class TfrmStanine final : public TValueTableView {
 public:
     TfrmStanine(ITextClipboard &clipboard, QWidget *parent)
@@ -156,7 +149,10 @@ protected:
     int ClearColumn() const override { return 0; }
     void Lookup(const QString &text, const QString &) override
     {
-        const int band = StanineIndexOf(ToNumber(text));
+        double z = 0;
+        if (!ParseFloat(text, z))
+            return;
+        const int band = StanineIndexOf(z);
         if (band < 0)
             return;
         HighlightTableRow(band, 0, Sheet(), *Grid());
@@ -190,7 +186,10 @@ public:
 protected:
     void Lookup(const QString &text, const QString &) override
     {
-        const int i = FindZrIndex(ToNumber(text));
+        double r = 0;
+        if (!ParseFloat(text, r))
+            return;
+        const int i = FindZrIndex(r);
         if (i < 0)
             return;
         const int row = i % 40, col = 2 * (i / 40) + 1;
@@ -211,8 +210,11 @@ public:
 protected:
     void Lookup(const QString &text, const QString &typed) override
     {
+        double x = 0;
+        if (!ParseFloat(text, x))
+            return;
         int k = -1;
-        FindNormalCdf(ToNumber(text), k);
+        FindNormalCdf(x, k);
         if (k < 0)
             return;
         const int row = k / 10, col = k % 10;

@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace fw;
 using test::DialogText;
 using test::OnNextModal;
@@ -280,8 +282,21 @@ TEST(TestSampleView, EditWelchRunRefusalAndClear)
     EXPECT_FALSE(Enabled(view, "ac_Compute"));
     EXPECT_TRUE(view->Sheet().ReadOnly());
 
+    // A sheet edited in, then 开始统计: the text of the information box it shows.
+    const auto computeEdited = [view](const std::function<void(TSheet &)> &editor) {
+        view->SetSheetEditor(editor);
+        Trigger(view, "ac_Edit");
+        QString shown;
+        OnNextModal([&](QDialog *d) {
+            shown = DialogText(d);
+            d->reject();
+        });
+        Trigger(view, "ac_Compute");
+        return shown;
+    };
+
     // Constant samples: an information box, the F level choice back, the view usable.
-    view->SetSheetEditor([](TSheet &sheet) {
+    QString shown = computeEdited([](TSheet &sheet) {
         sheet.Clear();
         for (int r = 0; r < 3; ++r) {
             sheet.SetNumber(0, r, 5);
@@ -289,17 +304,23 @@ TEST(TestSampleView, EditWelchRunRefusalAndClear)
         }
         sheet.SetNumber(1, 3, 5);
     });
-    Trigger(view, "ac_Edit");
-    QString shown;
-    OnNextModal([&](QDialog *d) {
-        shown = DialogText(d);
-        d->reject();
-    });
-    Trigger(view, "ac_Compute");
     EXPECT_TRUE(shown.contains("样本数据没有变化")) << shown.toStdString();
     EXPECT_TRUE(view->findChild<QComboBox *>("chkFP")->isVisible());
     EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
     EXPECT_TRUE(view->Grid()->isEnabled());
+
+    // A 4 + 4 paired sheet with a lone "." is refused at that cell, not run as 3 + 4.
+    shown = computeEdited([](TSheet &sheet) {
+        sheet.Clear();
+        for (int r = 0; r < 4; ++r) {
+            sheet.SetNumber(0, r, 60 + 3 * r);
+            sheet.SetNumber(1, r, 62 + r * r);
+        }
+        sheet.SetText(0, 2, QStringLiteral("."));
+    });
+    EXPECT_TRUE(shown.contains("A3:数据不合法")) << shown.toStdString();
+    EXPECT_FALSE(view->findChild<QLabel *>("txtTV")->isVisible());
+    EXPECT_EQ(view->Sheet().Cell(0, 2).Font.Color, clRed);
 
     Trigger(view, "ac_Clear");
     EXPECT_FALSE(view->Grid()->isVisible());
