@@ -52,16 +52,25 @@ TEST(SectionChart, LegendTextsShowWholeAtEachPicturesSize)
         {"subject report of a low chart: two columns", {350, 160}, false, TLegendText::Label},
         {"a narrow chart: rows below the plot", {220, 300}, false, TLegendText::LabelAndShare},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Picture);
-        QChartView view;
-        FillSectionChart(view.chart(), kNine, c.Pie, c.Text);
-        ShowHidden(view, c.Size);
-        test::ExpectLegendReadable(view, test::LegendCaptions(kNine, c.Text == TLegendText::LabelAndShare));
-        EXPECT_FALSE(view.chart()->legend()->isVisible());
-        if (c.Pie)
-            test::ExpectInsideAndApart(view, ItemTexts(view, "PieShares"));
+    // The platform's default face, and a CJK face whose lines are higher and digits wider.
+    const QFont shipped = QApplication::font();
+    QFont cjk(QStringLiteral("Noto Sans CJK SC"));
+    cjk.setPointSize(10);
+    for (const QFont &font : {shipped, cjk}) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Picture);
+            QChartView view;
+            FillSectionChart(view.chart(), kNine, c.Pie, c.Text);
+            ShowHidden(view, c.Size);
+            test::ExpectLegendReadable(view, test::LegendCaptions(kNine, c.Text == TLegendText::LabelAndShare));
+            EXPECT_FALSE(view.chart()->legend()->isVisible());
+            if (c.Pie)
+                test::ExpectInsideAndApart(view, ItemTexts(view, "PieShares"));
+        }
     }
+    QApplication::setFont(shipped);
 }
 
 TEST(SectionChart, TheLegendFollowsTheChartsSize)
