@@ -497,6 +497,15 @@ struct TDocxDocument::TImpl {
         return p;
     }
 
+    // The character formatting of a paragraph's first run that has any.
+    static pugi::xml_node RunProps(pugi::xml_node p)
+    {
+        for (pugi::xml_node r = p.child("w:r"); r; r = r.next_sibling("w:r"))
+            if (pugi::xml_node rPr = r.child("w:rPr"))
+                return rPr;
+        return {};
+    }
+
     // Replaces a cell's content by one paragraph holding text, in the cell's first paragraph and
     // run formatting.
     void FillCell(pugi::xml_node tc, const QString &text, pugi::xml_node pPr, pugi::xml_node rPr, int jc)
@@ -507,8 +516,7 @@ struct TDocxDocument::TImpl {
         if (!pPr && first)
             pPr = first.child("w:pPr");
         if (!rPr && first)
-            for (pugi::xml_node r = first.child("w:r"); r && !rPr; r = r.next_sibling("w:r"))
-                rPr = r.child("w:rPr");
+            rPr = RunProps(first);
         pugi::xml_node rPrCopy = rPr ? keep.append_copy(rPr) : pugi::xml_node();
         pugi::xml_node p = ClearCell(tc, pPr);
         if (jc >= 0) {
@@ -811,6 +819,11 @@ int TDocxDocument::InsertRowsBelow(int table, int row, int count)
         throw EWordOperation(QStringLiteral("第 %1 个表格没有第 %2 行").arg(table).arg(row));
     pugi::xml_node source = rows[size_t(row - 1)];
     pugi::xml_node after = source;
+    // A cell without run formatting of its own takes the row's first.
+    pugi::xml_node rowRPr;
+    for (pugi::xml_node tc : TImpl::Cells(source))
+        if ((rowRPr = TImpl::RunProps(tc.child("w:p"))))
+            break;
     for (int i = 0; i < count; ++i) {
         pugi::xml_node tr = tbl.insert_child_after("w:tr", after);
         for (pugi::xml_attribute a : source.attributes())
@@ -828,6 +841,12 @@ int TDocxDocument::InsertRowsBelow(int table, int row, int count)
             pugi::xml_node p = cell.append_child("w:p");
             if (pugi::xml_node pPr = tc.child("w:p").child("w:pPr"))
                 p.append_copy(pPr);
+            // An empty run keeps the character formatting for the text written into the cell.
+            pugi::xml_node rPr = TImpl::RunProps(tc.child("w:p"));
+            if (!rPr)
+                rPr = rowRPr;
+            if (rPr)
+                p.append_child("w:r").append_copy(rPr);
         }
         after = tr;
     }

@@ -231,6 +231,43 @@ TEST_F(Docx, RowsCellsAndMerges)
     EXPECT_STREQ(tcPr.last_child().name(), "w:vMerge");
 }
 
+TEST_F(Docx, InsertedRowsTakeTheRowsCharacterFormatting)
+{
+    // Cell 1's first formatted run is the second; cell 2 has no run formatting and takes the row's
+    // first; cell 3 is written before the insertion, as a list is filled row by row.
+    Load(QStringLiteral("<w:tbl><w:tr>%1%2%3</w:tr></w:tbl>")
+             .arg(Cell(P(R(QStringLiteral("#点")) + R(QStringLiteral("#"), QStringLiteral("F1")))),
+                  Cell(P(R(QStringLiteral("b")))), Cell(P(R(QStringLiteral("c"), QStringLiteral("F3"))))));
+    doc.SetCellText(1, 1, 3, QStringLiteral("第一"));
+    EXPECT_EQ(doc.InsertRowsBelow(1, 1, 2), 3);
+    doc.SetCellText(1, 2, 1, QStringLiteral("二"));
+    doc.SetCellText(1, 2, 2, QStringLiteral("二b"));
+    doc.SetCellText(1, 3, 3, QStringLiteral("三"));
+
+    const pugi::xml_document x = Saved();
+    const pugi::xpath_node_set rows = x.select_nodes("//w:tr");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Texts(rows[1].node()), QStringLiteral("二|二b||"));
+    EXPECT_EQ(Texts(rows[2].node()), QStringLiteral("||三|"));
+    const auto font = [](pugi::xml_node tr, size_t col) {
+        const pugi::xml_node r = tr.select_nodes("w:tc")[col].node().child("w:p").child("w:r");
+        return QString::fromUtf8(r.child("w:rPr").child("w:rFonts").attribute("w:ascii").value());
+    };
+    for (size_t r : {1u, 2u}) {
+        SCOPED_TRACE(r);
+        const pugi::xml_node tr = rows[r].node();
+        // Written or not, each cell holds the template's run formatting.
+        EXPECT_EQ(font(tr, 0), QStringLiteral("F1"));
+        EXPECT_EQ(font(tr, 1), QStringLiteral("F1"));
+        EXPECT_EQ(font(tr, 2), QStringLiteral("F3"));
+        // One run per written cell: the text went into the copied run.
+        for (const pugi::xpath_node &tc : tr.select_nodes("w:tc"))
+            EXPECT_LE(tc.node().select_nodes(".//w:r").size(), 1u);
+    }
+    // The paragraph properties still come along.
+    EXPECT_STREQ(rows[2].node().child("w:tc").child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(), "right");
+}
+
 TEST_F(Docx, PicturesGetTheirOwnPartsAndIds)
 {
     Load(P(R(QStringLiteral("#图1#"))) + P(R(QStringLiteral("#图2#"))) + P(R(QStringLiteral("#图3#"))));

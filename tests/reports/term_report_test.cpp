@@ -66,6 +66,7 @@ TEST_F(TermReport, TheGradeReportOfASubjectWithThreeClasses)
     ASSERT_EQ(points.size(), 6u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(r.CellText(points[size_t(i + 2)], 1), Input().KnowledgePoints[i]);
+        EXPECT_EQ(r.CellFont(points[size_t(i + 2)], 1), QStringLiteral("宋体/21"));   // the template row's font
         EXPECT_EQ(r.VMerge(points[size_t(i + 2)], 7), i == 0 ? QStringLiteral("restart") : QStringLiteral("continue"));
     }
 

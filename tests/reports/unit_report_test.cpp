@@ -67,6 +67,7 @@ TEST_F(ReflectionReport, OneRowPerKnowledgePointAndThreePerItem)
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(CellText(points[1], 1), QStringLiteral("函数"));
     EXPECT_EQ(CellText(points[3], 1), QStringLiteral("不等式"));
+    EXPECT_EQ(TWrittenReport::CellFont(points[3], 1), QStringLiteral("宋体/21"));
 
     const std::vector<pugi::xml_node> rows = Rows(x, 2);
     ASSERT_EQ(rows.size(), 38u);
@@ -82,6 +83,9 @@ TEST_F(ReflectionReport, OneRowPerKnowledgePointAndThreePerItem)
         EXPECT_EQ(CellText(second, 2), QStringLiteral("改正："));
         EXPECT_STREQ(second.select_nodes("w:tc")[1].node().child("w:tcPr").child("w:gridSpan").attribute("w:val").value(), "11");
         EXPECT_EQ(CellText(third, 2), QStringLiteral("自编类似试题与解答："));
+        // The prompts' cells have no formatting of their own: they take the item row's font.
+        EXPECT_EQ(TWrittenReport::CellFont(second, 2), QStringLiteral("宋体/21"));
+        EXPECT_EQ(TWrittenReport::CellFont(third, 2), QStringLiteral("宋体/21"));
     }
     EXPECT_TRUE(ReadPart(word.ResultPath(), QStringLiteral("word/document.xml")).contains(">高一期中考试<"));
 }

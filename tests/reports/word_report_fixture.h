@@ -192,6 +192,13 @@ struct TWrittenReport {
         return s;
     }
     static QString CellText(pugi::xml_node tr, int col) { return Text(Cell(tr, col)); }
+    // The East Asian font and size of the run that holds a cell's text, as "宋体/21".
+    static QString CellFont(pugi::xml_node tr, int col)
+    {
+        const pugi::xml_node rPr = Cell(tr, col).select_node(".//w:r[w:t]").node().child("w:rPr");
+        return QString::fromUtf8(rPr.child("w:rFonts").attribute("w:eastAsia").value()) + u'/'
+               + QString::fromUtf8(rPr.child("w:sz").attribute("w:val").value());
+    }
     // "restart", "continue" or "" for a cell not vertically merged.
     static QString VMerge(pugi::xml_node tr, int col)
     {

@@ -72,8 +72,6 @@ TSubjectStatsPage::TSubjectStatsPage(QWidget *parent) : QWidget(parent)
     ChartScoreStats = new TScoreChartView;
     ChartScoreStats->setCursor(Qt::PointingHandCursor);
     ChartScoreStats->chart()->setBackgroundBrush(ToQColor(kChartPanel));
-    // Beside the bars the legend has the height it needs; above them its labels would be cut short.
-    ChartScoreStats->chart()->legend()->setAlignment(Qt::AlignRight);
     Splitter4->addWidget(GridStemLeaf);
     Splitter4->addWidget(ChartScoreStats);
     Splitter4->setStretchFactor(0, 1);
@@ -189,7 +187,8 @@ void TSubjectStatsPage::BuildChart()
     const TGeneralStats &stats = FExam->Classes[size_t(Entry())].Stats;
     if (Subject() >= int(stats.Subjects.size()))
         return;
-    FillSectionChart(Chart(), SectionBars(FExam->Settings, stats.Subjects[size_t(Subject())]), FPie);
+    FillSectionChart(Chart(), SectionBars(FExam->Settings, stats.Subjects[size_t(Subject())]), FPie,
+                     TLegendText::LabelAndShare);
 }
 
 void TSubjectStatsPage::selStatsClassChange()

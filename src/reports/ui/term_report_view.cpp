@@ -57,7 +57,8 @@ TTermReportInput TfrmTermTestReport::ReportInput() const
     input.SubjectText = FPicker->SubjectText();
     if (const int subject = TermReportSubject(input.Exam, input.SubjectText); subject >= 0) {
         const TSubject &grade = input.Exam->Classes[0].Stats.Subjects[std::size_t(subject)];
-        input.SectionPicture = ReportPicture(SectionChartPicture(SectionBars(exam->Settings, grade), false, kSectionPictureSize));
+        input.SectionPicture = ReportPicture(
+            SectionChartPicture(SectionBars(exam->Settings, grade), false, kSectionPictureSize, TLegendText::LabelAndShare));
     }
     input.Today = QDate::currentDate();
     return input;

@@ -93,7 +93,7 @@ TReportPicture TfrmReport::SectionPicture() const
         chart && chart->width() >= size.width() && chart->height() >= size.height())
         size = chart->size();
     const std::vector<TSectionBar> bars = SectionBars(exam->Settings, stats.Subjects[std::size_t(FStats->Subject())]);
-    return ReportPicture(SectionChartPicture(bars, FStats->ChartIsPie(), size));
+    return ReportPicture(SectionChartPicture(bars, FStats->ChartIsPie(), size, TLegendText::LabelAndShare));
 }
 
 TUnitReportInput TfrmReport::ReportInput() const

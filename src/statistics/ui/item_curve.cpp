@@ -92,8 +92,9 @@ void DrawItemCurve(const TCurveChart &c, const TItemCurve &curve, const TCurveLo
     c.Points->setMarkerSize(look.PointSize);
     c.Points->setColor(ToQColor(look.PointColor));
     c.Points->setBorderColor(ToQColor(look.PointColor));
-    // One item still needs a span to draw along.
-    c.AxisX->setRange(1, std::max(2, curve.AxisMax));
+    // Half a step beyond the first and the last item, so their points show whole; the labels stay
+    // on the items 1 to n.
+    c.AxisX->setRange(0.5, std::max(1, curve.AxisMax) + 0.5);
     if (look.UnitAxis) {
         c.AxisY->setTickType(QValueAxis::TicksFixed);
         c.AxisY->setTickCount(11);

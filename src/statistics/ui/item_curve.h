@@ -42,8 +42,8 @@ struct TCurveChart {
 
 // Adds the two series and the two axes to an empty chart (no legend).
 TCurveChart SetUpCurveChart(QChart *chart);
-// Empties both series and draws the curve with its look; the bottom axis runs from 1 in steps of 1
-// up to the curve's AxisMax.
+// Empties both series and draws the curve with its look; the bottom axis is labelled from 1 in
+// steps of 1 up to the curve's AxisMax and runs half a step beyond both ends.
 void DrawItemCurve(const TCurveChart &chart, const TItemCurve &curve, const TCurveLook &look);
 
 // The report's curve of a result sheet, drawn by a hidden chart view, as a PNG picture.

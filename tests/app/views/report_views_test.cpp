@@ -6,6 +6,7 @@
 
 #include "../../reports/docx_fixture.h"
 #include "../../reports/item_sheet_sample.h"
+#include "../../statistics/ui/section_chart_check.h"
 #include "foundation/ui/background_frame.h"
 #include "reports/ui/subject_stats_page.h"
 #include "reports/ui/term_report_view.h"
@@ -398,8 +399,18 @@ TEST_F(ReportViews, PicturesForTheReports)
     LoadExam();
     auto *view = qobject_cast<TfrmReport *>(Open(kViews[0]));
     Act(view, "ac_Edit")->trigger();
+    // The page's chart, as the window shows it, names each section with its share, whole.
+    const auto *chart = view->StatsPage()->findChild<TScoreChartView *>();
+    ASSERT_TRUE(chart->isVisible());
+    const TSubject &subject = CurrentExam()->Classes[std::size_t(view->StatsPage()->Entry())]
+                                  .Stats.Subjects[std::size_t(view->StatsPage()->Subject())];
+    const QStringList captions = LegendCaptions(SectionBars(CurrentExam()->Settings, subject), true);
+    QApplication::processEvents();
+    ExpectLegendReadable(*chart, captions);
     const TReportPicture bars = view->SectionPicture();
     view->StatsPage()->ChartScoreStatsDblClick();
+    QApplication::processEvents();
+    ExpectLegendReadable(*chart, captions);
     const TReportPicture pie = view->SectionPicture();
     ASSERT_FALSE(bars.IsEmpty());
     EXPECT_NE(bars.Png, pie.Png);

@@ -238,8 +238,15 @@ TEST_F(ItemAnalysisView, CurveWindowDrawsBothCurvesAndCopiesThem)
         ASSERT_EQ(w.Line()->count(), 3);
         EXPECT_EQ(w.Points()->count(), 3);
         EXPECT_EQ(w.Line()->at(1), QPointF(12, 0.33));
-        EXPECT_EQ(w.BottomAxis()->min(), 1);
-        EXPECT_EQ(w.BottomAxis()->max(), 12);
+        EXPECT_EQ(w.BottomAxis()->min(), 0.5);
+        EXPECT_EQ(w.BottomAxis()->max(), 12.5);
+        // The points of items 1 and 12 lie whole inside the plot.
+        const QRectF plot = w.Chart()->plotArea();
+        for (const QPointF item : {w.Points()->at(0), w.Points()->at(1)}) {
+            const QPointF at = w.Chart()->mapToPosition(item, w.Points());
+            EXPECT_GE(at.x() - w.Points()->markerSize() / 2, plot.left()) << item.x();
+            EXPECT_LE(at.x() + w.Points()->markerSize() / 2, plot.right()) << item.x();
+        }
         EXPECT_EQ(w.Line()->color(), QColor(255, 0, 0));
         EXPECT_EQ(w.Points()->color(), QColor(0, 128, 0));
         EXPECT_EQ(w.Chart()->backgroundBrush().gradient()->stops().front().second, QColor(0xED, 0xF0, 0xFA));
