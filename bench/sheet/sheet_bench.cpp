@@ -108,4 +108,18 @@ void BM_ExportCsv(benchmark::State &state)
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 
+// Two columns of 100,000 numbers filled row by row, without a height set first, as a paste does.
+void BM_FillRowByRow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TSheet s;
+        for (int r = 0; r < 100000; ++r) {
+            s.SetNumber(0, r, r % 61);
+            s.SetNumber(1, r, r % 67);
+        }
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_FillRowByRow)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -299,8 +299,13 @@ TSheet::TSlot &TSheet::SlotAt(int col, int row)
         index = ri;
     } else {
         if (ri >= rows_.size()) {
-            if (ri >= rows_.capacity())
-                rows_.reserve(std::max(ri + 1, std::min(size_t(RowIndex(rowCount_)), 2 * rows_.capacity())));
+            // Up to a height set beforehand, never beyond it; a sheet that grows row by row grows
+            // its row list by doubling.
+            if (ri >= rows_.capacity()) {
+                const size_t height = size_t(RowIndex(rowCount_));
+                const size_t doubled = 2 * rows_.capacity();
+                rows_.reserve(std::max(ri + 1, height > ri + 1 ? std::min(height, doubled) : doubled));
+            }
             rows_.resize(ri + 1);
         }
         line = &rows_[ri];
