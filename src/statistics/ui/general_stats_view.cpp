@@ -18,10 +18,13 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -35,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace fw {
@@ -198,6 +202,7 @@ void TfrmGeneralStats::BuildResultPanel()
 {
     FResultPanel = new QWidget(FSplitter);
     FResultPanel->setObjectName(QStringLiteral("ResultPanel"));
+    FResultPanel->setAutoFillBackground(true);   // the view's picture never shows between its parts
     auto *panel = new QVBoxLayout(FResultPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
@@ -686,6 +691,34 @@ void TfrmGeneralStats::ShowSubjectTabs(int entry)
     ShowSubjectSummary(0);
 }
 
+void TfrmGeneralStats::FitResultPanel()
+{
+    const int need = ResultPanelNeed();
+    FResultPanel->setMinimumHeight(need);
+    FResultPanelHeight = std::max(FResultPanelHeight, need);
+    if (ResultPanelHeightNow() < need)
+        SetResultPanelHeight(FResultPanelHeight);
+}
+
+int TfrmGeneralStats::ResultPanelNeed() const
+{
+    int summary = 2 * sgScoreStats->frameWidth();
+    for (int r = 0; r < sgScoreStats->rowCount(); ++r)
+        summary += sgScoreStats->rowHeight(r);
+    // The legend lays out only the entries it has room for, so its own size hint counts those; each
+    // entry is a line of its font with a few pixels around it.
+    int chart = 0;
+    QChart *c = ChartScoreStats->chart();
+    if (c->legend()->isVisible()) {
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        c->legend()->getContentsMargins(&left, &top, &right, &bottom);
+        const int entries = int(c->legend()->markers().size());
+        const double legend = entries * (QFontMetricsF(c->legend()->font()).height() + 8) + top + bottom;
+        chart = int(std::ceil(legend)) + c->margins().top() + c->margins().bottom() + 2 * ChartScoreStats->frameWidth() + 12;
+    }
+    return tcScoreStats->sizeHint().height() + std::max(summary, chart);
+}
+
 void TfrmGeneralStats::ShowSubjectSummary(int subject)
 {
     const int entry = ShownEntry();
@@ -706,6 +739,7 @@ void TfrmGeneralStats::ShowSubjectSummary(int subject)
         tcFSD->setCurrentIndex(0);
     }
     BuildChart();
+    FitResultPanel();
     ShowSection(0);
 }
 

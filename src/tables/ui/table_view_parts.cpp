@@ -1,6 +1,7 @@
 #include "tables/ui/table_view_parts.h"
 
 #include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "tables/table_sheets.h"
 
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -175,6 +178,10 @@ void TGridSheet::Show(TSheet *sheet, QObject *owner, const std::function<void()>
     delete FDelegate;
     FModel = model;
     FDelegate = delegate;
+    // The tables' texts are the program's own: no column cuts one.
+    WidenColumnsToText(*sheet, FGrid->font());
+    for (int c = -sheet->TitleCols(); c < 0; ++c)
+        sheet->SetColWidth(c, std::max(sheet->ColWidth(c), ColumnTextWidth(*sheet, c, sheet->RowCount(), FGrid->font())));
     ApplySheetLayout(FGrid, *sheet);
     if (auto *grid = dynamic_cast<TTableGrid *>(FGrid))
         grid->Freeze(sheet->TitleRows(), sheet->TitleCols(), *sheet);

@@ -13,8 +13,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPieSeries>
@@ -26,6 +28,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -276,6 +279,41 @@ TEST_F(ProgramWindow, ShownTextsFitTheirColumns)
     }
     View->InfoTabs()->setCurrentIndex(0);
     check(View->Sheet());
+}
+
+// On the screen of 1366 x 768 the result panel shows every subject's whole summary, down to "优秀率",
+// and a legend entry for each of its score sections.
+TEST_F(ProgramWindow, ResultPanelShowsTheWholeSummaryAndEverySectionInTheLegend)
+{
+    PasteSheet(FixtureText());
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    auto *subjects = View->findChild<QTabBar *>(QStringLiteral("tcScoreStats"));
+    auto *sections = View->findChild<QTabBar *>(QStringLiteral("tcFSD"));
+    auto *summary = View->findChild<QTableWidget *>(QStringLiteral("sgScoreStats"));
+    auto *chart = View->findChild<QChartView *>(QStringLiteral("ChartScoreStats"));
+    for (int subject = 0; subject < subjects->count(); ++subject) {
+        SCOPED_TRACE(subject);
+        subjects->setCurrentIndex(subject);
+        QApplication::processEvents();
+        const QModelIndex last = summary->model()->index(11, 0);
+        EXPECT_EQ(summary->item(11, 0)->text(), QStringLiteral(" 优秀率"));
+        EXPECT_LE(summary->visualRect(last).bottom(), summary->viewport()->height());
+        QStringList labels = TabTexts(sections), shown;
+        QLegend *legend = chart->chart()->legend();
+        for (QGraphicsItem *item : chart->scene()->items()) {
+            if (!legend->isAncestorOf(item) || !item->isVisible())
+                continue;
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+                shown << text->toPlainText();
+            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                shown << simple->text();
+        }
+        labels.sort();
+        shown.sort();
+        EXPECT_GE(labels.size(), 5);
+        EXPECT_EQ(shown, labels);
+    }
 }
 
 // The pie of the section chart labels its slices with their shares and draws no leader lines.
