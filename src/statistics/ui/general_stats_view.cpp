@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLegend>
@@ -88,6 +89,8 @@ TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget
 
     FSplitter = new QSplitter(Qt::Vertical, this);
     FSplitter->setObjectName(QStringLiteral("nsResult"));
+    // Opaque: wherever its handle is, the view's picture never shows between the grid and the panel.
+    FSplitter->setAutoFillBackground(true);
     auto *gridBox = new QWidget(FSplitter);
     auto *gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +205,6 @@ void TfrmGeneralStats::BuildResultPanel()
 {
     FResultPanel = new QWidget(FSplitter);
     FResultPanel->setObjectName(QStringLiteral("ResultPanel"));
-    FResultPanel->setAutoFillBackground(true);   // the view's picture never shows between its parts
     auto *panel = new QVBoxLayout(FResultPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
@@ -710,11 +712,15 @@ int TfrmGeneralStats::ResultPanelNeed() const
     int chart = 0;
     QChart *c = ChartScoreStats->chart();
     if (c->legend()->isVisible()) {
-        qreal left = 0, top = 0, right = 0, bottom = 0;
+        qreal left = 0, top = 0, right = 0, bottom = 0, outerTop = 0, outerBottom = 0;
         c->legend()->getContentsMargins(&left, &top, &right, &bottom);
+        if (c->layout())
+            c->layout()->getContentsMargins(&left, &outerTop, &right, &outerBottom);
         const int entries = int(c->legend()->markers().size());
         const double legend = entries * (QFontMetricsF(c->legend()->font()).height() + 8) + top + bottom;
-        chart = int(std::ceil(legend)) + c->margins().top() + c->margins().bottom() + 2 * ChartScoreStats->frameWidth() + 12;
+        // The rest: the chart's margins and the room its background and the legend's layout keep.
+        chart = int(std::ceil(legend + outerTop + outerBottom)) + c->margins().top() + c->margins().bottom()
+                + 2 * ChartScoreStats->frameWidth() + 24;
     }
     return tcScoreStats->sizeHint().height() + std::max(summary, chart);
 }

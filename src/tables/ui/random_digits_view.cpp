@@ -103,7 +103,7 @@ void TfrmRandNum::FillTable()
     // Every column as wide as its digits need, never narrower than the table's own width.
     for (int col = 0; col < FSheet.ColCount(); ++col)
         FSheet.ResetColWidth(col);
-    WidenColumnsToText(FSheet, FGrid->font());
+    WidenColumnsToText(FSheet, SheetFont(TFont()));
     FGridSheet->Model()->CellsChanged(FSheet.DataRange());
     ApplySheetLayout(FGrid, FSheet);
 }

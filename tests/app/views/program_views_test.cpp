@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -313,6 +314,21 @@ TEST_F(ProgramWindow, ResultPanelShowsTheWholeSummaryAndEverySectionInTheLegend)
         shown.sort();
         EXPECT_GE(labels.size(), 5);
         EXPECT_EQ(shown, labels);
+    }
+    // Between the grid's tabs and the panel's the view's picture never shows, wherever the handle is.
+    auto *splitter = View->findChild<QSplitter *>(QStringLiteral("nsResult"));
+    for (int panel : {View->ResultPanelHeightNow(), splitter->height() / 2}) {
+        splitter->setSizes({splitter->height() - panel, panel});
+        QApplication::processEvents();
+        const QImage shot = View->grab().toImage();   // the view's picture behind the splitter too
+        const QWidget *handle = splitter->handle(1);
+        EXPECT_EQ(shot.pixelColor(handle->mapTo(View, QPoint(4, handle->height() / 2))),
+                  splitter->palette().color(QPalette::Window))
+            << panel;
+        const QWidget *tabs = View->InfoTabs();
+        EXPECT_EQ(shot.pixelColor(tabs->mapTo(View, QPoint(tabs->width() - 4, tabs->height() / 2))),
+                  splitter->palette().color(QPalette::Window))
+            << panel;
     }
 }
 
