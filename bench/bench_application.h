@@ -1,6 +1,8 @@
 #pragma once
 // One QApplication for a benchmark program that shows widgets, offscreen unless QT_QPA_PLATFORM
-// names another platform.
+// names another platform, with the program's font substitutions.
+
+#include "foundation/ui/font_substitutes.h"
 
 #include <QApplication>
 
@@ -13,8 +15,10 @@ inline void EnsureBenchApplication()
     static char *argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qApp)
+    if (!qApp) {
         new QApplication(argc, argv);
+        fw::InstallFontSubstitutes();
+    }
 }
 
 } // namespace fw::bench

@@ -1,5 +1,8 @@
 #pragma once
-// One offscreen QApplication for a whole GUI test run (the test entry point selects offscreen).
+// One offscreen QApplication for a whole GUI test run (the test entry point selects offscreen), with
+// the program's font substitutions.
+
+#include "foundation/ui/font_substitutes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +37,7 @@ inline void EnsureApplication(QSize screen = {})
     static char name[] = "fenwick_test";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    fw::InstallFontSubstitutes();
 }
 
 } // namespace fw::test

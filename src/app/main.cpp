@@ -1,5 +1,6 @@
 #include "foundation/log.h"
 #include "foundation/ui/dialog_texts.h"
+#include "foundation/ui/font_substitutes.h"
 #include "shell/app_folder.h"
 #include "shell/data_module.h"
 #include "shell/instance_guard.h"
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
     dm.Prepare(appFolder);
     TApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    fw::InstallFontSubstitutes();
     fw::InstallQtTranslation();
     try {
         return Run(app, dm, appFolder);

@@ -5,6 +5,7 @@
 #include "psychometrics/ui/view_kit.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_grid.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ TfrmChoiceAcc::TfrmChoiceAcc(QWidget *parent) : QDialog(parent)
 void TfrmChoiceAcc::ShowRates(const TFactorAnalysis &engine)
 {
     BuildChoiceSheet(m_sheet, engine);
+    WidenColumnsToText(m_sheet, m_grid->font());
     m_model->Reset();
     ApplySheetLayout(m_grid, m_sheet);
     m_list->clear();
@@ -277,8 +279,10 @@ void TfrmFactorAnalysis::ac_ComputeExecute()
     TDialogChooser chooser(*this);
     const bool done = m_engine->Execute(chooser);
     if (done) {
-        for (int k = 0; k < fsCount; ++k)
+        for (int k = 0; k < fsCount; ++k) {
             BuildFactorSheet(m_results[std::size_t(k)], k, *m_engine, m_sheet);
+            WidenColumnsToText(m_results[std::size_t(k)], m_grid->font());
+        }
         {
             const QSignalBlocker block(m_tabs);
             RemoveTabs();

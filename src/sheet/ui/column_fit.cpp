@@ -13,6 +13,27 @@ namespace {
 constexpr int kCellRoom = 6;
 constexpr int kTitleRoom = 8;
 
+// The widths of cells' texts, with the metrics of the last font asked for kept.
+class TTextWidths {
+public:
+    int Of(const TSheet &sheet, int col, int row)
+    {
+        const TCell &cell = sheet.Cell(col, row);
+        if (!FFont || !(*FFont == cell.Font)) {
+            FFont = cell.Font;
+            FMetrics.emplace(SheetFont(cell.Font));
+        }
+        int width = 0;
+        for (const QString &line : SheetLines(cell).split(QChar(u'\n')))
+            width = std::max(width, FMetrics->horizontalAdvance(line) + kCellRoom);
+        return width;
+    }
+
+private:
+    std::optional<TFont> FFont;
+    std::optional<QFontMetrics> FMetrics;
+};
+
 } // namespace
 
 int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont)
@@ -24,18 +45,11 @@ int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &title
         width = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleRoom;
         any = true;
     }
-    std::optional<TFont> lastFont;
-    std::optional<QFontMetrics> metrics;
+    TTextWidths widths;
     for (int r = 0; r < std::min(rowEnd, sheet.RowCount()); ++r) {
         if (sheet.DisplayText(col, r).isEmpty() || sheet.SpanAt(col, r).Width() > 1)
             continue;
-        const TCell &cell = sheet.Cell(col, r);
-        if (!lastFont || !(*lastFont == cell.Font)) {
-            lastFont = cell.Font;
-            metrics.emplace(SheetFont(cell.Font));
-        }
-        for (const QString &line : SheetLines(cell).split(QChar(u'\n')))
-            width = std::max(width, metrics->horizontalAdvance(line) + kCellRoom);
+        width = std::max(width, widths.Of(sheet, col, r));
         any = true;
     }
     return any ? width : sheet.DefaultColWidth();
@@ -47,6 +61,19 @@ void WidenColumnsToText(TSheet &sheet, const QFont &titleFont)
         const int needed = ColumnTextWidth(sheet, c, sheet.RowCount(), titleFont);
         if (needed > sheet.ColWidth(c))
             sheet.SetColWidth(c, needed);
+    }
+    // A merged cell's text shares out what its columns lack among them.
+    TTextWidths widths;
+    for (const TCellRange &span : sheet.Spans()) {
+        if (span.Width() < 2 || span.Left < 0 || span.Top < 0 || span.Right >= sheet.ColCount()
+            || sheet.DisplayText(span.Left, span.Top).isEmpty())
+            continue;
+        int have = 0;
+        for (int c = span.Left; c <= span.Right; ++c)
+            have += sheet.ColWidth(c);
+        const int lack = widths.Of(sheet, span.Left, span.Top) - have;
+        for (int c = span.Left, k = 0; lack > 0 && c <= span.Right; ++c, ++k)
+            sheet.SetColWidth(c, sheet.ColWidth(c) + lack / span.Width() + (k < lack % span.Width() ? 1 : 0));
     }
 }
 

@@ -25,7 +25,8 @@ TColor SheetFill(const TSheet &sheet, int col, int row);
 // (drawn in titleFont); cells spanning several columns do not count. The sheet's default width when
 // all are empty.
 int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont);
-// Widens every column whose widest shown text needs more than its width; never narrows one.
+// Widens every column whose widest shown text needs more than its width, and the columns of a merged
+// cell whose text needs more than they hold together; never narrows one.
 void WidenColumnsToText(TSheet &sheet, const QFont &titleFont);
 
 } // namespace fw

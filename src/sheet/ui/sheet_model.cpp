@@ -23,6 +23,8 @@ QFont SheetFont(const TFont &f)
     font.setItalic(f.Italic);
     font.setUnderline(f.Underline);
     font.setStrikeOut(f.StrikeOut);
+    // Cell texts need no shaping; shaped, the CJK faces' digits reach a PDF without their text.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

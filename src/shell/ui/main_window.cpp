@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -552,12 +553,41 @@ void TfrmMain::showEvent(QShowEvent *event)
     }
 }
 
+QRect WindowInWorkArea(const QRect &workArea, const QMargins &frame)
+{
+    return workArea.marginsRemoved(frame);
+}
+
+void TfrmMain::PlaceOverWorkArea()
+{
+    QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(WindowInWorkArea(screen->availableGeometry(), frame));
+    // A window manager tells the frame only once the window is mapped; maximised, it fits the frame
+    // into the work area itself.
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::FitSideBar()
+{
+    // At least the design width; wider where an entry's text needs it.
+    const int side = std::max(140, WinXPBar->WidthForTexts());
+    int total = 0;
+    for (int size : nsCenter->sizes())
+        total += size;
+    if (total <= side)
+        total = width();
+    nsCenter->setSizes({side, std::max(1, total - side)});
+}
+
 void TfrmMain::FormShow()
 {
-    if (QScreen *screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    PlaceOverWorkArea();
     if (FPluginHooks.Load)
         FPluginHooks.Load();
+    FitSideBar();
     if (QAction *general = Action(QStringLiteral("ac_GeneralStats")))
         general->trigger();
     if (QWidget *view = EmbeddedFormPanel->currentWidget())

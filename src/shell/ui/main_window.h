@@ -6,6 +6,8 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -30,6 +32,9 @@ class TMsgDialog;
 class TProgressDialog;
 class TWinXPBar;
 class TXPBarGroup;
+
+// The window's own area that puts its frame, of the given margins, over the work area.
+QRect WindowInWorkArea(const QRect &workArea, const QMargins &frame);
 
 class TfrmMain : public QMainWindow, public IServiceBoxes {
     Q_OBJECT
@@ -132,6 +137,8 @@ private:
     void RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing);
     void AboutExecute();
     void FormShow();
+    void PlaceOverWorkArea();
+    void FitSideBar();
     void PluginExecute(QAction *action);
     QSystemTrayIcon *MakeTrayIcon();
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -58,6 +59,16 @@ QPushButton *TXPBarGroup::AddEntry(QAction *action, const QString &text)
     return button;
 }
 
+int TXPBarGroup::WidthForTexts() const
+{
+    int body = 0;
+    for (const QPushButton *entry : FBody->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        if (!entry->isHidden())
+            body = std::max(body, entry->sizeHint().width());
+    const QMargins inner = FBodyLayout->contentsMargins(), outer = layout()->contentsMargins();
+    return outer.left() + outer.right() + std::max(FHeader->sizeHint().width(), body + inner.left() + inner.right() + 2);
+}
+
 void TXPBarGroup::SetExpanded(bool expanded)
 {
     const bool changed = expanded != FExpanded;
@@ -106,6 +117,15 @@ void TWinXPBar::OpenGroup(TXPBarGroup *group)
             g->SetExpanded(false);
     if (group)
         group->SetExpanded(true);
+}
+
+int TWinXPBar::WidthForTexts() const
+{
+    int width = 0;
+    for (const TXPBarGroup *g : FGroups)
+        if (!g->isHidden())
+            width = std::max(width, g->WidthForTexts());
+    return width + verticalScrollBar()->sizeHint().width();
 }
 
 } // namespace fw

@@ -21,6 +21,8 @@ public:
     bool Expanded() const { return FExpanded; }
     void SetExpanded(bool expanded);
     QToolButton *Header() const { return FHeader; }
+    // The width that shows the header and every entry whole, open or closed.
+    int WidthForTexts() const;
 
 signals:
     void ExpandedChanged(bool expanded);
@@ -39,6 +41,8 @@ public:
     TXPBarGroup *AddGroup(const QString &name, const QString &caption);
     // Opens one group and closes every other.
     void OpenGroup(TXPBarGroup *group);
+    // The width that shows every shown group's header and entries whole, with room for the scroll bar.
+    int WidthForTexts() const;
 
 private:
     QWidget *FContent;

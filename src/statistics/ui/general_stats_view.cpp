@@ -18,10 +18,14 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -35,6 +39,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace fw {
@@ -84,6 +89,8 @@ TfrmGeneralStats::TfrmGeneralStats(IPrompt &prompt, IProgress &progress, QWidget
 
     FSplitter = new QSplitter(Qt::Vertical, this);
     FSplitter->setObjectName(QStringLiteral("nsResult"));
+    // Opaque: wherever its handle is, the view's picture never shows between the grid and the panel.
+    FSplitter->setAutoFillBackground(true);
     auto *gridBox = new QWidget(FSplitter);
     auto *gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -686,6 +693,38 @@ void TfrmGeneralStats::ShowSubjectTabs(int entry)
     ShowSubjectSummary(0);
 }
 
+void TfrmGeneralStats::FitResultPanel()
+{
+    const int need = ResultPanelNeed();
+    FResultPanel->setMinimumHeight(need);
+    FResultPanelHeight = std::max(FResultPanelHeight, need);
+    if (ResultPanelHeightNow() < need)
+        SetResultPanelHeight(FResultPanelHeight);
+}
+
+int TfrmGeneralStats::ResultPanelNeed() const
+{
+    int summary = 2 * sgScoreStats->frameWidth();
+    for (int r = 0; r < sgScoreStats->rowCount(); ++r)
+        summary += sgScoreStats->rowHeight(r);
+    // The legend lays out only the entries it has room for, so its own size hint counts those; each
+    // entry is a line of its font with a few pixels around it.
+    int chart = 0;
+    QChart *c = ChartScoreStats->chart();
+    if (c->legend()->isVisible()) {
+        qreal left = 0, top = 0, right = 0, bottom = 0, outerTop = 0, outerBottom = 0;
+        c->legend()->getContentsMargins(&left, &top, &right, &bottom);
+        if (c->layout())
+            c->layout()->getContentsMargins(&left, &outerTop, &right, &outerBottom);
+        const int entries = int(c->legend()->markers().size());
+        const double legend = entries * (QFontMetricsF(c->legend()->font()).height() + 8) + top + bottom;
+        // The rest: the chart's margins and the room its background and the legend's layout keep.
+        chart = int(std::ceil(legend + outerTop + outerBottom)) + c->margins().top() + c->margins().bottom()
+                + 2 * ChartScoreStats->frameWidth() + 24;
+    }
+    return tcScoreStats->sizeHint().height() + std::max(summary, chart);
+}
+
 void TfrmGeneralStats::ShowSubjectSummary(int subject)
 {
     const int entry = ShownEntry();
@@ -706,6 +745,7 @@ void TfrmGeneralStats::ShowSubjectSummary(int subject)
         tcFSD->setCurrentIndex(0);
     }
     BuildChart();
+    FitResultPanel();
     ShowSection(0);
 }
 

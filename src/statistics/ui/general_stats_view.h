@@ -152,6 +152,10 @@ private:
     void ShowSubjectSummary(int subject);
     void ShowSection(int section);
     void BuildChart();
+    // Grows the panel to ResultPanelNeed, which it keeps as its least height.
+    void FitResultPanel();
+    // The panel's height that shows the subject tabs, the whole summary and the chart's whole legend.
+    int ResultPanelNeed() const;
     void txtSearchChange(const QString &text);
     void ConnectExportMenu(QMenu *menu);
     // Runs an export with the window disabled and the progress window shown, both undone at the

@@ -1,5 +1,7 @@
 #include "tables/ui/random_digits_view.h"
 
+#include "sheet/ui/sheet_look.h"
+#include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "tables/table_sheets.h"
 #include "tables/ui/table_view_parts.h"
@@ -98,7 +100,12 @@ void TfrmRandNum::FillTable()
             FSheet.SetText(col, row, digits);
         }
     }
+    // Every column as wide as its digits need, never narrower than the table's own width.
+    for (int col = 0; col < FSheet.ColCount(); ++col)
+        FSheet.ResetColWidth(col);
+    WidenColumnsToText(FSheet, SheetFont(TFont()));
     FGridSheet->Model()->CellsChanged(FSheet.DataRange());
+    ApplySheetLayout(FGrid, FSheet);
 }
 
 void TfrmRandNum::ac_ComputeExecute()

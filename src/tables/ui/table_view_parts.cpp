@@ -1,6 +1,7 @@
 #include "tables/ui/table_view_parts.h"
 
 #include "sheet/ui/sheet_delegate.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "tables/table_sheets.h"
 
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -153,6 +156,17 @@ private:
     int FCols = 0;
 };
 
+// Whether a column has a text of its own (in its title row or a cell not merged with others).
+bool HasOwnText(const TSheet &sheet, int col)
+{
+    if (!sheet.DisplayText(col, -1).isEmpty())
+        return true;
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        if (!sheet.DisplayText(col, r).isEmpty() && sheet.SpanAt(col, r).Width() == 1)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QTableView *NewTableGrid(QWidget *parent)
@@ -175,6 +189,13 @@ void TGridSheet::Show(TSheet *sheet, QObject *owner, const std::function<void()>
     delete FDelegate;
     FModel = model;
     FDelegate = delegate;
+    // The tables' texts are the program's own: no column cuts one. Their title lines are cells in the
+    // sheet's font.
+    const QFont titleFont = SheetFont(TFont());
+    WidenColumnsToText(*sheet, titleFont);
+    for (int c = -sheet->TitleCols(); c < 0; ++c)
+        if (HasOwnText(*sheet, c))
+            sheet->SetColWidth(c, std::max(sheet->ColWidth(c), ColumnTextWidth(*sheet, c, sheet->RowCount(), titleFont)));
     ApplySheetLayout(FGrid, *sheet);
     if (auto *grid = dynamic_cast<TTableGrid *>(FGrid))
         grid->Freeze(sheet->TitleRows(), sheet->TitleCols(), *sheet);

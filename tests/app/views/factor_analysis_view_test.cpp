@@ -3,9 +3,12 @@
 
 #include "foundation/number_format.h"
 #include "psychometrics/ui/factor_analysis_view.h"
+#include "sheet/ui/sheet_look.h"
+#include "sheet/ui/sheet_model.h"
 #include "views_fixture.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -32,6 +35,28 @@ void Fill(TSheet &sheet, const std::vector<std::vector<double>> &scores)
 
 const std::vector<std::vector<double>> kScores = {
     {5, 6, 2, 3}, {7, 8, 3, 2}, {3, 4, 6, 7}, {8, 7, 5, 5}, {2, 3, 8, 9}, {6, 5, 4, 6}, {9, 9, 1, 2}, {4, 5, 7, 6}};
+
+// The texts of the grid's cells that their columns cut (a merged cell has its columns together),
+// each drawn in its cell's font with the painter's 2 pixels each side.
+QStringList CutTexts(QTableView *grid)
+{
+    QStringList cut;
+    auto *model = qobject_cast<TSheetModel *>(grid->model());
+    const TSheet &sheet = *model->Sheet();
+    for (int r = 0; r < sheet.RowCount(); ++r)
+        for (int c = 0; c < sheet.ColCount(); ++c) {
+            const QString text = sheet.DisplayText(c, r);
+            const TCellRange span = sheet.SpanAt(c, r);
+            if (text.isEmpty() || span.Left != c || span.Top != r)
+                continue;
+            int width = 0;
+            for (int k = span.Left; k <= span.Right; ++k)
+                width += grid->columnWidth(model->IndexOf(k, r).column());
+            if (QFontMetrics(SheetFont(sheet.Cell(c, r).Font)).horizontalAdvance(text) + 4 > width)
+                cut << text;
+        }
+    return cut;
+}
 
 struct TProgram : test::TProgram {
     TfrmFactorAnalysis *view = Open<TfrmFactorAnalysis>("frmFactorAnalysis", "ac_FactorAnalysis");
@@ -96,6 +121,32 @@ TEST(FactorAnalysisView, EditComputeWithTheFactorCountDialogEditAgainAndClear)
     EXPECT_FALSE(program.Action("ac_Clear")->isEnabled());
     EXPECT_FALSE(view->findChild<QWidget *>("tcInfo")->isVisible());
     EXPECT_EQ(view->Sheet().ColCount(), 0);
+}
+
+// Headings, notes and values of every result tab show whole, with one factor and with two.
+TEST(FactorAnalysisView, ResultTabsShowTheirTextsWhole)
+{
+    for (int factors : {1, 2}) {
+        SCOPED_TRACE(factors);
+        TProgram program;
+        TfrmFactorAnalysis *view = program.view;
+        view->SetSheetEditor([](TSheet &sheet) { Fill(sheet, kScores); });
+        program.Action("ac_Edit")->trigger();
+        QStringList choiceCut;
+        OnNextModal([&](QDialog *dialog) {
+            emit dialog->findChild<QComboBox *>("cbxLH1")->activated(factors - 1);
+            choiceCut = CutTexts(dialog->findChild<QTableView *>("Grid"));
+            dialog->findChild<QPushButton *>("btnOK")->click();
+        });
+        program.Action("ac_Compute")->trigger();
+        EXPECT_EQ(choiceCut, QStringList());
+        ASSERT_EQ(view->Tabs()->count(), 9);
+        for (int tab = 1; tab < view->Tabs()->count(); ++tab) {
+            view->Tabs()->setCurrentIndex(tab);
+            EXPECT_EQ(CutTexts(view->Grid()), QStringList()) << view->Tabs()->tabText(tab).toStdString();
+        }
+        EXPECT_EQ(view->CurrentFactorAnalysis()->FactorCount, factors);
+    }
 }
 
 TEST(FactorAnalysisView, DataItCannotAnalyseGivesAWarningAndLeavesTheViewUsable)

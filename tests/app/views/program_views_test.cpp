@@ -13,8 +13,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPieSeries>
@@ -22,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -276,6 +280,56 @@ TEST_F(ProgramWindow, ShownTextsFitTheirColumns)
     }
     View->InfoTabs()->setCurrentIndex(0);
     check(View->Sheet());
+}
+
+// On the screen of 1366 x 768 the result panel shows every subject's whole summary, down to "优秀率",
+// and a legend entry for each of its score sections.
+TEST_F(ProgramWindow, ResultPanelShowsTheWholeSummaryAndEverySectionInTheLegend)
+{
+    PasteSheet(FixtureText());
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    auto *subjects = View->findChild<QTabBar *>(QStringLiteral("tcScoreStats"));
+    auto *sections = View->findChild<QTabBar *>(QStringLiteral("tcFSD"));
+    auto *summary = View->findChild<QTableWidget *>(QStringLiteral("sgScoreStats"));
+    auto *chart = View->findChild<QChartView *>(QStringLiteral("ChartScoreStats"));
+    for (int subject = 0; subject < subjects->count(); ++subject) {
+        SCOPED_TRACE(subject);
+        subjects->setCurrentIndex(subject);
+        QApplication::processEvents();
+        const QModelIndex last = summary->model()->index(11, 0);
+        EXPECT_EQ(summary->item(11, 0)->text(), QStringLiteral(" 优秀率"));
+        EXPECT_LE(summary->visualRect(last).bottom(), summary->viewport()->height());
+        QStringList labels = TabTexts(sections), shown;
+        QLegend *legend = chart->chart()->legend();
+        for (QGraphicsItem *item : chart->scene()->items()) {
+            if (!legend->isAncestorOf(item) || !item->isVisible())
+                continue;
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+                shown << text->toPlainText();
+            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                shown << simple->text();
+        }
+        labels.sort();
+        shown.sort();
+        EXPECT_GE(labels.size(), 5);
+        EXPECT_EQ(shown, labels);
+    }
+    // Between the grid's tabs and the panel's the view's picture never shows, wherever the handle is.
+    auto *splitter = View->findChild<QSplitter *>(QStringLiteral("nsResult"));
+    for (int panel : {View->ResultPanelHeightNow(), splitter->height() / 2}) {
+        splitter->setSizes({splitter->height() - panel, panel});
+        QApplication::processEvents();
+        const QImage shot = View->grab().toImage();   // the view's picture behind the splitter too
+        const QWidget *handle = splitter->handle(1);
+        EXPECT_EQ(shot.pixelColor(handle->mapTo(View, QPoint(4, handle->height() / 2))),
+                  splitter->palette().color(QPalette::Window))
+            << panel;
+        const QWidget *tabs = View->InfoTabs();
+        EXPECT_EQ(shot.pixelColor(tabs->mapTo(View, QPoint(tabs->width() - 4, tabs->height() / 2))),
+                  splitter->palette().color(QPalette::Window))
+            << panel;
+    }
 }
 
 // The pie of the section chart labels its slices with their shares and draws no leader lines.

@@ -5,12 +5,14 @@
 #include "app/program_views.h"
 #include "foundation/prompt.h"
 #include "gui_test_app.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "shell/data_module.h"
 #include "tables/ui/text_clipboard.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -38,6 +40,25 @@ inline QPoint CurrentCell(QTableView *grid)
     auto *model = qobject_cast<TSheetModel *>(grid->model());
     const QModelIndex current = grid->currentIndex();
     return {model->SheetCol(current), model->SheetRow(current)};
+}
+
+// The texts of the grid's single cells, title cells included, that their column cuts: each drawn in
+// its cell's font with the painter's 2 pixels each side.
+inline QStringList CutTexts(QTableView *grid)
+{
+    QStringList cut;
+    auto *model = qobject_cast<TSheetModel *>(grid->model());
+    const TSheet &sheet = *model->Sheet();
+    for (int r = -sheet.TitleRows(); r < sheet.RowCount(); ++r)
+        for (int c = -sheet.TitleCols(); c < sheet.ColCount(); ++c) {
+            const QString text = sheet.DisplayText(c, r);
+            if (text.isEmpty() || !sheet.SpanAt(c, r).IsSingle())
+                continue;
+            const int width = grid->columnWidth(model->IndexOf(c, r).column());
+            if (QFontMetrics(SheetFont(sheet.Cell(c, r).Font)).horizontalAdvance(text) + 4 > width)
+                cut << text;
+        }
+    return cut;
 }
 
 class TRecordingPrompt final : public IPrompt {

@@ -2,6 +2,7 @@
 // window.
 
 #include "foundation/random.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "table_views_fixture.h"
 #include "tables/ui/critical_table_view.h"
@@ -10,6 +11,8 @@
 #include "tables/ui/value_table_view.h"
 
 #include <QAreaSeries>
+#include <QFontInfo>
+#include <QStackedWidget>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -193,6 +196,37 @@ TEST_F(ValueTableViews, RandomDigitsComeFromTheGeneratorColumnByColumn)
     EXPECT_EQ(view->Sheet().Name(), QStringLiteral("Sheet"));
     EXPECT_TRUE(view->Sheet().ReadOnly());
     EXPECT_TRUE(view->Grid()->isEnabled());
+}
+
+// The reference tables' own texts show whole in the program's CJK face: ten digits at the default
+// width (and fifty), the score 900's "1.00000000"; back at one digit the columns keep their 70 pixels.
+TEST_F(ValueTableViews, TheTablesShowTheirTextsWhole)
+{
+    const char *actions[] = {"ac_ND", "ac_NCArea", "ac_TDistribution", "ac_FCheck", "ac_Fmax", "ac_q", "ac_CC",
+                             "ac_r2Zr", "ac_GCC", "ac_SGCC", "ac_kw", "ac_DCC", "ac_X2", "ac_RST", "ac_SignTest",
+                             "ac_SGT", "ac_T2G", "ac_Stanine", "ac_RandNum"};
+    for (const char *action : actions) {
+        Window->Action(QString::fromLatin1(action))->trigger();
+        auto *grid = Grid(Window->findChild<QStackedWidget *>("EmbeddedFormPanel")->currentWidget());
+        ASSERT_NE(grid, nullptr) << action;
+        EXPECT_EQ(CutTexts(grid), QStringList()) << action;
+    }
+    EXPECT_EQ(QFontInfo(SheetFont(TFont())).family(), QStringLiteral("Noto Serif CJK SC"));
+
+    auto *view = Open<TfrmRandNum>("frmRandNum", "ac_RandNum");
+    view->WidthBox()->setCurrentIndex(1);
+    view->SetRandom(std::make_unique<TScriptedRandom>(std::vector<std::uint32_t>{
+        0xD9999999u, 0x40000000u, 0xC0000000u, 0x73333333u, 0x73333333u, 0x59999999u, 0x0CCCCCCCu, 0xF3333333u,
+        0x26666666u, 0xA6666666u}));
+    for (int width : {10, 50, 1}) {
+        view->WidthBox()->setCurrentIndex(width - 1);
+        EXPECT_EQ(CutTexts(view->Grid()), QStringList()) << width;
+        if (width == 10) {
+            EXPECT_EQ(view->Sheet().DisplayText(0, 0), QStringLiteral("8274430916"));
+        }
+    }
+    for (int c = 0; c < view->Sheet().ColCount(); ++c)
+        EXPECT_EQ(view->Grid()->columnWidth(c + 1), 70) << c;
 }
 
 TEST_F(ValueTableViews, DigitsOfTheRealGeneratorAreUniform)

@@ -69,10 +69,11 @@ TEST_F(SheetHeaderTest, EditorShowsBothTitleLinesWithTheirSpans)
     EXPECT_EQ(left->width(), 70);
 
     const QImage across = top->grab().toImage();
-    const int col1 = top->sectionViewportPosition(1) + 30, col3 = top->sectionViewportPosition(3) + 30;
+    // Column C: within the heading's span, clear of its centred text.
+    const int col2 = top->sectionViewportPosition(2) + 30, col3 = top->sectionViewportPosition(3) + 30;
     const QColor red = ToQColor(clRed), green = ToQColor(clGreen), blue = ToQColor(clBlue);
-    EXPECT_EQ(across.pixelColor(col1, 12), red) << "the heading spans columns A to C in title row -2";
-    EXPECT_NE(across.pixelColor(col1, 34), red) << "title row -1 keeps its own cells";
+    EXPECT_EQ(across.pixelColor(col2, 12), red) << "the heading spans columns A to C in title row -2";
+    EXPECT_NE(across.pixelColor(col2, 34), red) << "title row -1 keeps its own cells";
     EXPECT_EQ(across.pixelColor(col3, 12), green);
     EXPECT_EQ(across.pixelColor(col3, 34), green) << "a title spanning both title rows";
 

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -306,6 +308,40 @@ TEST_F(MainWindowTest, NormalCloseWritesTheSettingsWithTheServiceState)
     window->close();
     EXPECT_EQ(Config(), QStringLiteral("[Global]\nPort=%1\nSessionTimeout=60\nTemplate=Default\nActiveServer=1\n").arg(free));
     EXPECT_EQ(dm.WebServer(), nullptr);
+}
+
+// The window's own area leaves room for its frame on every side of the work area.
+TEST(MainWindowPlacement, TheFrameFillsTheWorkArea)
+{
+    const struct {
+        QRect workArea;
+        QMargins frame;
+        QRect window;
+    } cases[] = {
+        {{0, 0, 1366, 768}, {}, {0, 0, 1366, 768}},
+        {{0, 0, 1366, 740}, {1, 24, 1, 1}, {1, 24, 1364, 715}},
+        {{0, 28, 1920, 1052}, {4, 30, 4, 4}, {4, 58, 1912, 1018}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowInWorkArea(c.workArea, c.frame), c.window) << c.frame.top();
+}
+
+// Shown, the frame lies on the work area, and the side bar is wide enough for every entry's text.
+TEST_F(MainWindowTest, TheFrameLiesOnTheWorkAreaAndTheSideBarShowsEveryEntryWhole)
+{
+    const QRect workArea = window->screen()->availableGeometry();
+    EXPECT_TRUE(workArea.contains(window->frameGeometry()))
+        << window->frameGeometry().top() << " " << window->frameGeometry().height();
+    EXPECT_GE(window->frameGeometry().width(), workArea.width() - 10);
+    for (const char *g : {"BarStats", "BarReport", "BarTable", "BarTool"}) {
+        Find<TXPBarGroup>(g)->Header()->click();
+        QCoreApplication::processEvents();
+        for (auto *entry : Find<TXPBarGroup>(g)->findChildren<QPushButton *>())
+            if (entry->isVisible()) {
+                EXPECT_GE(entry->width(), entry->sizeHint().width()) << entry->text().toStdString();
+            }
+    }
+    EXPECT_GE(Find<QWidget>("WinXPBar")->width(), 140);
 }
 
 TEST_F(MainWindowTest, ScreenshotShowsTheSideBarAndThePanel)
