@@ -2,6 +2,7 @@
 // into the table editor, the compute menu, the archive with its save dialog, the message boxes and
 // the file dialogs, each modal window answered while it runs modally.
 
+#include "../../statistics/ui/section_chart_check.h"
 #include "program_fixture.h"
 
 #include "reports/ui/admin_test_form.h"
@@ -13,10 +14,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGraphicsSimpleTextItem>
-#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegend>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPieSeries>
@@ -300,20 +299,9 @@ TEST_F(ProgramWindow, ResultPanelShowsTheWholeSummaryAndEverySectionInTheLegend)
         const QModelIndex last = summary->model()->index(11, 0);
         EXPECT_EQ(summary->item(11, 0)->text(), QStringLiteral(" 优秀率"));
         EXPECT_LE(summary->visualRect(last).bottom(), summary->viewport()->height());
-        QStringList labels = TabTexts(sections), shown;
-        QLegend *legend = chart->chart()->legend();
-        for (QGraphicsItem *item : chart->scene()->items()) {
-            if (!legend->isAncestorOf(item) || !item->isVisible())
-                continue;
-            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
-                shown << text->toPlainText();
-            else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
-                shown << simple->text();
-        }
-        labels.sort();
-        shown.sort();
+        const QStringList labels = TabTexts(sections);
         EXPECT_GE(labels.size(), 5);
-        EXPECT_EQ(shown, labels);
+        test::ExpectLegendReadable(*chart, labels);
     }
     // Between the grid's tabs and the panel's the view's picture never shows, wherever the handle is.
     auto *splitter = View->findChild<QSplitter *>(QStringLiteral("nsResult"));
