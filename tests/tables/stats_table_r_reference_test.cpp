@@ -89,6 +89,7 @@ std::map<QString, QString> Exceptions()
         {"RankCorrValues 18 0.0005", "exact lower tail 0.725 (R's series: 0.723)"},
         {"RankCorrValues 19 0.0025", "exact lower tail 0.626 (R's series: 0.628)"},
         {"RankCorrValues 21 0.0005", "exact lower tail 0.679 (R's series: 0.678)"},
+        {"RankCorrValues 22 0.0005", "exact lower tail 0.666 (R's series: 0.665)"},
         {"StandardScoreRows 900 Fraction", "the printed table ends at 1 for T 900"},
     };
     // The published signed-rank table takes the T whose lower-tail probability is nearest the

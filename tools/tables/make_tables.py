@@ -389,24 +389,24 @@ def half_fraction(d):
 
 
 RANK_CORR_FULL_TO = 17    # the whole distribution
-RANK_CORR_TAIL_TO = 21    # the lower tail, for the small levels the file lacks
-RANK_CORR_TAIL_LEVELS = ("0.0025", "0.0005")
+# The lower tail, for the small levels the file lacks (0.001 only to check the file's cell); the
+# 0.0025 tail of n 22 is beyond a few gigabytes.
+RANK_CORR_TAIL = {**{n: ("0.0025", "0.001", "0.0005") for n in range(18, 22)}, 22: ("0.0005",)}
 
 
 def build_rank_corr():
     t = Table("RankCorrValues", KEYS["RankCorrN"], P1, blank=0)
     t.source = "spearman_rs_n4_50_PARTIAL.csv; exact distribution; AS 89"
     t.method = (f"n 4-{RANK_CORR_FULL_TO} exact (permutation counts of the sum of squared rank differences); n 18-46 "
-                f"at the file's six levels transcribed; n 18-{RANK_CORR_TAIL_TO} at 0.0025 and 0.0005 exact (the "
+                "at the file's six levels transcribed; n 18-21 at 0.0025 and 0.0005 and n 22 at 0.0005 exact (the "
                 "lower tail of the same counts); the other cells by the Edgeworth series of AS 89; 0 where no "
                 "value reaches the level")
     t.rounding = "3 decimals"
     published = {int(r["n"]): r for r in read_csv("spearman_rs_n4_50_PARTIAL.csv")}
     t.tail_check = {}   # n -> exact value at 0.001, compared with the file's cell
     for i, n in enumerate(t.rows):
-        tail = {}
-        if RANK_CORR_FULL_TO < n <= RANK_CORR_TAIL_TO:
-            tail = spearman_critical_tail(n, RANK_CORR_TAIL_LEVELS + ("0.001",))
+        tail = spearman_critical_tail(n, RANK_CORR_TAIL[n]) if n in RANK_CORR_TAIL else {}
+        if "0.001" in tail:
             t.tail_check[n] = tail.pop("0.001")
         for j, p in enumerate(P1):
             col = f"P1_{p}" if p not in ("0.1",) else "P1_0.10"

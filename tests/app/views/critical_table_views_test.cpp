@@ -104,6 +104,7 @@ TEST_F(CriticalTableViews, EveryMemberFindsItsCell)
         {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0005"}, {"seldf", "18"}}), {8, 14}, "0.725", "0.725"},
         {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0025"}, {"seldf", "19"}}), {6, 15}, "0.626", "0.626"},
         {"frmGCC", "ac_GCC", pick({{"selType", "P(2)"}, {"selP", "0.001"}, {"seldf", "21"}}), {8, 17}, "0.679", "0.679"},
+        {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0005"}, {"seldf", "22"}}), {8, 18}, "0.666", "0.666"},
         {"frmX2", "ac_X2", pick({{"selP", "0.050"}, {"seldf", "1"}}), {9, 0}, "3.84", "3.84"},
         {"frmX2", "ac_X2", pick({{"selP", "0.995"}, {"seldf", "1"}}), {0, 0}, "0.00004", "0.00004"},
         {"frmX2", "ac_X2", pick({{"selP", "0.995"}, {"seldf", "8"}}), {0, 7}, "1.34", "1.34"},
