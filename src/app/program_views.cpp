@@ -9,6 +9,7 @@
 #include "statistics/ui/section_chart.h"
 #include "statistics/ui/student_stats_form.h"
 #include "statistics/ui/subject_form.h"
+#include "shell/app_folder.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
 #include "shell/ui/progress_dialog.h"
@@ -111,7 +112,7 @@ void OpenArchive(TfrmMain &window, TfrmGeneralStats *view)
             dmMain->DatabaseChanged();
     };
     host.CloseProgram = [&window] { window.close(); };
-    host.UseFileDialogs(window.OpenDialog(), window.SaveDialog());
+    host.UseFileDialogs(window.OpenDialog(), window.SaveDialog(), DatabaseFolder(AppFolder));
     TfrmAdminTest form(host, &window);
     form.exec();
 }

@@ -37,6 +37,11 @@ bool MakeAppFolders(const QString &appFolder)
     return ok;
 }
 
+QString DatabaseFolder(const QString &appFolder)
+{
+    return appFolder.isEmpty() ? QString() : WithSlash(appFolder) + QStringLiteral("Data/Database/");
+}
+
 QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder)
 {
     const QString env = qEnvironmentVariable("FENWICK_SHARE");

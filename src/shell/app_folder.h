@@ -12,6 +12,8 @@ namespace fw {
 QString ResolveAppFolder();
 // Creates the folder and its sub-folders Data/Database, Data/Plugin, Data/Template, Log and Web.
 bool MakeAppFolders(const QString &appFolder);
+// The databases' folder under the data folder, with a trailing "/": where backups start.
+QString DatabaseFolder(const QString &appFolder);
 // The shipped-files folder: $FENWICK_SHARE when set, else <program folder>/../share/fenwick, else
 // the build-time folder given (empty when none exists).
 QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder);

@@ -82,7 +82,7 @@ QString WithSlash(const QString &folder)
 
 TDatabaseFiles DatabaseFilesIn(const QString &appFolder)
 {
-    const QString dbFolder = appFolder + QStringLiteral("Data/Database/");
+    const QString dbFolder = DatabaseFolder(appFolder);
     return {dbFolder + QStringLiteral("Misc.db"), dbFolder + QStringLiteral("TestPoint.db"),
             dbFolder + QStringLiteral("TestData.db")};
 }

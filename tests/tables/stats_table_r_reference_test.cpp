@@ -86,8 +86,10 @@ std::map<QString, QString> Exceptions()
         {"MultipleCorr05 30 2", "the printed table has 0.426 (R: 0.4255)"},
         {"KendallW05 3 5", "the printed table has 64.4 (the approximation gives 64.2)"},
         {"KendallW05 8 3", "the printed table has 48.1 (the approximation gives 48.4)"},
-        {"RankSum025 0 T1", "the printed table lists (2, 4) at 0.025 as 3 and 11"},
-        {"RankSum025 0 T2", "the printed table lists (2, 4) at 0.025 as 3 and 11"},
+        {"RankCorrValues 18 0.0005", "exact lower tail 0.725 (R's series: 0.723)"},
+        {"RankCorrValues 19 0.0025", "exact lower tail 0.626 (R's series: 0.628)"},
+        {"RankCorrValues 21 0.0005", "exact lower tail 0.679 (R's series: 0.678)"},
+        {"RankCorrValues 22 0.0005", "exact lower tail 0.666 (R's series: 0.665)"},
         {"StandardScoreRows 900 Fraction", "the printed table ends at 1 for T 900"},
     };
     // The published signed-rank table takes the T whose lower-tail probability is nearest the

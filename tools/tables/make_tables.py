@@ -27,7 +27,7 @@ sys.path.insert(0, HERE)
 
 from numerics import (RangeTails, binom_cdf, chi2_upper, f_upper, norm_cdf,  # noqa: E402
                       norm_pdf, norm_ppf, t_upper)
-from rank_distributions import spearman_critical  # noqa: E402
+from rank_distributions import rank_sum_nearest, spearman_critical, spearman_critical_tail  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 PUBLISHED = os.path.join(HERE, "published")
@@ -60,11 +60,15 @@ def round_sig(x, digits):
     return d.quantize(Decimal(1).scaleb(exp), rounding=ROUND_HALF_UP)
 
 
-def round_sig_whole(x, digits, whole_from):
-    """`digits` significant digits, but whole numbers from `whole_from` on."""
+def round_sig_whole(x, digits, whole_from, max_decimals=None):
+    """`digits` significant digits, but whole numbers from `whole_from` on and, when given, no more
+    than `max_decimals` decimals (rounded once, from x)."""
     if sig12(x) >= whole_from:
         return round_dec(x, 0)
-    return round_sig(x, digits)
+    d = round_sig(x, digits)
+    if max_decimals is not None and -d.as_tuple().exponent > max_decimals:
+        return round_dec(x, max_decimals)
+    return d
 
 
 def dec(text):
@@ -249,13 +253,15 @@ def build_standard_score():
 
 # ---- F, chi-square, multiple correlation, Kendall W
 
-def build_f(name, rows, cols, alpha, digits, whole_from):
+def build_f(name, rows, cols, alpha, digits, whole_from, max_decimals=None):
     t = Table(name, KEYS[rows], KEYS[cols])
     t.source, t.method = "computed", f"upper {alpha} point of F(numerator, denominator); infinite df by their limits"
     t.rounding = f"{digits} significant digits, whole numbers from {whole_from}"
+    if max_decimals is not None:
+        t.rounding += f", at most {max_decimals} decimals (as the sheet shows them)"
     for i, d2 in enumerate(t.rows):
         for j, d1 in enumerate(t.cols):
-            t.set(i, j, round_sig_whole(f_upper(dfv(d1), dfv(d2), alpha), digits, whole_from), "c")
+            t.set(i, j, round_sig_whole(f_upper(dfv(d1), dfv(d2), alpha), digits, whole_from, max_decimals), "c")
     return t
 
 
@@ -382,14 +388,26 @@ def half_fraction(d):
     return Fraction(str(d))
 
 
+RANK_CORR_FULL_TO = 17    # the whole distribution
+# The lower tail, for the small levels the file lacks (0.001 only to check the file's cell); the
+# 0.0025 tail of n 22 is beyond a few gigabytes.
+RANK_CORR_TAIL = {**{n: ("0.0025", "0.001", "0.0005") for n in range(18, 22)}, 22: ("0.0005",)}
+
+
 def build_rank_corr():
     t = Table("RankCorrValues", KEYS["RankCorrN"], P1, blank=0)
     t.source = "spearman_rs_n4_50_PARTIAL.csv; exact distribution; AS 89"
-    t.method = ("n 4-17 exact (permutation counts of the sum of squared rank differences); n 18-46 at the file's six "
-                "levels transcribed; the other cells by the Edgeworth series of AS 89; 0 where no value reaches the level")
+    t.method = (f"n 4-{RANK_CORR_FULL_TO} exact (permutation counts of the sum of squared rank differences); n 18-46 "
+                "at the file's six levels transcribed; n 18-21 at 0.0025 and 0.0005 and n 22 at 0.0005 exact (the "
+                "lower tail of the same counts); the other cells by the Edgeworth series of AS 89; 0 where no "
+                "value reaches the level")
     t.rounding = "3 decimals"
     published = {int(r["n"]): r for r in read_csv("spearman_rs_n4_50_PARTIAL.csv")}
+    t.tail_check = {}   # n -> exact value at 0.001, compared with the file's cell
     for i, n in enumerate(t.rows):
+        tail = spearman_critical_tail(n, RANK_CORR_TAIL[n]) if n in RANK_CORR_TAIL else {}
+        if "0.001" in tail:
+            t.tail_check[n] = tail.pop("0.001")
         for j, p in enumerate(P1):
             col = f"P1_{p}" if p not in ("0.1",) else "P1_0.10"
             r = published.get(n)
@@ -397,7 +415,10 @@ def build_rank_corr():
                 text = r[col]
                 t.set(i, j, dec(text) if text else Decimal(0), "t")
                 continue
-            value = spearman_critical(n, float(p), exact=n <= 17)
+            if p in tail:
+                value = tail[p]
+            else:
+                value = spearman_critical(n, float(p), exact=n <= RANK_CORR_FULL_TO)
             t.set(i, j, Decimal(0) if value is None else round_dec(value, 3), "c")
     return t
 
@@ -435,12 +456,11 @@ def rank_sum_records(alpha):
 def build_rank_sum(name, alpha):
     recs = rank_sum_records(alpha)
     t = Table(name, list(range(len(recs))), ["N1", "N2", "T1", "T2"], integer=True)
-    t.source = "wilcoxon_rank_sum_T1_T2.csv; normal approximation"
-    t.method = ("n1 4-10 transcribed; n1 2-3: T1 = floor(mu - z sigma), T2 = n1 (n1 + n2 + 1) - T1, "
-                "mu = n1 (n1 + n2 + 1) / 2, sigma^2 = n1 n2 (n1 + n2 + 1) / 12, z the upper alpha normal point")
+    t.source = "wilcoxon_rank_sum_T1_T2.csv; exact distribution"
+    t.method = ("n1 4-10 transcribed; n1 2-3 exact: T1 the attainable rank sum whose P(W <= T1) is nearest alpha "
+                "(the file's own rule; the smaller on a tie), T2 = n1 (n1 + n2 + 1) - T1")
     t.rounding = "integers"
     published = {(int(r["n1"]), int(r["n2"])): r for r in read_csv("wilcoxon_rank_sum_T1_T2.csv")}
-    z = norm_ppf(1 - float(alpha))
     for i, rec in enumerate(recs):
         if rec is None:
             for j in range(4):
@@ -454,31 +474,10 @@ def build_rank_sum(name, alpha):
             t.set(i, 2, Decimal(int(r[f"T1_one_tailed_{alpha}"])), "t")
             t.set(i, 3, Decimal(int(r[f"T2_one_tailed_{alpha}"])), "t")
         else:
-            mu = n1 * (n1 + n2 + 1) / 2
-            sigma = math.sqrt(n1 * n2 * (n1 + n2 + 1) / 12)
-            t1 = math.floor(mu - z * sigma)
+            t1, t2 = rank_sum_nearest(n1, n2, alpha)
             t.set(i, 2, Decimal(t1), "c")
-            t.set(i, 3, Decimal(n1 * (n1 + n2 + 1) - t1), "c")
-    if alpha == "0.025":
-        t.set(0, 2, Decimal(3), "o")
-        t.set(0, 3, Decimal(11), "o")
-    else:
-        t.set(0, 2, Decimal(3), "o")
-        t.set(0, 3, Decimal(13), "o")
+            t.set(i, 3, Decimal(t2), "c")
     return t
-
-
-def rank_sum_rule_agreement():
-    """How many of the file's T1 the n1 2-3 rule reproduces (a measure of the rule, not a check)."""
-    hits = total = 0
-    for r in read_csv("wilcoxon_rank_sum_T1_T2.csv"):
-        n1, n2 = int(r["n1"]), int(r["n2"])
-        for alpha in ("0.025", "0.05"):
-            z = norm_ppf(1 - float(alpha))
-            t1 = math.floor(n1 * (n1 + n2 + 1) / 2 - z * math.sqrt(n1 * n2 * (n1 + n2 + 1) / 12))
-            total += 1
-            hits += t1 == int(r[f"T1_one_tailed_{alpha}"])
-    return hits, total
 
 
 # ---------------------------------------------------------------- checks
@@ -582,6 +581,10 @@ def check(tables):
             want = Decimal(r[col]) if r[col] else Decimal(0)
             if rc.at(int(r["n"]), p) != want:
                 fails.append(f"rank correlation {r['n']} {p}: {rc.at(int(r['n']), p)} != {want}")
+    # the exact tail reproduces the file's 0.001 cells where it is used
+    for n, value in rc.tail_check.items():
+        if rc.marks[rc.rows.index(n)][P1.index("0.001")] == "t" and round_dec(value, 3) != rc.at(n, "0.001"):
+            fails.append(f"rank correlation {n} 0.001: exact tail {round_dec(value, 3)} != {rc.at(n, '0.001')}")
     sp = by["SpearmanRows"]
     for r in read_csv("spearman_rs_N4_30_PARTIAL.csv"):
         if sp.at(int(r["N"]), "A01") != Decimal(r["rs_one_tailed_0.01"]):
@@ -593,8 +596,12 @@ def check(tables):
             key = (int(t.values[i][0]), int(t.values[i][1]))
             if key in published:
                 r = published[key]
-                if (int(t.values[i][2]), int(t.values[i][3])) != (int(r[f"T1_one_tailed_{alpha}"]), int(r[f"T2_one_tailed_{alpha}"])):
+                printed = (int(r[f"T1_one_tailed_{alpha}"]), int(r[f"T2_one_tailed_{alpha}"]))
+                if (int(t.values[i][2]), int(t.values[i][3])) != printed:
                     fails.append(f"{name} {key}")
+                # the rule that fills n1 2-3 is the file's own
+                if rank_sum_nearest(*key, alpha) != printed:
+                    fails.append(f"{name} {key}: the nearest-level rule gives {rank_sum_nearest(*key, alpha)}")
     if fails:
         raise CheckFailed("\n".join(fails))
 
@@ -667,7 +674,7 @@ def render_csv(t):
     return buf.getvalue()
 
 
-def render_provenance(tables, seconds, agreement):
+def render_provenance(tables, seconds):
     lines = ["# Provenance of the reference table data", "",
              "Written by make_tables.py together with src/tables/table_data.cpp and out/*.csv. The published files",
              "are under published/ (SOURCES.md names their sources). Cells: computed, transcribed, overridden; blank",
@@ -688,8 +695,10 @@ def render_provenance(tables, seconds, agreement):
               "- The alpha 0.05 q table is computed and equals every cell of studentized_range_q.csv at 0.05; at 0.01",
               "  it equals the file's df 1 row.",
               "- The rank-correlation table's exact part (n 4-17) equals every cell of spearman_rs_n4_50_PARTIAL.csv",
-              "  for those n; the Edgeworth series reproduces all of the file's cells for n 18-46 as well.",
-              f"- The rank-sum rule for n1 2-3 reproduces {agreement[0]} of the file's {agreement[1]} T1 values.",
+              "  for those n, and the exact tail of n 18-21 its 0.001 cells; the Edgeworth series reproduces all of",
+              "  the file's cells for n 18-46 as well, but not every exact tail cell at 0.0025 and 0.0005.",
+              "- The rank-sum rule for n1 2-3 (exact, the T1 whose lower-tail probability is nearest the level)",
+              "  reproduces every T1 and T2 of wilcoxon_rank_sum_T1_T2.csv and the check rows (2, 4) and (2, 5).",
               "- Fmax at alpha 0.05, df 4, k 9 is 41.4: the file's 41.1 is a misprint.",
               f"- Last full run: {seconds:.0f} s.", ""]
     return "\n".join(lines)
@@ -699,8 +708,8 @@ def build_all():
     tables = [build_t(), build_normal_curve()]
     tables += [build_f("FOneTailed05", "FOneTailedDf2", "FOneTailedDf1", 0.05, 3, 1000),
                build_f("FOneTailed01", "FOneTailedDf2", "FOneTailedDf1", 0.01, 3, 1000),
-               build_f("FTwoTailed05", "FTwoTailedDf2", "FTwoTailedDf1", 0.025, 4, 10000),
-               build_f("FTwoTailed01", "FTwoTailedDf2", "FTwoTailedDf1", 0.005, 4, 10000)]
+               build_f("FTwoTailed05", "FTwoTailedDf2", "FTwoTailedDf1", 0.025, 4, 10000, 2),
+               build_f("FTwoTailed01", "FTwoTailedDf2", "FTwoTailedDf1", 0.005, 4, 10000, 2)]
     tables += [build_corr()]
     rank_corr = build_rank_corr()
     tables += [rank_corr, build_chi(), build_fmax("Fmax05", "0.05"), build_fmax("Fmax01", "0.01")]
@@ -721,7 +730,6 @@ def main():
     files = {CPP: render_cpp(tables)}
     for t in tables:
         files[os.path.join(OUT, t.name + ".csv")] = render_csv(t)
-    agreement = rank_sum_rule_agreement()
     seconds = time.time() - start
     if checking:
         stale = []
@@ -737,7 +745,7 @@ def main():
             return 1
         print(f"all {len(files)} files match a fresh run ({seconds:.0f} s)")
         return 0
-    files[PROVENANCE] = render_provenance(tables, seconds, agreement)
+    files[PROVENANCE] = render_provenance(tables, seconds)
     os.makedirs(OUT, exist_ok=True)
     for path, text in files.items():
         with open(path, "w", encoding="utf-8") as f:

@@ -56,12 +56,13 @@ for (i in seq_along(cr$keys)) for (j in seq_along(cr$cols)) {
 }
 
 # ---- F tables: rows the denominator df, columns the numerator df
-for (spec in list(list("FOneTailed05", 0.05, 3, 1000), list("FOneTailed01", 0.01, 3, 1000),
-                  list("FTwoTailed05", 0.025, 4, 10000), list("FTwoTailed01", 0.005, 4, 10000))) {
+# (the two-tailed tables print at most two decimals)
+for (spec in list(list("FOneTailed05", 0.05, 3, 1000, 0), list("FOneTailed01", 0.01, 3, 1000, 0),
+                  list("FTwoTailed05", 0.025, 4, 10000, 0.01), list("FTwoTailed01", 0.005, 4, 10000, 0.01))) {
   f <- read_table(spec[[1]])
   for (i in seq_along(f$keys)) for (j in seq_along(f$cols)) {
     v <- fq(spec[[2]], num_key(f$cols[j]), num_key(f$keys[i]))
-    emit(spec[[1]], i, j, f$keys[i], f$cols[j], v, sig_unit(v, spec[[3]], spec[[4]]))
+    emit(spec[[1]], i, j, f$keys[i], f$cols[j], v, max(sig_unit(v, spec[[3]], spec[[4]]), spec[[5]]))
   }
 }
 
@@ -137,15 +138,18 @@ for (i in seq_along(sr$keys)) for (j in seq_along(sr$cols)) {
   emit("SignedRankValues", i, j, sr$keys[i], sr$cols[j], if (length(ok)) max(ok) else -1, 1)
 }
 
-# ---- rank sums n1 2-3: T1 = floor(mu - z sigma), T2 = n1 (n1 + n2 + 1) - T1
+# ---- rank sums n1 2-3: T1 the attainable rank sum whose P(W <= T1) is nearest alpha (the smaller on a
+# tie), T2 = n1 (n1 + n2 + 1) - T1; pwilcox counts U = W - n1 (n1 + 1) / 2
 for (spec in list(list("RankSum025", 0.025), list("RankSum05", 0.05))) {
   rs <- read_table(spec[[1]])
-  z <- qnorm(spec[[2]], lower.tail = FALSE)
   for (i in seq_along(rs$keys)) {
     n1 <- as.numeric(rs$cells[i, "N1"]); n2 <- as.numeric(rs$cells[i, "N2"])
     if (n1 < 2 || n1 > 3) next
-    mu <- n1 * (n1 + n2 + 1) / 2; sigma <- sqrt(n1 * n2 * (n1 + n2 + 1) / 12)
-    t1 <- floor(mu - z * sigma)
+    u <- 0:(n1 * n2 %/% 2)
+    # in whole numbers (counts of arrangements times 1000), so that ties are ties
+    counts <- round(pwilcox(u, n1, n2) * choose(n1 + n2, n1))
+    gap <- abs(1000 * counts - round(1000 * spec[[2]]) * choose(n1 + n2, n1))
+    t1 <- u[which.min(gap)] + n1 * (n1 + 1) / 2
     emit(spec[[1]], i, 3, rs$keys[i], "T1", t1, 1)
     emit(spec[[1]], i, 4, rs$keys[i], "T2", n1 * (n1 + n2 + 1) - t1, 1)
   }

@@ -17,11 +17,13 @@ std::map<TFileKind, QString> &Folders()
 
 } // namespace
 
-QString StartFolder(TFileKind kind)
+QString StartFolder(TFileKind kind, const QString &fallback)
 {
     const auto it = Folders().find(kind);
     if (it != Folders().end() && QFileInfo(it->second).isDir())
         return it->second;
+    if (!fallback.isEmpty() && QFileInfo(fallback).isDir())
+        return QDir(fallback).absolutePath();
     return QDir::homePath();
 }
 

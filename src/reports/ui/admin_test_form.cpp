@@ -59,22 +59,21 @@ void FillCombo(QComboBox *box, const std::vector<TFilterEntry> &entries)
 
 } // namespace
 
-void TArchiveHost::UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog)
+void TArchiveHost::UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog, const QString &startFolder)
 {
-    // Both open in the folder of the last backup file chosen, else the home folder.
-    ChooseBackupFile = [saveDialog](const QString &proposed) {
+    ChooseBackupFile = [saveDialog, startFolder](const QString &proposed) {
         if (!saveDialog)
             return QString();
-        saveDialog->setDirectory(StartFolder(TFileKind::Backup));
+        saveDialog->setDirectory(StartFolder(TFileKind::Backup, startFolder));
         saveDialog->selectFile(QFileInfo(proposed).fileName());
         const QString chosen = FileDialogChoice(saveDialog);
         RememberFolder(TFileKind::Backup, chosen);
         return chosen;
     };
-    ChooseRestoreFile = [openDialog] {
+    ChooseRestoreFile = [openDialog, startFolder] {
         if (!openDialog)
             return QString();
-        openDialog->setDirectory(StartFolder(TFileKind::Backup));
+        openDialog->setDirectory(StartFolder(TFileKind::Backup, startFolder));
         openDialog->selectFile(QString());
         const QString chosen = FileDialogChoice(openDialog);
         RememberFolder(TFileKind::Backup, chosen);

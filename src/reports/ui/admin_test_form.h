@@ -46,8 +46,8 @@ struct TArchiveHost {
     std::function<QString()> ChooseRestoreFile;
 
     // ChooseBackupFile/ChooseRestoreFile over the main window's two dialogs; both open in the folder
-    // of the last backup file chosen, else the home folder.
-    void UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog);
+    // of the last backup file chosen, else in startFolder.
+    void UseFileDialogs(QFileDialog *openDialog, QFileDialog *saveDialog, const QString &startFolder);
 };
 
 class TfrmAdminTest : public QDialog {

@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/ui/dialog_texts.h"
 #include "foundation/ui/file_folders.h"
+#include "shell/app_folder.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/embedded_view.h"
 #include "shell/ui/msg_dialog.h"
@@ -116,7 +117,8 @@ QString U(const char *text) { return QString::fromUtf8(text); }
 // A file dialog over the backup folder for the backup files.
 QFileDialog *NewBackupDialog(QWidget *parent, const QString &title, const char *name)
 {
-    auto *dialog = new QFileDialog(parent, title, StartFolder(TFileKind::Backup), QStringLiteral("备份文件 (*.bak)"));
+    auto *dialog = new QFileDialog(parent, title, StartFolder(TFileKind::Backup, DatabaseFolder(AppFolder)),
+                                   QStringLiteral("备份文件 (*.bak)"));
     dialog->setObjectName(U(name));
     return dialog;
 }

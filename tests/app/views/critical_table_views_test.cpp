@@ -82,11 +82,29 @@ TEST_F(CriticalTableViews, EveryMemberFindsItsCell)
             }
         };
     };
+    auto twoTailed = [pick](std::vector<std::pair<const char *, QString>> keys) {
+        return [keys = pick(keys)](QWidget *view) {
+            view->findChild<QTabBar *>("tcInfo")->setCurrentIndex(1);
+            keys(view);
+        };
+    };
     const std::vector<TViewCase> cases = {
         {"frmFCheck", "ac_FCheck", pick({{"selP", "0.01"}, {"seldf2", "1"}, {"seldf1", "1"}}), {0, 1}, "4052", "4052"},
         {"frmFCheck", "ac_FCheck", pick({{"selP", "0.05"}, {"seldf2", "∞"}, {"seldf1", "∞"}}), {29, 98}, "1", "1"},
+        // two-tailed points shown to two decimals, rounded once (4.41499906, 9.6045, 4.99491, 8.49462)
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.05"}, {"seldf2", "24"}, {"seldf1", "7"}}), {13, 12}, "4.41", "4.41"},
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.05"}, {"seldf2", "4"}, {"seldf1", "4"}}), {3, 6}, "9.6", "9.6"},
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.05"}, {"seldf2", "7"}, {"seldf1", "7"}}), {6, 12}, "4.99", "4.99"},
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.01"}, {"seldf2", "1"}, {"seldf1", "60"}}), {0, 33}, "8.49", "8.49"},
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.01"}, {"seldf2", "3"}, {"seldf1", "1"}}), {2, 1}, "21615", "21615"},
+        {"frmFCheck", "ac_FCheck", twoTailed({{"selP", "0.05"}, {"seldf2", "2"}, {"seldf1", "1"}}), {1, 0}, "799.5", "799.5"},
         {"frmCC", "ac_CC", pick({{"selType", "P(2)"}, {"selP", "0.50"}, {"seldf", "1"}}), {0, 0}, "0.707", "0.707"},
         {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.005"}, {"seldf", "4"}}), {5, 0}, "", ""},
+        // exact at the small levels the printed table lacks
+        {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0005"}, {"seldf", "18"}}), {8, 14}, "0.725", "0.725"},
+        {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0025"}, {"seldf", "19"}}), {6, 15}, "0.626", "0.626"},
+        {"frmGCC", "ac_GCC", pick({{"selType", "P(2)"}, {"selP", "0.001"}, {"seldf", "21"}}), {8, 17}, "0.679", "0.679"},
+        {"frmGCC", "ac_GCC", pick({{"selType", "P(1)"}, {"selP", "0.0005"}, {"seldf", "22"}}), {8, 18}, "0.666", "0.666"},
         {"frmX2", "ac_X2", pick({{"selP", "0.050"}, {"seldf", "1"}}), {9, 0}, "3.84", "3.84"},
         {"frmX2", "ac_X2", pick({{"selP", "0.995"}, {"seldf", "1"}}), {0, 0}, "0.00004", "0.00004"},
         {"frmX2", "ac_X2", pick({{"selP", "0.995"}, {"seldf", "8"}}), {0, 7}, "1.34", "1.34"},
@@ -242,6 +260,24 @@ TEST_F(CriticalTableViews, RankSumMarksT1AndT2)
     Type(view, "seln2", QStringLiteral("5"));
     EXPECT_EQ(RedCells(view->ShownSheet()), (QList<QPoint>{QPoint(2, 1), QPoint(3, 1)}));
     EXPECT_EQ(Label(view), QStringLiteral("T1=3 T2=13"));
+
+    // The smallest samples follow the printed table's rule: the T1 whose exact lower-tail probability
+    // is nearest the level.
+    const struct {
+        const char *Alpha, *N1, *N2, *Label;
+    } exact[] = {
+        {"0.05", "2", "6", "T1=3 T2=15"},
+        {"0.05", "2", "9", "T1=4 T2=20"},
+        {"0.025", "2", "10", "T1=4 T2=22"},
+        {"0.025", "3", "3", "T1=6 T2=15"},
+        {"0.05", "3", "10", "T1=11 T2=31"},
+    };
+    for (const auto &c : exact) {
+        Pick(view, "selP", QLatin1String(c.Alpha));
+        Type(view, "seln1", QLatin1String(c.N1));
+        Type(view, "seln2", QLatin1String(c.N2));
+        EXPECT_EQ(Label(view), QLatin1String(c.Label)) << c.Alpha << " " << c.N1 << " " << c.N2;
+    }
 }
 
 TEST_F(CriticalTableViews, KeyBeyondTheIntegerRangeWarnsAndClears)

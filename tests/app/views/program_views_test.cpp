@@ -11,6 +11,7 @@
 #include "shell/database_setup.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGraphicsSimpleTextItem>
@@ -183,8 +184,9 @@ TEST_F(ProgramWindow, LongCheckMessageFitsTheScreenAndItsButtonCanBeClicked)
     EXPECT_TRUE(clicked);
 }
 
-// Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and a file
-// dialog opens in the home folder until a folder was used for that kind of file.
+// Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and the backup
+// dialogs open in the databases' folder, proposing today's backup name, until a backup file was
+// chosen somewhere else.
 TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
 {
     // The table editor's "新建" question.
@@ -205,15 +207,21 @@ TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
     questionButtons.sort();
     EXPECT_EQ(questionButtons, (QStringList{"取消", "确定"}));
 
-    // The archive's backup: the save dialog, cancelled, then a backup into a folder of the user's,
+    // The archive's restore and backup dialogs, cancelled, then a backup into a folder of the user's,
     // then the restore dialog opens in that folder.
     const QString backups = Home.filePath(QStringLiteral("备份"));
     ASSERT_TRUE(QDir().mkpath(backups));
-    QString cancelText, firstFolder, restoreFolder, info;
+    QString cancelText, firstRestoreFolder, firstFolder, firstName, restoreFolder, info;
     TModalScript script;
-    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_BackupData"))->trigger(); });
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_RestoreData"))->trigger(); });
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        firstRestoreFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_BackupData"))->trigger(); }, true);
     script.Then<QFileDialog>([&](QFileDialog *dialog) {
         firstFolder = dialog->directory().absolutePath();
+        firstName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         QPushButton *cancel = ButtonWithRole(dialog, QDialogButtonBox::RejectRole);
         ASSERT_NE(cancel, nullptr);
         cancelText = cancel->text();
@@ -239,7 +247,11 @@ TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
     ViewAction("ac_AdminTest")->trigger();
     EXPECT_TRUE(script.Done()) << script.Stuck().toStdString();
     EXPECT_EQ(cancelText, QStringLiteral("取消"));
-    EXPECT_EQ(firstFolder, QDir::homePath());
+    const QString databases = QDir(AppFolder + QStringLiteral("Data/Database")).absolutePath();
+    EXPECT_EQ(firstRestoreFolder, databases);
+    EXPECT_EQ(firstFolder, databases);
+    EXPECT_EQ(firstName, QStringLiteral("TestData_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                             QStringLiteral(".bak"));
     EXPECT_EQ(info, QStringLiteral("数据库备份完成"));
     EXPECT_TRUE(QFileInfo::exists(backups + QStringLiteral("/TestData_copy.bak")));
     EXPECT_EQ(restoreFolder, QFileInfo(backups).absoluteFilePath());
