@@ -357,6 +357,8 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
     data.SetText(4, 4, QStringLiteral(" 89.5 "));
     data.SetText(5, 4, QStringLiteral("."));
     data.SetText(6, 4, QStringLiteral("1e400"));
+    data.SetText(0, 5, QStringLiteral("007"));   // a student number keeps its zeros
+    data.SetText(5, 5, QStringLiteral("0.5"));
     TResultExportSource source = exam.Source();
     source.DataSheet = &data;
 
@@ -380,6 +382,7 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
         {"A3", true, "2026001"},       {"B3", false, "1班"},   {"C3", false, "李,娜萍"},
         {"E3", true, "101"},           {"E4", true, "60.1"},   {"G4", true, "0"},
         {"E5", true, "89.5"},          {"F5", false, "."},     {"G5", false, "1e400"},
+        {"A6", false, "007"},          {"F6", true, "0.5"},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.Ref);
