@@ -21,11 +21,8 @@
 #include <QChart>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontMetricsF>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLegend>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -39,7 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 namespace fw {
@@ -232,7 +228,6 @@ void TfrmGeneralStats::BuildResultPanel()
     row->addWidget(sgScoreStats);
 
     ChartScoreStats = new TScoreChartView(FResultPanel);
-    ChartScoreStats->chart()->legend()->setAlignment(Qt::AlignRight);
     connect(ChartScoreStats, &TScoreChartView::DoubleClicked, this, &TfrmGeneralStats::ToggleChart);
     row->addWidget(ChartScoreStats, 1);
 
@@ -704,25 +699,11 @@ void TfrmGeneralStats::FitResultPanel()
 
 int TfrmGeneralStats::ResultPanelNeed() const
 {
+    // The chart's legend lays itself out in the room the chart has; the summary must show whole.
     int summary = 2 * sgScoreStats->frameWidth();
     for (int r = 0; r < sgScoreStats->rowCount(); ++r)
         summary += sgScoreStats->rowHeight(r);
-    // The legend lays out only the entries it has room for, so its own size hint counts those; each
-    // entry is a line of its font with a few pixels around it.
-    int chart = 0;
-    QChart *c = ChartScoreStats->chart();
-    if (c->legend()->isVisible()) {
-        qreal left = 0, top = 0, right = 0, bottom = 0, outerTop = 0, outerBottom = 0;
-        c->legend()->getContentsMargins(&left, &top, &right, &bottom);
-        if (c->layout())
-            c->layout()->getContentsMargins(&left, &outerTop, &right, &outerBottom);
-        const int entries = int(c->legend()->markers().size());
-        const double legend = entries * (QFontMetricsF(c->legend()->font()).height() + 8) + top + bottom;
-        // The rest: the chart's margins and the room its background and the legend's layout keep.
-        chart = int(std::ceil(legend + outerTop + outerBottom)) + c->margins().top() + c->margins().bottom()
-                + 2 * ChartScoreStats->frameWidth() + 24;
-    }
-    return tcScoreStats->sizeHint().height() + std::max(summary, chart);
+    return tcScoreStats->sizeHint().height() + summary;
 }
 
 void TfrmGeneralStats::ShowSubjectSummary(int subject)

@@ -154,7 +154,7 @@ private:
     void BuildChart();
     // Grows the panel to ResultPanelNeed, which it keeps as its least height.
     void FitResultPanel();
-    // The panel's height that shows the subject tabs, the whole summary and the chart's whole legend.
+    // The panel's height that shows the subject tabs and the whole summary.
     int ResultPanelNeed() const;
     void txtSearchChange(const QString &text);
     void ConnectExportMenu(QMenu *menu);
