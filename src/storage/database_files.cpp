@@ -379,8 +379,9 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     // The database files that unfinished operations write beside the live one.
     const QStringList copies{StagingFileName(live), PartFileName(previous), PartFileName(StagingFileName(live)),
                              live + QStringLiteral(".encrypting"), PartFileName(backup)};
-    auto holdsTests = [&key](const QString &path) {
-        return QFileInfo(path).isFile() && IsWholeDatabase(path, key) && CountTests(path, key) > 0;
+    // The tests a whole database file holds; 0 for anything else.
+    auto testsIn = [&key](const QString &path) -> qint64 {
+        return QFileInfo(path).isFile() && IsWholeDatabase(path, key) ? CountTests(path, key) : 0;
     };
 
     if (!QFileInfo::exists(live) && QFileInfo(previous).isFile()) {
@@ -394,9 +395,9 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     for (const QString &copy : copies) {
         if (QFileInfo::exists(live))
             break;
-        if (!holdsTests(copy))
+        const qint64 tests = testsIn(copy);
+        if (tests == 0)
             continue;
-        const qint64 tests = CountTests(copy, key);
         RemoveSideFiles(live);
         if (ReplaceFile(copy, live))
             tell(QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 %3 个测验").arg(live, copy).arg(tests));
@@ -441,8 +442,7 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     }
     // A copy whose tests are in the live file or the automatic backup goes; one found nowhere
     // else stays as a dated backup beside them.
-    auto keepDated = [&](const QString &path) {
-        const qint64 tests = CountTests(path, key);
+    auto keepDated = [&](const QString &path, qint64 tests) {
         const QString dated = UnusedDatedName(live);
         if (ReplaceFile(path, dated))
             tell(QStringLiteral("数据库文件 \"%1\" 中有 %2 个测验，已保存为 \"%3\"").arg(path).arg(tests).arg(dated));
@@ -453,8 +453,10 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
         return SameInode(path, live) || SameContent(path, live) || SameContent(path, backup) || CountTests(path, key) == 0;
     };
     for (const QString &copy : copies) {
-        if (present.contains(copy) && holdsTests(copy) && !foundElsewhere(copy)) {
-            keepDated(copy);
+        if (!present.contains(copy))
+            continue;
+        if (const qint64 tests = testsIn(copy); tests > 0 && !foundElsewhere(copy)) {
+            keepDated(copy, tests);
             present.removeAll(copy);
         }
     }
@@ -474,7 +476,7 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
             if (RemoveFileSynced(previous))
                 note(QStringLiteral("已删除未完成的操作留下的文件 \"%1\"").arg(previous));
         } else {
-            keepDated(previous);
+            keepDated(previous, CountTests(previous, key));
         }
     }
     return done;
