@@ -41,7 +41,7 @@ int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &title
     int width = 0;
     bool any = false;
     const QString title = sheet.DisplayText(col, -1);   // its own title text, not the default letters
-    if (!title.isEmpty()) {
+    if (!title.isEmpty() && sheet.SpanAt(col, -1).Width() < 2) {
         width = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleRoom;
         any = true;
     }
