@@ -26,7 +26,7 @@ TColor SheetFill(const TSheet &sheet, int col, int row);
 // all are empty.
 int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont);
 // Widens every column whose widest shown text needs more than its width, and the columns of a merged
-// cell whose text needs more than they hold together; never narrows one.
+// cell whose text needs more than they hold together; never narrows one, nor widens one without texts.
 void WidenColumnsToText(TSheet &sheet, const QFont &titleFont);
 
 } // namespace fw

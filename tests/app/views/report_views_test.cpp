@@ -286,6 +286,7 @@ TEST_F(ReportViews, StatisticsTabShowsNineDigitNumbersWhole)
         SCOPED_TRACE(entry);
         classes->setCurrentIndex(entry);
         EXPECT_EQ(page->SheetSubject().DisplayText(0, 0).size(), 9);
+        EXPECT_EQ(page->SheetSubject().ColWidth(CurrentExam()->Classes[0].Stats.FirstScoreColumn + 4), 1);
         const QStringList cut = ClippedTexts(grid);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
     }

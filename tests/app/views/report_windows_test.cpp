@@ -265,10 +265,12 @@ TEST_F(ProgramReports, SubjectReportShowsNineDigitNumbersWhole)
     view->InfoTabs()->setCurrentIndex(1);   // 全年级: the class column and the class names shown
     QStringList cut, copyCut;
     QString first;
+    int bar = 0;
     WhenModal([&](QWidget *form) {
         auto *subject = qobject_cast<TfrmSubject *>(form);
         ASSERT_NE(subject, nullptr);
         first = subject->SheetAt(0).DisplayText(0, 0);
+        bar = subject->SheetAt(0).ColWidth(view->Exam()->Classes[0].Stats.FirstScoreColumn + 4);
         auto *tabs = form->findChild<QTabBar *>(QStringLiteral("tcInfo"));
         auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
         for (int tab : {0, 1}) {
@@ -289,6 +291,7 @@ TEST_F(ProgramReports, SubjectReportShowsNineDigitNumbersWhole)
     });
     ViewAction("ac_SubjectStats")->trigger();
     EXPECT_EQ(first.size(), 9);
+    EXPECT_EQ(bar, 1) << "the colour bar has no text to make room for";
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(copyCut.isEmpty()) << copyCut.join(QLatin1Char(' ')).toStdString();
 }
