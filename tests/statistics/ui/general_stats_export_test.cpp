@@ -73,24 +73,33 @@ TfrmGeneralStats::TExportHost RecordingHost(const QTemporaryDir &dir, QStringLis
     return host;
 }
 
-// A one-class exam typed into the data sheet, computed, exported with stand-ins for the desktop.
-TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
-{
-    test::EnsureApplication();
+// A one-class exam typed into the data sheet and computed, with stand-ins for the desktop.
+class GeneralStatsExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.SetBusyHandler([this](bool enabled) { busy.push_back(enabled); });
+        TypeOneClass(view);
+        host = RecordingHost(dir, started, opened);
+        view.SetExportHost(host);
+        view.ac_EditExecute();
+        view.ComputeAll();
+        ASSERT_EQ(view.ResultSheetCount(), 1);
+    }
+
+    const bool app = (test::EnsureApplication(), true);   // before the view
     QTemporaryDir dir;
     test::TScriptedPrompt prompt;
-    sample::TRecordingProgress progress;
-    TfrmGeneralStats view(prompt, progress);
+    THookedProgress hooked;
+    sample::TRecordingProgress &progress = hooked.Record;
+    TfrmGeneralStats view{prompt, hooked};
     std::vector<bool> busy;
-    view.SetBusyHandler([&busy](bool enabled) { busy.push_back(enabled); });
-    TypeOneClass(view);
     QStringList started, opened;
-    const TfrmGeneralStats::TExportHost host = RecordingHost(dir, started, opened);
-    view.SetExportHost(host);
-    view.ac_EditExecute();
-    view.ComputeAll();
-    ASSERT_EQ(view.ResultSheetCount(), 1);
+    TfrmGeneralStats::TExportHost host;
+};
 
+TEST_F(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
+{
     progress.Captions.clear();
     busy.clear();
     view.ac_ExportAllExecute();
@@ -112,25 +121,12 @@ TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
 
 // Memory running out in the middle of either export: the teacher is told, the window comes back
 // and the computed exam stays for another try.
-TEST(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
+TEST_F(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
 {
-    test::EnsureApplication();
-    QTemporaryDir dir;
-    test::TScriptedPrompt prompt;
-    THookedProgress progress;
-    TfrmGeneralStats view(prompt, progress);
-    std::vector<bool> busy;
-    view.SetBusyHandler([&busy](bool enabled) { busy.push_back(enabled); });
-    TypeOneClass(view);
-    QStringList started, opened;
-    const TfrmGeneralStats::TExportHost host = RecordingHost(dir, started, opened);
-    view.SetExportHost(host);
-    view.ac_EditExecute();
-    view.ComputeAll();
     const std::shared_ptr<const TExam> exam = view.Exam();
     ASSERT_TRUE(exam);
     int steps = 0;
-    progress.OnStep = [&steps] {
+    hooked.OnStep = [&steps] {
         if (++steps == 3)
             throw std::bad_alloc();
     };
@@ -142,9 +138,9 @@ TEST(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
         TMsgKind Kind;
         QString Advice;
     } cases[] = {
-        {"Excel", [&view] { view.ac_ExportAllExecute(); }, {TMsgResult::Yes, TMsgResult::No}, TMsgKind::Error,
+        {"Excel", [this] { view.ac_ExportAllExecute(); }, {TMsgResult::Yes, TMsgResult::No}, TMsgKind::Error,
          QStringLiteral("尝试清空Temp文件夹并以CSV格式输出？")},
-        {"CSV", [&view] { view.ExportCsv(); }, {}, TMsgKind::Warning,
+        {"CSV", [this] { view.ExportCsv(); }, {}, TMsgKind::Warning,
          QStringLiteral("文件锁定请关闭相关的CSV文件再重新输出。")},
     };
     for (const auto &c : cases) {
@@ -158,7 +154,7 @@ TEST(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
         EXPECT_EQ(prompt.Shown.back().Kind, c.Kind);
         EXPECT_TRUE(prompt.Last().startsWith(QStringLiteral("内存不足"))) << prompt.Last().toStdString();
         EXPECT_TRUE(prompt.Last().endsWith(c.Advice)) << prompt.Last().toStdString();
-        EXPECT_FALSE(progress.Record.Shown);
+        EXPECT_FALSE(progress.Shown);
         EXPECT_EQ(busy, (std::vector<bool>{false, true}));
         EXPECT_EQ(view.Exam(), exam);
         EXPECT_EQ(view.ResultSheetCount(), 1);
@@ -167,7 +163,7 @@ TEST(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
     EXPECT_TRUE(opened.isEmpty());
 
     // The same exam exports once memory is there again.
-    progress.OnStep = nullptr;
+    hooked.OnStep = nullptr;
     view.ExportCsv();
     EXPECT_EQ(opened, QStringList{host.TempFolder});
 }
