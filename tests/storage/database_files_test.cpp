@@ -386,16 +386,19 @@ TEST_F(RecoveryTest, ABackupKilledOnItsWayIsRemoved)
     Connect(Live())->ExecSQL(QStringLiteral("Insert Into RawData(TestID,RowData) "
                                             "Select 1,hex(randomblob(20000)) From (With r(i) As (Select 1 Union All "
                                             "Select i+1 From r Where i<200) Select i From r)"));
-    QDir().mkpath(Path(QStringLiteral("out")));
-    const QString target = Path(QStringLiteral("out/mine.bak"));
+    const QString folder = Path(QStringLiteral("我的 备份%"));   // a name that must be escaped in a URI
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/mine.bak");
     const QString part = PartFileName(target);
     const struct {
         const char *name;
-        double left;   // the share of pages still to copy at the kill
-        bool written;  // the copy holds pages then
+        double left;    // the share of pages still to copy at the kill
+        bool written;   // the copy holds pages then
+        bool journal;   // and has its journal beside it
     } cases[] = {
-        {"after its first step", 0.999, false},
-        {"with pages written", 0.3, true},
+        {"after its first step", 0.999, false, true},
+        {"with pages written", 0.3, true, true},
+        {"with every page committed", 0.0, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,16 +407,16 @@ TEST_F(RecoveryTest, ABackupKilledOnItsWayIsRemoved)
             TSQLite3DB source(Live(), kTestKey, 1000);
             source.Open();
             source.Backup(target, [&](std::int64_t total, std::int64_t remaining) {
-                if (remaining < total * c.left)
+                if (remaining <= total * c.left)
                     std::raise(SIGKILL);
             }, 50, 0);
         });
         ASSERT_TRUE(QFileInfo::exists(PendingFileName(Live())));
-        ASSERT_TRUE(QFileInfo::exists(part + "-journal"));
+        ASSERT_EQ(QFileInfo::exists(part + "-journal"), c.journal);
         EXPECT_EQ(QFileInfo(part).size() > 0, c.written) << QFileInfo(part).size();
 
         RecoverTestDatabase(Live(), kTestKey);
-        EXPECT_EQ(QDir(Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
         EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
     }
     EXPECT_EQ(Names(Live()), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
