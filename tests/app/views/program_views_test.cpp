@@ -11,6 +11,7 @@
 #include "shell/database_setup.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -255,6 +256,57 @@ TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
     EXPECT_EQ(info, QStringLiteral("数据库备份完成"));
     EXPECT_TRUE(QFileInfo::exists(backups + QStringLiteral("/TestData_copy.bak")));
     EXPECT_EQ(restoreFolder, QFileInfo(backups).absoluteFilePath());
+}
+
+// "还原数据库" with a text file named like a backup: both messages are shown with no progress
+// window in front of them, and the test database stays as it was.
+TEST_F(ProgramWindow, ARefusedRestoreShowsItsMessagesWithNoProgressWindowInFront)
+{
+    const QString notABackup = Home.filePath(QStringLiteral("x.bak"));
+    {
+        QFile f(notABackup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("这不是数据库\n");
+    }
+    const QString live = AppFolder + QStringLiteral("Data/Database/TestData.db");
+    auto hash = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray before = hash(live);
+    ASSERT_FALSE(before.isEmpty());
+
+    struct TShown {
+        QString Text;
+        bool ProgressInFront;
+    };
+    std::vector<TShown> shown;
+    auto answer = [&shown](QWidget *box) {
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("msgText"));
+        bool progress = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            progress = progress || (w->inherits("fw::TfrmProgress") && w->isVisible());
+        shown.push_back({label ? label->text() : QString(), progress});
+        ButtonWithRole(box, QDialogButtonBox::AcceptRole)->click();
+    };
+    TModalScript script;
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_RestoreData"))->trigger(); });
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(QFileInfo(notABackup).absolutePath());
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(notABackup).fileName());
+        ButtonWithRole(dialog, QDialogButtonBox::AcceptRole)->click();
+    });
+    script.ThenNamed(QStringLiteral("msgDialogBox"), answer);
+    script.ThenNamed(QStringLiteral("msgDialogBox"), answer, true);
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->reject(); }, true);
+    ViewAction("ac_AdminTest")->trigger();
+    EXPECT_TRUE(script.Done()) << script.Stuck().toStdString();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("非法"))) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[1].Text.startsWith(QStringLiteral("未知故障"))) << shown[1].Text.toStdString();
+    for (const TShown &s : shown)
+        EXPECT_FALSE(s.ProgressInFront) << s.Text.toStdString();
+    EXPECT_EQ(hash(live), before);
 }
 
 // A result sheet of 7-digit student numbers and the data sheet with its subject titles: no shown
