@@ -7,8 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace fw {
@@ -163,12 +164,24 @@ void TPluginRecord::Save()
     QByteArray text;
     for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
         text += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(kStateNames[it->State]), it->Stamp, it.key()).toUtf8();
-    QSaveFile file(FFileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    // Replaced whole by a rename, not synced: the record has to outlive the program, not the
+    // machine; a lost or damaged one only means the checks run again.
+    const QString temporary = FFileName + QStringLiteral(".new");
+    QFile file(temporary);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
+        error = file.errorString();
+    } else {
+        file.close();
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(FFileName).constData()) != 0)
+            error = qt_error_string(errno);
+    }
+    if (error.isEmpty())
         return;
     if (!FFailed)
-        WriteToLog(QStringLiteral("无法写入插件检查记录“%1”：%2").arg(FFileName, file.errorString()));
+        WriteToLog(QStringLiteral("无法写入插件检查记录“%1”：%2").arg(FFileName, error));
     FFailed = true;
+    QFile::remove(temporary);
 }
 
 } // namespace fw
