@@ -88,6 +88,16 @@ QString FolderLog(const QString &folder)
     return log;
 }
 
+// The example and the recorder loaded, in that order, and nothing else.
+void ExpectTheSoundPlugins(TfrmMain &window)
+{
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+}
+
 // The program's main window over a data folder, shown (which loads the plug-ins).
 struct TShownProgram : test::TProgram {
     explicit TShownProgram(const QString &folder) : TProgram(Folder(folder)) {}
@@ -220,11 +230,7 @@ TEST(PluginView, DamagedAndForeignPluginFilesAreLeftOutAndNamedWhileTheGoodOnesL
     TShownProgram program(dir.path());
     ASSERT_TRUE(program.started);
     TfrmMain &window = program.window;
-    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
-    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+    ExpectTheSoundPlugins(window);
 
     const QString log = FolderLog(dir.path());
     for (const auto &b : bad) {
@@ -278,11 +284,7 @@ TEST(PluginView, TheProgramStartsAgainAndAgainWithBrokenPluginsInItsFolder)
         TShownProgram program(dir.path());
         ASSERT_TRUE(program.started);
         TfrmMain &window = program.window;
-        ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
-        EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
-        ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
-        EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
-        EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+        ExpectTheSoundPlugins(window);
         window.close();
     };
     for (int start = 1; start <= 2; ++start) {
