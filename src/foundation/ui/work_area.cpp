@@ -1,6 +1,7 @@
 #include "foundation/ui/work_area.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -27,6 +28,11 @@ namespace {
 constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 // Longer than any window manager takes to frame a window; after that the user moves it.
 constexpr qint64 kWatchMs = 2000;
+// A window manager frames, restores and resizes a window in a burst of moves and resizes, its frame
+// telling its old margins until the burst is over.
+constexpr int kQuietMs = 100;
+// Time for a window manager to carry out a restore.
+constexpr int kRestoreMs = 200;
 
 bool IsTopLevel(const QWidget *w)
 {
@@ -71,16 +77,26 @@ void Place(QWidget *w, const QMargins &frame, bool move)
         w->resize(fit.size());
 }
 
+// A window being shown, with its frame as far as it is known. A window that no one positioned (its
+// show handlers leave a dialog unpositioned while they centre it) is placed by the window manager.
+void PlaceShown(QWidget *w, bool shown)
+{
+    const QMargins own = OwnFrame(w);
+    const bool positioned = w->testAttribute(Qt::WA_Moved) || (shown && qobject_cast<QDialog *>(w));
+    Place(w, own.isNull() ? LikelyFrame(w) : own, positioned);
+}
+
 } // namespace
 
 bool TWorkAreaKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::Expose && watched->isWindowType()) {
-        // Mapped and framed: the window's own frame is known now.
         for (const TWatch &w : FWatched)
-            if (w.Window && w.Window->windowHandle() == watched)
-                Queue(w.Window);
+            if (w.Window && w.Window->windowHandle() == watched) {
+                Wait(w.Window);
+                break;
+            }
         return false;
     }
     if (!watched->isWidgetType())
@@ -92,24 +108,26 @@ bool TWorkAreaKeeper::eventFilter(QObject *watched, QEvent *event)
     if (!IsTopLevel(w))
         return false;
     switch (type) {
-    case QEvent::Show: {
-        // Before the window manager sees the window: its frame as far as it is known. A window that
-        // no one positioned is placed by the window manager.
-        const QMargins own = OwnFrame(w);
-        Place(w, own.isNull() ? LikelyFrame(w) : own, w->testAttribute(Qt::WA_Moved));
-        Watch(w, QRect());
+    case QEvent::Show:
+        // Before the window manager sees the window, again after the show's own handlers (a dialog
+        // centres itself over its parent there), and once the window manager has framed it.
+        PlaceShown(w, false);
+        QTimer::singleShot(0, this, [target = QPointer<QWidget>(w)] {
+            if (target && target->isVisible())
+                PlaceShown(target, true);
+        });
+        Watch(w);
         break;
-    }
     case QEvent::WindowStateChange: {
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
         if ((change->oldState() & kLarge) && !(w->windowState() & (kLarge | Qt::WindowMinimized)))
-            Watch(w, w->geometry());
+            Watch(w);
         break;
     }
     case QEvent::Move:
     case QEvent::Resize:
         if (Watched(w))
-            Queue(w);
+            Wait(w);
         break;
     case QEvent::Hide:
         std::erase_if(FWatched, [w](const TWatch &x) { return x.Window == w; });
@@ -129,46 +147,40 @@ TWorkAreaKeeper::TWatch *TWorkAreaKeeper::Watched(const QWidget *window)
     return nullptr;
 }
 
-void TWorkAreaKeeper::Watch(QWidget *window, const QRect &before)
+void TWorkAreaKeeper::Watch(QWidget *window)
 {
     TWatch *w = Watched(window);
     if (!w) {
-        FWatched.push_back({window, before, {}, false});
+        FWatched.push_back({window, {}, 0});
         w = &FWatched.back();
     }
-    w->Before = before;
     w->Since.start();
-    Queue(window);
+    Wait(window);
 }
 
-void TWorkAreaKeeper::Queue(QWidget *window)
-{
-    TWatch *w = Watched(window);
-    if (!w || w->Queued)
-        return;
-    w->Queued = true;
-    // After the events at hand: a restore's new area comes after its state change.
-    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(window)] {
-        if (target)
-            Settle(target);
-    });
-}
-
-void TWorkAreaKeeper::Settle(QWidget *window)
+void TWorkAreaKeeper::Wait(QWidget *window)
 {
     TWatch *w = Watched(window);
     if (!w)
         return;
-    w->Queued = false;
-    if (!window->isVisible() || (window->windowState() & kLarge)) {
-        std::erase_if(FWatched, [window](const TWatch &x) { return x.Window == window; });
-        return;
-    }
+    const int round = ++w->Round;
+    QTimer::singleShot(kQuietMs, this, [this, round, target = QPointer<QWidget>(window)] {
+        if (target)
+            Settle(target, round);
+    });
+}
+
+void TWorkAreaKeeper::Settle(QWidget *window, int round)
+{
+    TWatch *w = Watched(window);
+    if (!w || w->Round != round)
+        return;   // a later event waits on
     const QMargins frame = OwnFrame(window);
-    if ((w->Before.isValid() && window->geometry() == w->Before) || frame.isNull())
-        return;   // not restored or not framed yet: its next move, resize or expose comes back here
+    if (frame.isNull() && window->isVisible() && !(window->windowState() & kLarge))
+        return;   // not framed yet: its expose or move comes back here
     std::erase_if(FWatched, [window](const TWatch &x) { return x.Window == window; });
-    Place(window, frame, true);
+    if (window->isVisible())
+        Place(window, frame, true);
 }
 
 } // namespace fw

@@ -28,18 +28,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A window whose frame is checked once the window manager has framed it (after a show) or has
-    // given it its normal area back (after a restore).
+    // A window whose frame is checked once the window manager is done with it: after a show, it frames
+    // the window; after a restore, it gives the window its normal area and frame back.
     struct TWatch {
         QPointer<QWidget> Window;
-        QRect Before;        // its area while still maximised: the restore has not arrived yet
         QElapsedTimer Since;
-        bool Queued = false;
+        int Round = 0;   // the latest of its events; the check waits for quiet after it
     };
     TWatch *Watched(const QWidget *window);
-    void Watch(QWidget *window, const QRect &before);
-    void Queue(QWidget *window);
-    void Settle(QWidget *window);
+    void Watch(QWidget *window);
+    void Wait(QWidget *window);
+    void Settle(QWidget *window, int round);
 
     std::vector<TWatch> FWatched;
 };

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -369,9 +370,7 @@ TEST_F(MainWindowTest, TheRestoredWindowKeepsItsFrameOnTheWorkArea)
         window->showMaximized();
         QCoreApplication::processEvents();
         window->showNormal();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        EXPECT_TRUE(workArea.contains(window->frameGeometry()))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workArea.contains(window->frameGeometry()); }))
             << round << ": " << window->frameGeometry().left() << "," << window->frameGeometry().top();
         EXPECT_GE(window->frameGeometry().width(), workArea.width() - 10) << round;
         EXPECT_GE(window->frameGeometry().height(), workArea.height() - 10) << round;
