@@ -9,7 +9,10 @@
 #include "reports/ui/save_test_form.h"
 #include "sheet/ui/sheet_look.h"
 #include "shell/database_setup.h"
+#include "tables/ui/normal_curve_view.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDate>
@@ -35,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace fw;
 using namespace fw::test;
@@ -183,6 +187,92 @@ TEST_F(ProgramWindow, LongCheckMessageFitsTheScreenAndItsButtonCanBeClicked)
     EXPECT_TRUE(scrolls);
     EXPECT_TRUE(readOnly);
     EXPECT_TRUE(clicked);
+}
+
+// Every top-level window opens with its frame on the work area: the table editor from the random
+// digits and from the general statistics view, over the main window's own area wherever that lies on
+// the screen, and the archive window; with the main window maximised, restored, and dragged half off
+// the screen to the bottom right.
+TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
+{
+    const struct {
+        const char *View;
+        const char *SideBar;
+        const char *Action;
+        bool OverMain;
+    } windows[] = {
+        {"frmRandNum", "ac_RandNum", "ac_Edit", true},
+        {"frmGeneralStats", "ac_GeneralStats", "ac_Edit", true},
+        {"frmGeneralStats", "ac_GeneralStats", "ac_AdminTest", false},
+    };
+    const QRect workArea = Window->screen()->availableGeometry();
+    const QRect mains[] = {QRect(), QRect(100, 80, 1100, 640), QRect(700, 400, 1100, 640)};
+    for (const QRect &main : mains) {
+        if (main.isValid()) {
+            Window->showNormal();
+            QApplication::processEvents();
+            Window->setGeometry(main);
+        }
+        QApplication::processEvents();
+        const bool onScreen = workArea.contains(Window->frameGeometry());
+        for (const auto &w : windows) {
+            SCOPED_TRACE(std::string(w.SideBar) + " " + w.Action + " over " + std::to_string(main.x()));
+            QRect frame, area;
+            TModalScript script;
+            script.Then([](QWidget *) { return true; }, [&](QWidget *shown) {
+                frame = shown->frameGeometry();
+                area = shown->geometry();
+                if (auto *dialog = qobject_cast<QDialog *>(shown))
+                    dialog->reject();
+                else
+                    shown->findChild<QAction *>(QStringLiteral("acClose"))->trigger();
+            });
+            Window->Action(QLatin1String(w.SideBar))->trigger();
+            Window->View(QLatin1String(w.View))->findChild<QAction *>(QLatin1String(w.Action))->trigger();
+            ASSERT_TRUE(script.Done());
+            EXPECT_TRUE(workArea.contains(frame)) << frame.left() << "," << frame.top() << " " << frame.width() << "x" << frame.height();
+            if (w.OverMain && onScreen) {
+                EXPECT_EQ(area, Window->geometry()) << area.left() << "," << area.top();
+            }
+        }
+    }
+}
+
+// Cleared ("1", then "1e"), the normal curve's mark takes its value label off the screen with it, also
+// where the axis title keeps its height (a face with both its Latin and its Chinese letters), so that
+// the chart is not laid out again.
+TEST_F(ProgramWindow, NormalCurveTakesTheMarksLabelAwayWhenCleared)
+{
+    auto *view = Program->Open<TfrmNCArea>("frmNCArea", "ac_NCArea");
+    ASSERT_NE(view, nullptr);
+    QChartView *upper = view->ChartNCArea();
+    QAbstractSeries *mark = nullptr;
+    for (QAbstractSeries *s : upper->chart()->series())
+        if (s->objectName() == QLatin1String("SeriesNCMark1"))
+            mark = s;
+    ASSERT_NE(mark, nullptr);
+    // As the screen shows it at the point z = 1, Y = 0.24197: the curve's red on the point, or the
+    // label's blue right of it.
+    const auto shown = [&](bool label) {
+        const QImage image = Window->screen()->grabWindow(Window->winId()).toImage();
+        const QPointF scene = upper->chart()->mapToPosition(QPointF(1, 0.24197), mark);
+        const QPoint at = upper->viewport()->mapTo(Window, upper->mapFromScene(scene));
+        const QRect where = label ? QRect(at.x() + 5, at.y() - 30, 45, 27) : QRect(at - QPoint(5, 5), QSize(11, 11));
+        int n = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += label ? c.blue() > 150 && c.red() < 120 && c.green() < 120
+                           : c.red() > 200 && c.green() < 100 && c.blue() < 100;
+            }
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(false) > 0; }));
+    upper->chart()->axes(Qt::Horizontal).value(0)->setTitleFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    view->Edit()->setText(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(true) > 10; }));
+    view->Edit()->setText(QStringLiteral("1e"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) == 0; }, 2000)) << shown(true);
 }
 
 // Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and the backup
