@@ -28,8 +28,12 @@ test: test-deps $(BUILD)/build.ninja
 
 bench: build
 	bash scripts/install-deps --bench
-	for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
-	/usr/bin/python3 bench/anchors/run.py $(BUILD)
+	@test -s $(BUILD)/bench/programs.txt || { echo "no benchmark programs in $(BUILD) (FW_BUILD_BENCH=OFF?)"; exit 1; }
+	@failed=""; while read -r b; do \
+	  echo "== $$b"; "$$b" </dev/null || failed="$$failed $$(basename "$$b")"; \
+	done < $(BUILD)/bench/programs.txt; \
+	/usr/bin/python3 bench/anchors/run.py $(BUILD) || failed="$$failed anchors"; \
+	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD)

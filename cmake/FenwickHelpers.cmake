@@ -63,4 +63,23 @@ function(fw_bench)
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   fw_warnings(${A_NAME})
+  # Under ctest every benchmark program runs once, one short round of each benchmark, so that one
+  # that crashes or reports an error fails the suite; the figures are for make bench.
+  add_test(NAME bench.${A_NAME} COMMAND ${A_NAME} --benchmark_min_time=0.001 --benchmark_repetitions=1)
+  set_tests_properties(bench.${A_NAME} PROPERTIES LABELS bench TIMEOUT 300
+                       FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+                       ENVIRONMENT "TZ=Asia/Shanghai;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen")
+  set_property(GLOBAL APPEND PROPERTY FW_BENCH_PROGRAMS ${A_NAME})
 endfunction()
+
+# The benchmark programs of the build, one path a line, in bench/programs.txt for make bench; written
+# once every folder is read, wherever its benchmarks were declared.
+function(fw_write_bench_list)
+  get_property(names GLOBAL PROPERTY FW_BENCH_PROGRAMS)
+  set(content "")
+  foreach(name IN LISTS names)
+    string(APPEND content "$<TARGET_FILE:${name}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/programs.txt CONTENT "${content}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL fw_write_bench_list)

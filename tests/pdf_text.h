@@ -23,8 +23,7 @@ inline QString PdfText(const QString &file, int page = 0)
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << QStringLiteral("-layout") << file << QStringLiteral("-");
-    // The CJK font maps some ideographs to their Kangxi radical forms (一 as U+2F00): undo that.
-    return RunTool(QStringLiteral("pdftotext"), args).normalized(QString::NormalizationForm_KC);
+    return RunTool(QStringLiteral("pdftotext"), args);
 }
 
 inline int PdfPages(const QString &file)

@@ -8,9 +8,10 @@
 set -euo pipefail
 build=${1:?build folder}
 runs=${2:-7}
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/install-deps --bench)"; exit 1; }
+# A missing tool ends the run with 77, which ctest shows as skipped.
+command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed (scripts/install-deps --bench)"; exit 77; }
 watch="$build/bench/shell/map_watch"
-[ -x "$watch" ] || { echo "$watch is not built (it needs libxcb1-dev)"; exit 1; }
+[ -x "$watch" ] || { echo "skipped: $watch is not built (it needs libxcb1-dev)"; exit 77; }
 program="$build/src/app/fenwick"
 anchor="$build/bench/shell/start_anchor_window"
 widgets="$build/bench/shell/start_anchor_widgets"

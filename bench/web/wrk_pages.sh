@@ -7,7 +7,8 @@ set -euo pipefail
 build=${1:?build folder}
 seconds=${2:-10}
 here=$(cd "$(dirname "$0")/../.." && pwd)
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/install-deps --test)"; exit 1; }
+# A missing tool ends the run with 77, which ctest shows as skipped.
+command -v wrk >/dev/null || { echo "skipped: wrk is not installed (scripts/install-deps --test)"; exit 77; }
 
 data=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$data"' EXIT
@@ -15,8 +16,9 @@ cp -r "$here/resources/web/Web" "$data/"
 port=$(( 20000 + RANDOM % 10000 ))
 "$build/bench/web/bench_score_page" --serve "$port" "$data" > "$data/server.log" 2>&1 &
 server=$!
-for _ in $(seq 100); do grep -q "listening" "$data/server.log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q "listening" "$data/server.log" 2>/dev/null && break; kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
 port=$(sed -n 's/listening on //p' "$data/server.log")
+[ -n "$port" ] || { echo "the page server did not start:"; cat "$data/server.log"; exit 1; }
 
 printf '%-14s %5s %12s %10s\n' page conns requests/s p99
 for page in "home:/" "class:/gettable.htm?TableIndex=2&ClassIndex=1" "static:/style.css" \

@@ -3,6 +3,7 @@
 #include "foundation/guarded.h"
 #include "foundation/log.h"
 #include "foundation/text_routines.h"
+#include "plugins/plugin_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,16 +116,7 @@ QString LinksText(const QString &ip, int port)
 
 QString IDataSource::Refusal(const FwDataSource *t)
 {
-    if (!t)
-        return QStringLiteral("GetPlugin returned no interface");
-    if (t->abi_version != FW_PLUGIN_ABI_VERSION)
-        return QStringLiteral("interface version %1, expected %2").arg(t->abi_version).arg(FW_PLUGIN_ABI_VERSION);
-    if (t->struct_size < sizeof(FwDataSource))
-        return QStringLiteral("interface size %1, expected %2").arg(t->struct_size).arg(sizeof(FwDataSource));
-    if (!t->GetCaption || !t->Initialize || !t->SetConnection || !t->Connect || !t->Finalize || !t->Query ||
-        !t->IsConnected || !t->Release)
-        return QStringLiteral("a function of the interface is missing");
-    return QString();
+    return QString::fromStdString(TableRefusal(t));
 }
 
 QString IDataSource::GetCaption() const
@@ -195,44 +187,74 @@ int TPluginHost::Load(const QString &folder)
         if (info.fileName().endsWith(QLatin1String(".so"), Qt::CaseInsensitive))
             names << info.fileName();
     std::sort(names.begin(), names.end());   // by name, not in the file system's order
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << dir.absoluteFilePath(name);
+    // The checks passed before, and the mark of the library being loaded: a mark left from the
+    // last start means that loading it ended the program.
+    TPluginRecord record(dir.absoluteFilePath(QLatin1String(kPluginRecordName)));
+    record.KeepOnly(paths);
     int loaded = 0;
-    for (const QString &name : std::as_const(names)) {
-        const QString path = dir.absoluteFilePath(name);
+    for (const QString &path : std::as_const(paths)) {
         auto skip = [&](const QString &reason) {
             WriteToLog(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason));
             FSkipped.push_back({path, reason});
         };
         // The loader maps a file as its headers describe it: a cut or foreign file must never reach it.
         if (const QString refusal = SharedObjectRefusal(path); !refusal.isEmpty()) {
+            record.Forget(path);
             skip(refusal);
             continue;
         }
+        const TPluginRecord::TState state = record.State(path);
+        if (state == TPluginRecord::Loading || state == TPluginRecord::Failed) {
+            record.Set(path, TPluginRecord::Failed);
+            skip(QStringLiteral("上次启动时程序在加载它时中止，不再加载；换上新的文件后重新检查"));
+            continue;
+        }
+        // What brings a process down, ends it or hangs does so in the check's own process.
+        if (state != TPluginRecord::Passed) {
+            if (const QString refusal = CheckPluginApart(CheckProgram, path, CheckTimeoutMs); !refusal.isEmpty()) {
+                record.Forget(path);
+                skip(refusal);
+                continue;
+            }
+        }
+        record.Set(path, TPluginRecord::Loading);
+        record.Save();
         WriteToLog(QStringLiteral("加载插件 \"%1\"").arg(path));
-        auto library = std::make_unique<QLibrary>(path);
-        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (!library->load()) {
-            skip(QStringLiteral("无法加载：%1").arg(library->errorString()));
-            continue;
-        }
-        const auto get = reinterpret_cast<FwGetPlugin>(library->resolve("GetPlugin"));
-        const FwDataSource *table = get ? get() : nullptr;
-        const QString refusal = get ? IDataSource::Refusal(table) : QStringLiteral("没有入口函数 GetPlugin");
-        if (!refusal.isEmpty()) {
+        if (const QString refusal = LoadOne(path); refusal.isEmpty())
+            ++loaded;
+        else
             skip(refusal);
-            library->unload();
-            continue;
-        }
-        TDataPlugin plugin;
-        plugin.FileName = path;
-        plugin.Library = std::move(library);
-        plugin.Intf = IDataSource(table);
-        plugin.Intf.Initialize();
-        plugin.Caption = plugin.Intf.GetCaption();
-        plugin.Icon = plugin.Intf.GetIcon();
-        FPlugins.push_back(std::move(plugin));
-        ++loaded;
+        record.Set(path, TPluginRecord::Passed);
     }
+    record.Save();
     return loaded;
+}
+
+QString TPluginHost::LoadOne(const QString &path)
+{
+    auto library = std::make_unique<QLibrary>(path);
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load())
+        return QStringLiteral("无法加载：%1").arg(library->errorString());
+    const auto get = reinterpret_cast<FwGetPlugin>(library->resolve("GetPlugin"));
+    const FwDataSource *table = get ? get() : nullptr;
+    const QString refusal = get ? IDataSource::Refusal(table) : QStringLiteral("没有入口函数 GetPlugin");
+    if (!refusal.isEmpty()) {
+        library->unload();
+        return refusal;
+    }
+    TDataPlugin plugin;
+    plugin.FileName = path;
+    plugin.Library = std::move(library);
+    plugin.Intf = IDataSource(table);
+    plugin.Intf.Initialize();
+    plugin.Caption = plugin.Intf.GetCaption();
+    plugin.Icon = plugin.Intf.GetIcon();
+    FPlugins.push_back(std::move(plugin));
+    return {};
 }
 
 void TPluginHost::Unload()

@@ -4,6 +4,7 @@
 // "buffer too small" protocol, and the unloading at close.
 
 #include "plugins/fenwick_plugin.h"
+#include "plugins/plugin_check.h"
 
 #include <QByteArray>
 #include <QLibrary>
@@ -79,9 +80,12 @@ public:
     TPluginHost &operator=(const TPluginHost &) = delete;
 
     // Loads every "*.so" (any letter case) of folder in name order, skipping folders; each good
-    // one is initialised. A file that SharedObjectRefusal refuses, a library that does not load
-    // or one that hands out no valid table is unloaded and skipped with one log line and kept in
-    // Skipped; each library is named in the log before it is loaded. Returns the number loaded now.
+    // one is initialised. A file that SharedObjectRefusal refuses, one that fails its check in a
+    // process of its own (CheckPluginApart, skipped for a file whose check passed before), one
+    // that was being loaded when the program last ended (its mark still in the folder's record),
+    // a library that does not load or one that hands out no valid table is skipped with one log
+    // line and kept in Skipped; each library is named in the log before it is loaded. Returns the
+    // number loaded now.
     int Load(const QString &folder);
     // For each plug-in in load order: Finalize, Release, unload.
     void Unload();
@@ -90,8 +94,14 @@ public:
     const std::vector<TSkippedPlugin> &Skipped() const { return FSkipped; }
     TDataPlugin *Plugin(int index);
     int CurrentPlugin = -1;
+    // The check program and its time limit.
+    QString CheckProgram = PluginCheckProgram();
+    int CheckTimeoutMs = kPluginCheckTimeoutMs;
 
 private:
+    // Loads and starts one library that passed its checks; empty when it was taken, else why not.
+    QString LoadOne(const QString &path);
+
     std::vector<TDataPlugin> FPlugins;
     std::vector<TSkippedPlugin> FSkipped;
 };

@@ -55,17 +55,23 @@ private:
     bool FWal = false;
 };
 
-// Forwards to the user's prompt with the path of the checked copy shown as the chosen file's.
+// Closes the progress window, so that it never covers a message, and forwards to the user's
+// prompt with the path of the checked copy shown as the chosen file's.
 class TRenamingPrompt final : public IPrompt {
 public:
-    TRenamingPrompt(IPrompt &inner, const QString &from, const QString &to) : FInner(inner), FFrom(from), FTo(to) {}
+    TRenamingPrompt(IPrompt &inner, IProgress &progress, const QString &from, const QString &to)
+        : FInner(inner), FProgress(progress), FFrom(from), FTo(to)
+    {
+    }
     TMsgResult Show(TMsgKind kind, const QString &text, TMsgButtons buttons) override
     {
+        FProgress.Finish();
         return FInner.Show(kind, QString(text).replace(FFrom, FTo), buttons);
     }
 
 private:
     IPrompt &FInner;
+    IProgress &FProgress;
     QString FFrom, FTo;
 };
 
@@ -184,7 +190,7 @@ TRestoreResult TTestDataMaintenance::Restore(const QString &fileName)
     try {
         // The chosen file is copied first; only the copy is checked and put in place.
         Copy(fileName, staging);
-        TRenamingPrompt prompt(FPrompt, staging, fileName);
+        TRenamingPrompt prompt(FPrompt, FProgress, staging, fileName);
         if (!FDB.CheckDatabaseFile(staging, QStringLiteral("TestData"), prompt)) {
             QFile::remove(staging);
             FProgress.Finish();

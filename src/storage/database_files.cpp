@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+#include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
@@ -63,8 +65,9 @@ public:
         FError = QString::fromUtf8(sqlite3_errmsg(FHandle));
         return false;
     }
-    // The first column of the first row, or false with the error kept.
-    bool First(const char *sql, QString &value)
+    // The first column of the first row, or false with the error kept. A statement that gives
+    // no row passes with expected SQLITE_DONE.
+    bool First(const char *sql, QString &value, int expected = SQLITE_ROW)
     {
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(FHandle, sql, -1, &st, nullptr);
@@ -72,10 +75,10 @@ public:
             rc = sqlite3_step(st);
         if (rc == SQLITE_ROW)
             value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        else
+        if (rc != expected)
             FError = QStringLiteral("SQLite3 Error %1 - %2").arg(rc).arg(QString::fromUtf8(sqlite3_errmsg(FHandle)));
         sqlite3_finalize(st);
-        return rc == SQLITE_ROW;
+        return rc == expected;
     }
 
 private:
@@ -136,20 +139,122 @@ QStringList ReadRecord(const QString &record)
     return paths;
 }
 
-// Whether a recorded path is a copy that a backup of the test database writes: a plain file
-// (no link) under a clean path that is empty (cut before its first page) or opens with the key.
-// A record left from another time may name anything; whatever else it names stays.
-bool IsBackupPart(const QString &path, const QString &key)
+// Whether the first page of a file opens with the key, read without SQLite writing anything:
+// opened read-only as immutable, so that no lock is taken and no journal or log beside it is
+// read, rolled back or removed. The schema may name more pages than the file has (a copy cut
+// while its pages were written), so only the page's header is read.
+bool FirstPageOpensWithKey(const QString &path, const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1");
+    TRawHandle db(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    QString value;
+    return db.Ok() && db.Key(key) && db.First("PRAGMA writable_schema=ON;", value, SQLITE_DONE) &&
+           db.First("PRAGMA schema_version;", value);
+}
+
+// The page size in the header of a rollback journal that began from a database without pages,
+// as the copy of a backup does (it starts from no file), so that the journal holds no page to
+// give back; 0 for any other file.
+quint32 EmptyStartJournalPageSize(const QString &journal)
+{
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(28);
+    if (head.size() != 28)
+        return 0;
+    // Its mark (zeros until the journal is first synced), then at 16 the pages the database had.
+    const QByteArray mark = head.left(8);
+    if ((mark != QByteArray::fromHex("d9d505f920a163d7") && mark != QByteArray(8, '\0')) ||
+        qFromBigEndian<quint32>(head.constData() + 16) != 0)
+        return 0;
+    const quint32 pageSize = qFromBigEndian<quint32>(head.constData() + 24);
+    return pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0 ? pageSize : 0;
+}
+
+// Whether a file holds no committed page: its journal began from no pages and its first page,
+// which SQLite writes only when the transaction commits, is not written yet. This is the copy
+// of a backup killed while its pages were being written.
+bool HoldsOnlyUncommittedPages(const QString &path)
+{
+    const quint32 pageSize = EmptyStartJournalPageSize(path + QLatin1String("-journal"));
+    QFile f(path);
+    if (pageSize == 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray first = f.read(pageSize);
+    return first.size() == qsizetype(pageSize) && first.count('\0') == first.size();
+}
+
+// Whether a file beside a recorded copy is one that SQLite wrote for the copy of a backup: an
+// empty one, a journal that began from no pages or, beside a copy that opens with the key, its
+// log and the log's index.
+bool IsBackupSideFile(const QString &path, const char *suffix, bool keyed)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    if (f.size() == 0)
+        return true;
+    if (std::strcmp(suffix, "-journal") == 0)
+        return EmptyStartJournalPageSize(path) != 0;
+    if (!keyed)
+        return false;
+    if (std::strcmp(suffix, "-wal") == 0) {
+        const QByteArray mark = f.read(4);
+        return mark == QByteArray::fromHex("377f0682") || mark == QByteArray::fromHex("377f0683");
+    }
+    return true;
+}
+
+// What a killed backup left under a recorded path: its copy (a plain file, no link, under a clean
+// path, that is empty, holds only uncommitted pages or whose first page opens with the key) and the files beside it
+// that SQLite wrote for it. Nothing when any of them is not such a file: a record left from
+// another time may name anything, and whatever else it names stays.
+QStringList BackupLeftovers(const QString &path, const QString &key)
+{
+    if (path != QDir::cleanPath(path))
+        return {};
+    QStringList files;
+    struct stat st {};
+    bool keyed = false;
+    if (::lstat(Native(path).constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return {};
+        if (st.st_size > 0 && !HoldsOnlyUncommittedPages(path)) {
+            keyed = FirstPageOpensWithKey(path, key);
+            if (!keyed)
+                return {};
+        }
+        files << path;
+    } else if (errno != ENOENT) {
+        return {};
+    }
+    for (const char *suffix : kSideSuffixes) {
+        const QString side = path + QLatin1String(suffix);
+        if (::lstat(Native(side).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return {};
+        }
+        if (!S_ISREG(st.st_mode) || !IsBackupSideFile(side, suffix, keyed))
+            return {};
+        files << side;
+    }
+    return files;
+}
+
+// Whether a file or a link is at path or beside it under a side name.
+bool AnyOf(const QString &path)
 {
     struct stat st {};
-    if (path != QDir::cleanPath(path) || ::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (st.st_size == 0)
+    if (::lstat(Native(path).constData(), &st) == 0)
         return true;
-    // Read-write, so that a hot journal left by the kill is rolled back rather than refused.
-    TRawHandle db(path, SQLITE_OPEN_READWRITE);
-    QString tables;
-    return db.Ok() && !key.isEmpty() && db.Key(key) && db.First("SELECT count(*) FROM sqlite_master;", tables);
+    for (const char *suffix : kSideSuffixes)
+        if (::lstat(Native(path + QLatin1String(suffix)).constData(), &st) == 0)
+            return true;
+    return false;
 }
 
 // A dated backup name beside live that no file has yet.
@@ -409,20 +514,20 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     const QString journal = live + QStringLiteral("-journal");
     const bool journalLeft = QFileInfo::exists(journal);
     const QString record = PendingFileName(live);
-    QStringList temporary = copies;
-    for (const QString &path : ReadRecord(record)) {
-        if (IsBackupPart(path, key))
-            temporary << path;
-        else if (QFileInfo::exists(path))
-            note(QStringLiteral("文件 \"%1\" 不是备份未完成时留下的文件，保持不变").arg(path));
-    }
     QStringList present;
-    for (const QString &path : std::as_const(temporary)) {
+    for (const QString &path : copies) {
         if (QFileInfo::exists(path))
             present << path;
         for (const char *suffix : kSideSuffixes)
             if (QFileInfo::exists(path + QLatin1String(suffix)))
                 present << path + QLatin1String(suffix);
+    }
+    for (const QString &path : ReadRecord(record)) {
+        const QStringList left = BackupLeftovers(path, key);
+        if (!left.isEmpty())
+            present << left;
+        else if (AnyOf(path))
+            note(QStringLiteral("文件 \"%1\" 不是备份未完成时留下的文件，保持不变").arg(path));
     }
     const bool kept = QFileInfo(previous).isFile();
     if (present.isEmpty() && !kept && !journalLeft) {

@@ -31,11 +31,16 @@ protected:
     }
     QString Folder() const { return Dir.filePath(QStringLiteral("Data/Plugin")); }
     QString Record() const { return Dir.filePath(QStringLiteral("record.txt")); }
-    QStringList Recorded() const
+    // The calls recorded in this process, or with checks true those of the plug-in check's processes.
+    QStringList Recorded(bool checks = false) const
     {
         QFile f(Record());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                           : QStringList();
+        QStringList lines;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (line.startsWith(QLatin1String("check ")) == checks)
+                    lines << (checks ? line.mid(6) : line);
+        return lines;
     }
     // Puts the example plug-in or a test plug-in into the plug-in folder under a name.
     void Install(const QString &source, const QString &name) const

@@ -1,3 +1,4 @@
+#include "elf_mutants.h"
 #include "plugin_fixture.h"
 #include "plugins/plugin_host.h"
 #include "sqlite3/sqlite3_db.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <elf.h>
 #include <set>
+#include <tuple>
 
 using namespace fw;
 using namespace fw::test;
@@ -103,8 +105,9 @@ TEST_F(PluginHostTest, TheGoodOnesLoadInNameOrderAndTheRestAreSkipped)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(log.readAll());
     EXPECT_EQ(logged.count(QStringLiteral("被跳过")), 6);
-    EXPECT_EQ(logged.count(QStringLiteral("加载插件 \"")), 13);   // every shared object, before the loader sees it
+    EXPECT_EQ(logged.count(QStringLiteral("加载插件 \"")), 8);   // every library the program loads, before it does
     EXPECT_FALSE(logged.contains(QStringLiteral("加载插件 \"%1/junk.so\"").arg(Folder())));
+    EXPECT_FALSE(logged.contains(QStringLiteral("加载插件 \"%1/no_get.so\"").arg(Folder())));
     QStringList skipped;
     for (const TSkippedPlugin &p : Host.Skipped())
         skipped << QFileInfo(p.FileName).fileName();
@@ -112,10 +115,13 @@ TEST_F(PluginHostTest, TheGoodOnesLoadInNameOrderAndTheRestAreSkipped)
 
     // Initialize once each at load; Finalize then Release once each at close, in load order.
     const QStringList tested{"huge.so", "larger.so", "no_icon.so", "not_larger.so", "platform.so", "recorder.so"};
-    QStringList expected;
-    for (const QString &n : tested)
+    QStringList expected, checked;
+    for (const QString &n : tested) {
         expected << n + QStringLiteral(":Initialize");
+        checked << n + QStringLiteral(":Initialize") << n + QStringLiteral(":Finalize") << n + QStringLiteral(":Release");
+    }
     EXPECT_EQ(Recorded(), expected);
+    EXPECT_EQ(Recorded(true), checked);   // each first started and stopped in the check's own process
     QFile::remove(Record());
     Host.Unload();
     expected.clear();
@@ -316,6 +322,167 @@ TEST_F(PluginHostTest, ThePlatformGetsItsOwnQueryAndContractBreakersAreStopped)
     QFile log(Log->DayFileName(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("数据读取失败")), 3);
+}
+
+QString LoggedText(const TLogFile &log)
+{
+    QFile file(log.DayFileName(QDate::currentDate()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QMap<QString, QString> SkipReasons(const TPluginHost &host)
+{
+    QMap<QString, QString> reasons;
+    for (const TSkippedPlugin &p : host.Skipped())
+        reasons[QFileInfo(p.FileName).fileName()] = p.Reason;
+    return reasons;
+}
+
+// Plug-ins whose headers are whole but that fault, end their process or hang when they are loaded
+// or started: each is tried in the check's process and never reaches this one.
+TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
+{
+    const struct {
+        const char *variant;
+        const char *reason;
+    } cases[] = {
+        {"ctor_segv", "检查中加载时异常结束（信号 11）"},
+        {"ctor_exit", "检查中加载时提前结束"},
+        {"ctor_hang", "检查中加载时超过 1000 毫秒没有结束"},
+        {"data_get", "入口 GetPlugin 不是函数"},
+        {"get_fault", "检查中调用 GetPlugin 时异常结束（信号 11）"},
+        {"caption_fault", "检查中调用 GetCaption 时异常结束（信号 11）"},
+        {"init_abort", "检查中调用 Initialize 时异常结束（信号 6）"},
+    };
+    for (const auto &c : cases)
+        Install(TestPlugin(c.variant), QString::fromLatin1(c.variant) + QStringLiteral(".so"));
+    Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
+    Host.CheckTimeoutMs = 1000;
+
+    ASSERT_EQ(Host.Load(Folder()), 1);
+    EXPECT_EQ(QFileInfo(Host.Plugins()[0].FileName).fileName(), QStringLiteral("recorder.so"));
+    const QMap<QString, QString> reasons = SkipReasons(Host);
+    const QString logged = LoggedText(*Log);
+    const QString maps = Maps();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.variant);
+        const QString path = Folder() + QStringLiteral("/%1.so").arg(QLatin1String(c.variant));
+        const QString reason = reasons.value(QFileInfo(path).fileName());
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason)));
+        EXPECT_FALSE(logged.contains(QStringLiteral("加载插件 \"%1\"").arg(path)));
+        EXPECT_FALSE(maps.contains(path));
+    }
+    // Only the checks of the ones that got that far called into them.
+    EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
+    EXPECT_EQ(Recorded(true), (QStringList{"caption_fault.so:Initialize", "init_abort.so:Initialize", "recorder.so:Initialize",
+                                           "recorder.so:Finalize", "recorder.so:Release"}));
+    // The hanging check was ended, not left behind.
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray command = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        EXPECT_FALSE(command.contains(QFile::encodeName(Folder() + QStringLiteral("/ctor_hang.so")))) << pid.toStdString();
+    }
+}
+
+TEST_F(PluginHostTest, APassedCheckServesUntilTheFileChanges)
+{
+    Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
+    Install(TestPlugin("no_get"), QStringLiteral("no_get.so"));
+    ASSERT_EQ(Host.Load(Folder()), 1);
+    EXPECT_EQ(Recorded(true).size(), 3);
+    Host.Unload();
+
+    // Unchanged: no check process is needed (none could start), and the refused one is asked again.
+    QFile::remove(Record());
+    Host.CheckProgram = Dir.filePath(QStringLiteral("no-such-check"));
+    ASSERT_EQ(Host.Load(Folder()), 1);
+    EXPECT_TRUE(Recorded(true).isEmpty());
+    EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
+    EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("no_get.so")).contains(QStringLiteral("无法启动")));
+    Host.Unload();
+
+    // The same bytes written anew, or another file under the name: checked again.
+    const QString path = Folder() + QStringLiteral("/recorder.so");
+    for (const char *source : {"recorder", "platform"}) {
+        SCOPED_TRACE(source);
+        QFile in(TestPlugin(source));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        Host.CheckProgram = Dir.filePath(QStringLiteral("no-such-check"));
+        EXPECT_EQ(Host.Load(Folder()), 0);
+        EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("recorder.so")).contains(QStringLiteral("无法启动")));
+        Host.Unload();
+        Host.CheckProgram = PluginCheckProgram();
+        QFile::remove(Record());
+        ASSERT_EQ(Host.Load(Folder()), 1);
+        EXPECT_EQ(Recorded(true).size(), 3);
+        Host.Unload();
+    }
+}
+
+// A plug-in that faults only inside the program: the program ends once, and from then on the
+// plug-in is skipped and named in the log while the others load, until its file is replaced.
+TEST_F(PluginHostTest, APluginWhoseLoadEndedTheProgramIsSkippedAfterwards)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Install(TestPlugin("recorder"), QStringLiteral("a.so"));
+    Install(TestPlugin("program_fault"), QStringLiteral("b.so"));
+    Install(TestPlugin("recorder"), QStringLiteral("c.so"));
+    EXPECT_DEATH(Host.Load(Folder()), "");
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(Host.Load(Folder()), 2);
+        EXPECT_EQ(QFileInfo(Host.Plugins()[1].FileName).fileName(), QStringLiteral("c.so"));
+        EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("b.so")).contains(QStringLiteral("上次启动时程序在加载它时中止")));
+        Host.Unload();
+    }
+    const QString logged = LoggedText(*Log);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/b.so\" 被跳过：上次启动时程序在加载它时中止").arg(Folder())), 2);
+
+    // Replaced by a sound file: checked and loaded again.
+    ASSERT_TRUE(QFile::remove(Folder() + QStringLiteral("/b.so")));
+    Install(TestPlugin("platform"), QStringLiteral("b.so"));
+    EXPECT_EQ(Host.Load(Folder()), 3);
+}
+
+// Single-field mutants of a sound plug-in, those the issue found ending the program among them
+// (the first segment no longer LOAD, DT_INIT at 0, a symbol name past the string table, a
+// relocation of an unknown type): this process outlives them all, each is loaded or skipped with
+// a reason, and the sound plug-in beside them loads.
+TEST_F(PluginHostTest, SingleFieldMutantsOfAPluginNeverEndTheProgram)
+{
+    QFile in(TestPlugin("recorder"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const std::vector<TMutant> mutants = SingleFieldMutants(in.readAll());
+    for (const char *kind : {"type_note", "init_0", "name_past", "type_unknown"}) {
+        const bool made = std::any_of(mutants.begin(), mutants.end(),
+                                      [&](const TMutant &m) { return m.Fatal && m.Name.endsWith(QLatin1String(kind)); });
+        EXPECT_TRUE(made) << kind;
+    }
+    QStringList names;
+    for (size_t i = 0; i < mutants.size(); ++i) {
+        names << QStringLiteral("m%1_%2.so").arg(i, 4, 10, QLatin1Char('0')).arg(mutants[i].Name);
+        QFile out(Folder() + QLatin1Char('/') + names.back());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(mutants[i].Bytes);
+    }
+    Install(TestPlugin("recorder"), QStringLiteral("z_sound.so"));
+    Host.CheckTimeoutMs = 2000;
+
+    const int loaded = Host.Load(Folder());
+    ASSERT_GE(loaded, 1);
+    EXPECT_EQ(QFileInfo(Host.Plugins().back().FileName).fileName(), QStringLiteral("z_sound.so"));
+    EXPECT_EQ(loaded + int(Host.Skipped().size()), int(mutants.size()) + 1);
+    const QMap<QString, QString> reasons = SkipReasons(Host);
+    for (size_t i = 0; i < mutants.size(); ++i)
+        EXPECT_TRUE(!mutants[i].Fatal || reasons.contains(names[int(i)])) << names[int(i)].toStdString();
+    Host.Unload();
 }
 
 } // namespace

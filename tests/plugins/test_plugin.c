@@ -1,17 +1,26 @@
 /* Plug-ins that keep or break the contract, one per build variant (FW_VARIANT_*). Every call is
- * appended to the file named by FW_PLUGIN_RECORD as "<file name>:<call>[ <texts>]". */
+ * appended to the file named by FW_PLUGIN_RECORD as "<file name>:<call>[ <texts>]", with "check "
+ * before it when the call comes from the plug-in check's process. */
 #define _GNU_SOURCE
 #include "plugins/fenwick_plugin.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
 static int connected;
+
+/* Whether this is the plug-in check's process. */
+static int Checking(void)
+{
+    return strcmp(program_invocation_short_name, "fenwick-plugin-check") == 0;
+}
 
 static void Record(const char *call, const char *texts)
 {
@@ -23,20 +32,55 @@ static void Record(const char *call, const char *texts)
     FILE *f = fopen(file, "a");
     if (!f)
         return;
-    fprintf(f, "%s:%s%s%s\n", name ? name + 1 : info.dli_fname, call, texts ? " " : "", texts ? texts : "");
+    fprintf(f, "%s%s:%s%s%s\n", Checking() ? "check " : "", name ? name + 1 : info.dli_fname, call, texts ? " " : "",
+            texts ? texts : "");
     fclose(f);
 }
+
+/* Faults the way a broken plug-in does. */
+__attribute__((unused)) static void Fault(void)
+{
+    volatile int *volatile nowhere = NULL;
+    *nowhere = 1;
+}
+
+#if defined(FW_VARIANT_CTOR_SEGV) || defined(FW_VARIANT_CTOR_EXIT) || defined(FW_VARIANT_CTOR_HANG)
+__attribute__((constructor)) static void Start(void)
+{
+#if defined(FW_VARIANT_CTOR_SEGV)
+    Fault();
+#elif defined(FW_VARIANT_CTOR_EXIT)
+    _exit(0);
+#else
+    for (;;)
+        sleep(1);
+#endif
+}
+#endif
 
 static const char *GetCaption(void *self)
 {
     (void)self;
+#if defined(FW_VARIANT_CAPTION_FAULT)
+    Fault();
+#endif
 #if defined(FW_VARIANT_PLATFORM)
     return "校校通平台 6.0";
 #else
     return FW_CAPTION;
 #endif
 }
-static void Initialize(void *self) { (void)self; Record("Initialize", NULL); }
+static void Initialize(void *self)
+{
+    (void)self;
+    Record("Initialize", NULL);
+#if defined(FW_VARIANT_INIT_ABORT)
+    abort();
+#elif defined(FW_VARIANT_PROGRAM_FAULT)
+    if (!Checking()) /* only where no check can see it */
+        Fault();
+#endif
+}
 static void SetConnection(void *self, const char *host, const char *db, const char *user, const char *password,
                           const char *links)
 {
@@ -116,6 +160,14 @@ __attribute__((unused)) static const FwDataSource kTable = {
 EXPORT const FwDataSource *GetPlugins(void) { return &kTable; }
 #elif defined(FW_VARIANT_NULL_PLUGIN)
 EXPORT const FwDataSource *GetPlugin(void) { return NULL; }
+#elif defined(FW_VARIANT_DATA_GET)
+EXPORT const FwDataSource *const GetPlugin = &kTable;
+#elif defined(FW_VARIANT_GET_FAULT)
+EXPORT const FwDataSource *GetPlugin(void)
+{
+    Fault();
+    return &kTable;
+}
 #else
 EXPORT const FwDataSource *GetPlugin(void) { return &kTable; }
 #endif

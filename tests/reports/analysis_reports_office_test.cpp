@@ -60,7 +60,6 @@ protected:
     {
         return HtmlTables(dir.filePath(QStringLiteral("html/") + name + QStringLiteral(".html")));
     }
-    static QString Kc(const char *s) { return QString::fromUtf8(s).normalized(QString::NormalizationForm_KC); }
     static void ExpectNoPlaceholder(const QString &text)
     {
         EXPECT_FALSE(text.contains(u'#')) << text.toStdString();
@@ -86,7 +85,7 @@ TEST_F(AnalysisReportsInOffice, UnitAndReflectionReports)
     const QString text = Text(QStringLiteral("unit"));
     for (const char *s : {"平均分92.05", "及格率90%", "优秀率50%", "标准差16.29", "贡献度：13.38%", "排名：1",
                           "撰写时间：2026年4月20日", "撰写人：王老师", "函数单调性"})
-        EXPECT_TRUE(text.contains(Kc(s))) << s << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
     ExpectNoPlaceholder(text);
     ExpectNoPlaceholder(Text(QStringLiteral("reflection")));
 
@@ -157,7 +156,7 @@ TEST_F(AnalysisReportsInOffice, TermReports)
     const QString text = Text(QStringLiteral("term"));
     for (const char *s : {"平均分81.19", "及格率60.71%", "优秀率39.29%", "标准差28.17", "中位数85", "众数113(2)", "参考人数30",
                           "实考人数28", "缺考人数2", "撰写时间：2026年4月20日", "撰写人：李文"})
-        EXPECT_TRUE(text.contains(Kc(s))) << s << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
     ExpectNoPlaceholder(text);
     EXPECT_EQ(PdfImages(Pdf(QStringLiteral("term"))).size(), 3u);
 
@@ -208,8 +207,8 @@ TEST_F(AnalysisReportsInOffice, TermReports)
     // 物理 is not in the exam: the exam part vanishes, the numbered tables stay right.
     const QString physics = Text(QStringLiteral("physics"));
     ExpectNoPlaceholder(physics);
-    EXPECT_FALSE(physics.contains(Kc("81.19")));
-    EXPECT_TRUE(physics.contains(Kc("2026年4月20日")));
+    EXPECT_FALSE(physics.contains(QString::fromUtf8("81.19")));
+    EXPECT_TRUE(physics.contains(QString::fromUtf8("2026年4月20日")));
     EXPECT_EQ(PdfImages(Pdf(QStringLiteral("physics"))).size(), 2u);
     const std::vector<THtmlTable> p = Tables(QStringLiteral("physics"));
     ASSERT_EQ(p.size(), 6u);

@@ -135,7 +135,7 @@ TEST(WordFillInOffice, TheFilledTemplateShowsEveryValueTableAndPicture)
         const QString text = PdfText(pdfDir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
         for (const char *want : {"报告：期中考试", "科目：数学，平均分 87.5，满分 120", "成绩表：", "张三", "李四", "函数", "方程",
                                  "几何", "0.75", "结束"})
-            EXPECT_TRUE(text.contains(QString::fromUtf8(want).normalized(QString::NormalizationForm_KC))) << want << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(u'#')) << text.toStdString();
 
         const std::vector<TPdfImage> images = PdfImages(pdfDir + QLatin1Char('/') + name + QStringLiteral(".pdf"));

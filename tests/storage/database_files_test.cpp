@@ -4,13 +4,27 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace fw;
 using namespace fw::test;
 
 namespace {
+
+// The first bytes of a rollback journal of a database that had `pages` pages.
+QByteArray JournalHeader(quint32 pages)
+{
+    QByteArray h = QByteArray::fromHex("d9d505f920a163d7") + QByteArray::fromHex("ffffffff") + QByteArray::fromHex("12345678");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        h += char((pages >> shift) & 0xff);
+    h += QByteArray::fromHex("00000200") + QByteArray::fromHex("00000400");
+    return h + QByteArray(512 - h.size(), '\0');
+}
 
 class RecoveryTest : public StorageTest {
 protected:
@@ -40,6 +54,29 @@ protected:
     {
         return QDir(Path(QStringLiteral("Data/Database"))).entryList(QDir::Files, QDir::Name);
     }
+    // Runs work in a child process, which work kills (SIGKILL) in the middle of a write.
+    template <typename Work>
+    static void KilledIn(Work work)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            work();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    // Each file and its bytes.
+    static QMap<QString, QByteArray> Contents(const QStringList &files)
+    {
+        QMap<QString, QByteArray> contents;
+        for (const QString &f : files)
+            if (QFileInfo::exists(f))
+                contents[f] = Bytes(f);
+        return contents;
+    }
 };
 
 TEST_F(RecoveryTest, AMissingLiveFileGetsItsKeptCopyBack)
@@ -65,8 +102,9 @@ TEST_F(RecoveryTest, WhatUnfinishedActionsLeftIsRemovedOnlyBesideAWholeLiveFile)
                              PartFileName(Backup()), StagingFileName(Live()) + "-journal", userPart,
                              userPart + "-journal"};
     auto leaveStrays = [&] {
+        // A backup cut before its first page leaves an empty copy and a journal that began from no pages.
         for (const QString &f : strays)
-            WriteFile(f, f == userPart ? QByteArray() : QByteArray("left"));   // a backup cut before its first page
+            WriteFile(f, f == userPart ? QByteArray() : f == userPart + "-journal" ? JournalHeader(0) : QByteArray("left"));
         ASSERT_EQ(::link(QFile::encodeName(Live()).constData(), QFile::encodeName(PreviousFileName(Live())).constData()), 0);
         WriteFile(PendingFileName(Live()), QFileInfo(userPart).absoluteFilePath().toUtf8() + '\n');
     };
@@ -244,6 +282,7 @@ TEST_F(RecoveryTest, TheRecordRemovesOnlyABackupsOwnCopy)
         plain.Open();
         plain.ExecSQL(QStringLiteral("create table t(x)"));
     }
+    const QString half = Path(QStringLiteral("out/half.bak.part"));
     const QString link = Path(QStringLiteral("out/link.part"));
     ASSERT_EQ(::symlink(QFile::encodeName(keyed).constData(), QFile::encodeName(link).constData()), 0);
     const struct {
@@ -255,6 +294,7 @@ TEST_F(RecoveryTest, TheRecordRemovesOnlyABackupsOwnCopy)
     } cases[] = {
         {"cut before its first page", Path(QStringLiteral("out/empty.part")), Path(QStringLiteral("out/empty.part")), "-", true},
         {"a copy under the key", keyed, keyed, {}, true},
+        {"a copy under the key cut in its commit", half, half, Bytes(keyed).left(int(QFileInfo(keyed).size() / 2)), true},
         {"a user's text", Path(QStringLiteral("out/notes.part")), Path(QStringLiteral("out/notes.part")), "my notes", false},
         {"a plain database", Path(QStringLiteral("out/plain.part")), Path(QStringLiteral("out/plain.part")), {}, false},
         {"a link", link, link, {}, false},
@@ -274,6 +314,112 @@ TEST_F(RecoveryTest, TheRecordRemovesOnlyABackupsOwnCopy)
         EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
     }
     EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("一")});
+}
+
+TEST_F(RecoveryTest, TheRecordLeavesAUsersFileAndItsSideFilesAsTheyAre)
+{
+    MakeDatabase(Live(), {QStringLiteral("一")});
+    QDir().mkpath(Path(QStringLiteral("out")));
+    const QString notes = Path(QStringLiteral("out/notes.part"));
+    const struct {
+        const char *name;
+        std::function<void()> make;   // writes notes and what lies beside it
+    } cases[] = {
+        {"a text with a journal",
+         [&] {
+             WriteFile(notes, "my notes");
+             WriteFile(notes + "-journal", "the journal of my notes");
+         }},
+        {"a plain database killed in a transaction",
+         [&] {
+             {
+                 TSQLite3DB plain(notes, QString(), 1000);
+                 plain.Open();
+                 plain.ExecSQL(QStringLiteral("create table t(x)"));
+                 plain.ExecSQL(QStringLiteral("insert into t values('kept')"));
+             }
+             KilledIn([&] {
+                 TSQLite3DB plain(notes, QString(), 1000);
+                 plain.Open();
+                 plain.ExecSQL(QStringLiteral("PRAGMA cache_size=2"));
+                 plain.BeginTransaction();
+                 for (int i = 0; i < 40; ++i)
+                     plain.ExecSQL(QStringLiteral("insert into t values(randomblob(3000))"));
+                 std::raise(SIGKILL);
+             });
+         }},
+        {"an empty file beside side files that hold something",
+         [&] {
+             WriteFile(notes, {});
+             WriteFile(notes + "-journal", "not a journal");
+             WriteFile(notes + "-wal", "a log");
+             WriteFile(notes + "-shm", "an index");
+         }},
+        {"an empty file beside a journal of its pages", [&] {
+             WriteFile(notes, {});
+             WriteFile(notes + "-journal", JournalHeader(3) + QByteArray(3 * 1028, 'p'));
+         }},
+    };
+    const QStringList files{notes, notes + "-journal", notes + "-wal", notes + "-shm"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : files)
+            QFile::remove(f);
+        c.make();
+        const auto before = Contents(files);
+        ASSERT_GT(before.size(), 1);
+        ASSERT_GT(before.value(notes + "-journal").size(), 0);
+        WriteFile(PendingFileName(Live()), notes.toUtf8() + '\n');
+
+        RecoverTestDatabase(Live(), kTestKey);
+        EXPECT_EQ(Contents(files), before);
+        EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
+        EXPECT_TRUE(LogLines().join('\n').contains(QStringLiteral("文件 \"%1\" 不是备份未完成时留下的文件，保持不变").arg(notes)));
+    }
+    EXPECT_EQ(Names(Live()), QStringList{QStringLiteral("一")});
+}
+
+TEST_F(RecoveryTest, ABackupKilledOnItsWayIsRemoved)
+{
+    MakeDatabase(Live(), {QStringLiteral("一"), QStringLiteral("二")});
+    // Larger than the copy's page cache, so that pages reach its file before the kill.
+    Connect(Live())->ExecSQL(QStringLiteral("Insert Into RawData(TestID,RowData) "
+                                            "Select 1,hex(randomblob(20000)) From (With r(i) As (Select 1 Union All "
+                                            "Select i+1 From r Where i<200) Select i From r)"));
+    const QString folder = Path(QStringLiteral("我的 备份%"));   // a name that must be escaped in a URI
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/mine.bak");
+    const QString part = PartFileName(target);
+    const struct {
+        const char *name;
+        double left;    // the share of pages still to copy at the kill
+        bool written;   // the copy holds pages then
+        bool journal;   // and has its journal beside it
+    } cases[] = {
+        {"after its first step", 0.999, false, true},
+        {"with pages written", 0.3, true, true},
+        {"with every page committed", 0.0, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KilledIn([&] {
+            TPendingFile pending(Live(), part);
+            TSQLite3DB source(Live(), kTestKey, 1000);
+            source.Open();
+            source.Backup(target, [&](std::int64_t total, std::int64_t remaining) {
+                if (remaining <= total * c.left)
+                    std::raise(SIGKILL);
+            }, 50, 0);
+        });
+        ASSERT_TRUE(QFileInfo::exists(PendingFileName(Live())));
+        ASSERT_EQ(QFileInfo::exists(part + "-journal"), c.journal);
+        EXPECT_EQ(QFileInfo(part).size() > 0, c.written) << QFileInfo(part).size();
+
+        RecoverTestDatabase(Live(), kTestKey);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(PendingFileName(Live())));
+    }
+    EXPECT_EQ(Names(Live()), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
 }
 
 TEST_F(RecoveryTest, AnUnfinishedRecordRemovesNothingElse)

@@ -1,6 +1,7 @@
 // Repainting the table editor's grid over a 3,000 x 20 score sheet: one screenful of cells through
 // the sheet's delegate, after a scroll (the time of one frame).
 
+#include "bench_application.h"
 #include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
 
@@ -14,17 +15,6 @@
 #include <random>
 
 namespace {
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 fw::TSheet &ScoreSheet()
 {
@@ -51,7 +41,7 @@ fw::TSheet &ScoreSheet()
 
 void BM_GridFrameAfterScroll(benchmark::State &state)
 {
-    App();
+    fw::bench::EnsureBenchApplication();
     fw::TSheet &sheet = ScoreSheet();
     fw::TXLSheetDesigner editor(&sheet);
     editor.resize(1366, 768);

@@ -9,9 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,25 +52,9 @@ TfrmPlugin::TfrmPlugin(IPrompt &prompt, std::function<QString()> keyText, QWidge
     row->addWidget(selTest);
     row->addStretch(1);
     bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    lblSkipped = new QLabel(this);
-    lblSkipped->setObjectName(QStringLiteral("lblSkipped"));
-    lblSkipped->setTextFormat(Qt::PlainText);
-    lblSkipped->setWordWrap(true);
-    lblSkipped->setContentsMargins(8, 4, 8, 4);
-    lblSkipped->hide();
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(0, bar);
-    column->insertWidget(1, lblSkipped);
-    column->setStretch(2, 1);
-}
-
-void TfrmPlugin::ShowSkipped()
-{
-    QStringList lines;
-    for (const TSkippedPlugin &s : FHost.Skipped())
-        lines << QStringLiteral("%1：%2").arg(QFileInfo(s.FileName).fileName(), s.Reason);
-    lblSkipped->setText(lines.isEmpty() ? QString() : QStringLiteral("未加载的插件文件：\n") + lines.join(QLatin1Char('\n')));
-    lblSkipped->setVisible(!lines.isEmpty());
+    column->setStretch(1, 1);
 }
 
 TDataPlugin *TfrmPlugin::Current()
@@ -151,7 +133,6 @@ TfrmPlugin *CreatePluginView(TfrmMain &window, QWidget *parent)
     hooks.Load = [&window, view] {
         TPluginHost &host = view->Host();
         host.Load(AppFolder + QStringLiteral("Data/Plugin"));
-        view->ShowSkipped();
         for (int n = 0; n < int(host.Plugins().size()); ++n) {
             const TDataPlugin &p = host.Plugins()[size_t(n)];
             QPixmap icon;

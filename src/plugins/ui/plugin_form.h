@@ -10,7 +10,6 @@
 
 class QAction;
 class QComboBox;
-class QLabel;
 class QToolButton;
 
 namespace fw {
@@ -31,8 +30,6 @@ public:
     // Shows the connection dialog when the current plug-in is not connected; whether it is now.
     bool EnsureConnected();
     void SetConnectedUI(bool connected);
-    // Names the files of the plug-in folder that the host left out, with the reason; hidden when none.
-    void ShowSkipped();
     void ac_ConnectExecute();
     void ac_LoadExecute();
 
@@ -41,7 +38,6 @@ public:
     QToolButton *B1;
     QToolButton *B2;
     QComboBox *selTest;
-    QLabel *lblSkipped;
 
 private:
     TDataPlugin *Current();

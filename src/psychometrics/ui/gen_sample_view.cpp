@@ -1,11 +1,13 @@
 #include "psychometrics/ui/gen_sample_view.h"
 
 #include "foundation/number_format.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +169,8 @@ void TfrmGenSample::ac_ComputeExecute()
         SetGridEditable(false);
         m_acCompute->setEnabled(false);
         WriteSampleSheet(m_sheet, m_settings, GenerateSample(m_settings, m_random));
+        // Headings such as 19~10 and long labels need more than the template's narrow columns.
+        WidenColumnsToText(m_sheet, m_grid->horizontalHeader()->font());
         Refresh();
         OpenPanel(false);
     }

@@ -9,6 +9,7 @@
 #include "reports/ui/test_point_picker.h"
 #include "statistics/item_sheet.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,10 @@ struct TReportHost {
     QString ActionCaption;    // the caption of the main window's action for the view
     TWordExport::TServices Word;
 };
+
+// The size of the score-section picture in the reports, whatever the size of the chart on screen:
+// the page prints it at its own size, so its legend and counts keep their print size.
+inline constexpr QSize kReportSectionPictureSize{400, 280};
 
 // A PNG picture as the writers take it.
 TReportPicture ReportPicture(const TPicture &picture);

@@ -11,13 +11,6 @@ namespace fw {
 
 QString TermReportExamName;
 
-namespace {
-
-// The grade's section bars, as the report pastes them.
-const QSize kSectionPictureSize{400, 280};
-
-} // namespace
-
 TfrmTermTestReport::TfrmTermTestReport(TReportHost host, QWidget *parent)
     : TReportView(QStringLiteral("学期测试分析报告"), QStringLiteral("学期报告"), TPickerKind::Term, std::move(host),
                   parent)
@@ -57,8 +50,8 @@ TTermReportInput TfrmTermTestReport::ReportInput() const
     input.SubjectText = FPicker->SubjectText();
     if (const int subject = TermReportSubject(input.Exam, input.SubjectText); subject >= 0) {
         const TSubject &grade = input.Exam->Classes[0].Stats.Subjects[std::size_t(subject)];
-        input.SectionPicture = ReportPicture(
-            SectionChartPicture(SectionBars(exam->Settings, grade), false, kSectionPictureSize, TLegendText::LabelAndShare));
+        input.SectionPicture = ReportPicture(SectionChartPicture(SectionBars(exam->Settings, grade), false,
+                                                                 kReportSectionPictureSize, TLegendText::LabelAndShare));
     }
     input.Today = QDate::currentDate();
     return input;

@@ -14,8 +14,6 @@ QString UnitReportExamName;
 
 namespace {
 
-const QSize kSectionPictureSize{400, 280};
-
 bool NamedExam(const std::shared_ptr<const TExam> &exam)
 {
     return exam && !exam->Name.trimmed().isEmpty();
@@ -88,12 +86,9 @@ TReportPicture TfrmReport::SectionPicture() const
     const TGeneralStats &stats = exam->Classes[std::size_t(FStats->Entry())].Stats;
     if (FStats->Subject() >= int(stats.Subjects.size()))
         return {};
-    QSize size = kSectionPictureSize;
-    if (const auto *chart = FStats->findChild<TScoreChartView *>();
-        chart && chart->width() >= size.width() && chart->height() >= size.height())
-        size = chart->size();
     const std::vector<TSectionBar> bars = SectionBars(exam->Settings, stats.Subjects[std::size_t(FStats->Subject())]);
-    return ReportPicture(SectionChartPicture(bars, FStats->ChartIsPie(), size, TLegendText::LabelAndShare));
+    return ReportPicture(
+        SectionChartPicture(bars, FStats->ChartIsPie(), kReportSectionPictureSize, TLegendText::LabelAndShare));
 }
 
 TUnitReportInput TfrmReport::ReportInput() const

@@ -68,6 +68,15 @@ TCellRange TXLSheetDesigner::Workable(TCellRange range) const
     return range;
 }
 
+TCellRange TXLSheetDesigner::InSheet(TCellRange range) const
+{
+    range.Right = qMin(range.Right, m_sheet->ColCount() - 1);
+    range.Bottom = qMin(range.Bottom, m_sheet->RowCount() - 1);
+    return range;
+}
+
+TCellRange TXLSheetDesigner::SheetSelection() const { return Workable(InSheet(Selection())); }
+
 // ---- files
 
 void TXLSheetDesigner::NewSheet()
@@ -272,8 +281,9 @@ void TXLSheetDesigner::SetSelectionHidden(bool rows, bool hidden)
 void TXLSheetDesigner::HideSelectedCells()
 {
     // Whole columns selected: hide them; otherwise the selected rows.
+    // (A line selected by its title runs on through the blank grid beyond the sheet.)
     const TCellRange sel = Selection();
-    SetSelectionHidden(!(sel.Top == 0 && sel.Bottom == m_sheet->RowCount() - 1), true);
+    SetSelectionHidden(!(sel.Top == 0 && sel.Bottom >= m_sheet->RowCount() - 1), true);
 }
 
 // ---- the sheet-wide commands
@@ -366,14 +376,36 @@ void TXLSheetDesigner::PasteText(const QString &text, bool valuesOnly)
         m_dialogs->Error(this, QStringLiteral("粘贴的数据超出了表格的最大行数或列数。"));
         return;
     }
-    // Pasting grows the sheet to hold the block.
-    if (lastRow > m_sheet->RowCount()) m_sheet->SetRowCount(int(lastRow));
-    if (lastCol > m_sheet->ColCount()) m_sheet->SetColCount(int(lastCol));
-    if (own && !valuesOnly) {
-        m_sheet->CopyRange(*m_clip, {0, 0, width - 1, height - 1}, col, row);
+    // Pasting grows the sheet to hold the block's cells that carry something; its blank cells
+    // beyond the sheet add nothing to it.
+    const bool cells = own && !valuesOnly;
+    int usedWidth = 0, usedHeight = 0;
+    const auto used = [&](int c, int r) {
+        usedWidth = qMax(usedWidth, c + 1);
+        usedHeight = qMax(usedHeight, r + 1);
+    };
+    if (cells) {
+        const TCell blank;
+        m_clip->ForEachStoredCell([&](int c, int r, const TCell &cell) {
+            if (c >= 0 && r >= 0 && !(cell == blank))
+                used(c, r);
+        });
+        for (const TCellRange &s : m_clip->Spans())
+            used(s.Right, s.Bottom);
     } else {
         for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) {
+            for (int c = 0; c < int(block[r].size()); ++c)
+                if (!block[r][c].isEmpty())
+                    used(c, r);
+    }
+    if (row + usedHeight > m_sheet->RowCount()) m_sheet->SetRowCount(row + usedHeight);
+    if (col + usedWidth > m_sheet->ColCount()) m_sheet->SetColCount(col + usedWidth);
+    const int fitWidth = qMin(width, m_sheet->ColCount() - col), fitHeight = qMin(height, m_sheet->RowCount() - row);
+    if (cells) {
+        m_sheet->CopyRange(*m_clip, {0, 0, fitWidth - 1, fitHeight - 1}, col, row);
+    } else {
+        for (int r = 0; r < fitHeight; ++r)
+            for (int c = 0; c < fitWidth; ++c) {
                 const QString field = c < block[r].size() ? block[r][c] : QString();
                 if (field.isEmpty() && m_sheet->Cell(col + c, row + r).IsEmpty())
                     continue;
@@ -387,9 +419,7 @@ void TXLSheetDesigner::PasteText(const QString &text, bool valuesOnly)
 void TXLSheetDesigner::ClearSelection(bool content, bool format)
 {
     EndEdit();
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
-        return;
-    const TCellRange sel = Workable(Selection());
+    const TCellRange sel = SheetSelection();
     for (int r = sel.Top; r <= sel.Bottom; ++r)
         for (int c = sel.Left; c <= sel.Right; ++c) {
             if (m_sheet->Cell(c, r) == TCell())
@@ -419,10 +449,10 @@ void TXLSheetDesigner::ClearSelection(bool content, bool format)
 void TXLSheetDesigner::DeleteSelection()
 {
     // Whole rows selected: they go; whole columns: they go; anything else (the whole sheet too) is
-    // emptied.
+    // emptied. A line selected by its title runs on through the blank grid beyond the sheet.
     const TCellRange sel = Selection();
-    const bool wholeRows = sel.Left == 0 && sel.Right == m_sheet->ColCount() - 1;
-    const bool wholeCols = sel.Top == 0 && sel.Bottom == m_sheet->RowCount() - 1;
+    const bool wholeRows = sel.Left == 0 && sel.Right >= m_sheet->ColCount() - 1;
+    const bool wholeCols = sel.Top == 0 && sel.Bottom >= m_sheet->RowCount() - 1;
     if (wholeRows && !wholeCols)
         DeleteSelectedRows();
     else if (wholeCols && !wholeRows)
@@ -520,30 +550,29 @@ bool TXLSheetDesigner::OpenHyperlink(const QString &address)
 
 // ---- formats
 
+// Formats go to the selected cells that the sheet holds: formatting the blank grid beyond it
+// leaves the sheet its size.
+
 void TXLSheetDesigner::ApplyToSelection(const std::function<void(TCell &)> &change)
 {
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0 || m_sheet->ReadOnly())
+    if (m_sheet->ReadOnly())
         return;
-    m_sheet->ForRange(Workable(Selection()), change);
+    m_sheet->ForRange(SheetSelection(), change);
     m_grid->viewport()->update();
 }
 
 void TXLSheetDesigner::ApplyBorders(TBorderSet set)
 {
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
-        return;
-    m_sheet->SetBorders(Workable(Selection()), set, TBorder{m_lineStyle, m_borderColor});
+    m_sheet->SetBorders(SheetSelection(), set, TBorder{m_lineStyle, m_borderColor});
     m_grid->viewport()->update();
 }
 
 void TXLSheetDesigner::SetColor(bool font, TColor color)
 {
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
-        return;
     if (font)
-        m_sheet->SetFontColor(Workable(Selection()), color);
+        m_sheet->SetFontColor(SheetSelection(), color);
     else
-        m_sheet->SetFill(Workable(Selection()), color);
+        m_sheet->SetFill(SheetSelection(), color);
     m_grid->viewport()->update();
 }
 
@@ -567,9 +596,9 @@ void TXLSheetDesigner::ChooseBackground()
 
 void TXLSheetDesigner::MergeSelection(bool across)
 {
-    if (m_sheet->RowCount() == 0 || m_sheet->ColCount() == 0)
+    const TCellRange sel = InSheet(Selection());
+    if (sel.Right < sel.Left || sel.Bottom < sel.Top)
         return;
-    const TCellRange sel = Selection();
     if (across)
         for (int r = sel.Top; r <= sel.Bottom; ++r) m_sheet->Merge({sel.Left, r, sel.Right, r});
     else

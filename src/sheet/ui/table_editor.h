@@ -176,6 +176,11 @@ private:
     TCellRange UsedRange() const;
     // A selection of more cells than a command should walk one by one shrinks to its used part.
     TCellRange Workable(TCellRange range) const;
+    // The part of a range that the sheet holds (Right < Left or Bottom < Top when none): the blank
+    // grid shown beyond a sheet is no part of it, and only typing or pasting there grows the sheet.
+    TCellRange InSheet(TCellRange range) const;
+    // What a format or clear command works on: the selection in the sheet, shrunk as by Workable.
+    TCellRange SheetSelection() const;
 
     // While an import or export runs, user input to the window is dropped and closing is refused.
     class TBusy {

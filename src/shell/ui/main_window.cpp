@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/ui/dialog_texts.h"
 #include "foundation/ui/file_folders.h"
+#include "foundation/ui/work_area.h"
 #include "shell/app_folder.h"
 #include "shell/ui/about_form.h"
 #include "shell/ui/embedded_view.h"
@@ -178,6 +179,8 @@ TfrmMain::TfrmMain(TdmMain &dm, QWidget *parent)
     BuildLayout();
     BuildSideBar();
     resize(1008, 695);
+    // Every window of the program keeps its frame on the screen, this one's restored area included.
+    qApp->installEventFilter(new TWorkAreaKeeper(this));
 }
 
 TfrmMain::~TfrmMain()
@@ -553,11 +556,6 @@ void TfrmMain::showEvent(QShowEvent *event)
         FShown = true;
         FormShow();
     }
-}
-
-QRect WindowInWorkArea(const QRect &workArea, const QMargins &frame)
-{
-    return workArea.marginsRemoved(frame);
 }
 
 void TfrmMain::PlaceOverWorkArea()

@@ -6,8 +6,6 @@
 
 #include <QIcon>
 #include <QMainWindow>
-#include <QMargins>
-#include <QRect>
 #include <QUrl>
 #include <functional>
 #include <map>
@@ -32,9 +30,6 @@ class TMsgDialog;
 class TProgressDialog;
 class TWinXPBar;
 class TXPBarGroup;
-
-// The window's own area that puts its frame, of the given margins, over the work area.
-QRect WindowInWorkArea(const QRect &workArea, const QMargins &frame);
 
 class TfrmMain : public QMainWindow, public IServiceBoxes {
     Q_OBJECT

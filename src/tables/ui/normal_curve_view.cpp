@@ -116,6 +116,9 @@ TfrmNCArea::TfrmNCArea(ITextClipboard &clipboard, QWidget *parent)
     FChartNCArea = new QChartView(upper, right);
     FChartNCArea->setObjectName(QStringLiteral("ChartNCArea"));
     FChartNCArea->setRenderHint(QPainter::Antialiasing);
+    // The mark's value label reaches past what the series repaints when its point goes: a cleared
+    // chart repaints whole, or the label's end stays on the curve.
+    FChartNCArea->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     rightLayout->addWidget(FChartNCArea, 1);
 
     // The lower chart: the whole curve and the area between -z and z.

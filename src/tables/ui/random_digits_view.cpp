@@ -79,8 +79,8 @@ TfrmRandNum::TfrmRandNum(ITextClipboard &clipboard, QWidget *parent)
     connect(ac_Edit, &QAction::triggered, this, [this] { ac_EditExecute(); });
     connect(selWidth, &QComboBox::currentIndexChanged, this, [this] { FillTable(); });
     FEditor = [this](TSheet &copy) {
-        const QWidget *main = window();
-        EditSheet(&copy, main->x(), main->y(), main->width(), main->height(), QStringLiteral("@"));
+        const QRect main = window()->geometry();
+        EditSheet(&copy, main.left(), main.top(), main.width(), main.height(), QStringLiteral("@"));
     };
     FillTable();
 }

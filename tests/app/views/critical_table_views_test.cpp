@@ -172,7 +172,6 @@ TEST_F(CriticalTableViews, ANonDigitTypedIntoTheFocusedKeyClearsAtItsKeyUp)
         auto *view = Open<TCriticalTableView>(c.view, c.action);
         ASSERT_NE(view, nullptr) << c.view;
         QComboBox *combo = Combo(view, c.typed);
-        combo->lineEdit()->clear();   // what an earlier test typed there
         for (const auto &[name, text] : c.keys) {
             if (Combo(view, name)->isEditable())
                 Type(view, name, text);
@@ -238,6 +237,52 @@ TEST_F(CriticalTableViews, FTabSwitchShowsTheTwoTailedSheetAndLooksUpAtOnce)
     EXPECT_EQ(view->ShownSheet().Title(), QStringLiteral("F值表-单侧检验"));
     EXPECT_EQ(Label(view), QStringLiteral("161"));
     EXPECT_EQ(Combo(view, "seldf1")->count(), 50);
+}
+
+TEST_F(CriticalTableViews, FViewReopenedOnItsTwoTailedTabShowsWhatWasLeft)
+{
+    auto *view = Open<TCriticalTableView>("frmFCheck", "ac_FCheck");
+    ASSERT_NE(view, nullptr);
+    auto *tabs = view->findChild<QTabBar *>("tcInfo");
+    tabs->setCurrentIndex(1);
+    Pick(view, "selP", QStringLiteral("0.01"));
+    Type(view, "seldf2", QStringLiteral("1"));
+    Type(view, "seldf1", QStringLiteral("60"));
+    ASSERT_EQ(Label(view), QStringLiteral("8.49"));
+
+    // Another view, then the F view again from the side bar: the tab, its sheet in the grid, its
+    // key lists and the result stay as they were left.
+    ASSERT_NE(Open<TCriticalTableView>("frmTDistribution", "ac_TDistribution"), nullptr);
+    Clipboard.SetText(QStringLiteral("copied meanwhile"));
+    ASSERT_EQ(Open<TCriticalTableView>("frmFCheck", "ac_FCheck"), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(view->ShownSheet().Title(), QStringLiteral("F值表-双侧检验"));
+    auto *model = qobject_cast<TSheetModel *>(view->Grid()->model());
+    EXPECT_EQ(model->Sheet(), &view->ShownSheet());
+    EXPECT_EQ(Combo(view, "seldf1")->count(), 19);
+    EXPECT_EQ(Combo(view, "seldf2")->count(), 19);
+    EXPECT_EQ(Label(view), QStringLiteral("8.49"));
+    EXPECT_EQ(RedCells(view->ShownSheet()), QList<QPoint>{QPoint(0, 33)});
+    EXPECT_EQ(CurrentCell(view), QPoint(0, 33));
+    EXPECT_EQ(Clipboard.Text(), QStringLiteral("copied meanwhile"));
+
+    // The next look-up works on the two-tailed sheet and moves the one mark there.
+    Pick(view, "selP", QStringLiteral("0.05"));
+    Type(view, "seldf2", QStringLiteral("24"));
+    Type(view, "seldf1", QStringLiteral("7"));
+    EXPECT_EQ(Label(view), QStringLiteral("4.41"));
+    EXPECT_EQ(RedCells(view->ShownSheet()), QList<QPoint>{QPoint(13, 12)});
+    EXPECT_EQ(Clipboard.Text(), QStringLiteral("4.41"));
+
+    // Back to the one-tailed tab: its first value at once, and no mark left on the two-tailed sheet.
+    const TSheet *twoTailed = &view->ShownSheet();
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(view->ShownSheet().Title(), QStringLiteral("F值表-单侧检验"));
+    EXPECT_EQ(Label(view), QStringLiteral("161"));
+    EXPECT_EQ(RedCells(view->ShownSheet()), QList<QPoint>{QPoint(0, 0)});
+    EXPECT_TRUE(RedCells(*twoTailed).isEmpty());
+    EXPECT_TRUE(Prompt->Messages.isEmpty());
 }
 
 TEST_F(CriticalTableViews, RankSumMarksT1AndT2)

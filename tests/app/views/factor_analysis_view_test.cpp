@@ -2,13 +2,11 @@
 // dialog, the result tabs, and the messages of data it cannot analyse.
 
 #include "foundation/number_format.h"
+#include "grid_cut_texts.h"
 #include "psychometrics/ui/factor_analysis_view.h"
-#include "sheet/ui/sheet_look.h"
-#include "sheet/ui/sheet_model.h"
 #include "views_fixture.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -17,6 +15,7 @@ using namespace fw;
 
 namespace {
 
+using test::CutTexts;
 using test::DialogText;
 using test::OnNextModal;
 
@@ -35,28 +34,6 @@ void Fill(TSheet &sheet, const std::vector<std::vector<double>> &scores)
 
 const std::vector<std::vector<double>> kScores = {
     {5, 6, 2, 3}, {7, 8, 3, 2}, {3, 4, 6, 7}, {8, 7, 5, 5}, {2, 3, 8, 9}, {6, 5, 4, 6}, {9, 9, 1, 2}, {4, 5, 7, 6}};
-
-// The texts of the grid's cells that their columns cut (a merged cell has its columns together),
-// each drawn in its cell's font with the painter's 2 pixels each side.
-QStringList CutTexts(QTableView *grid)
-{
-    QStringList cut;
-    auto *model = qobject_cast<TSheetModel *>(grid->model());
-    const TSheet &sheet = *model->Sheet();
-    for (int r = 0; r < sheet.RowCount(); ++r)
-        for (int c = 0; c < sheet.ColCount(); ++c) {
-            const QString text = sheet.DisplayText(c, r);
-            const TCellRange span = sheet.SpanAt(c, r);
-            if (text.isEmpty() || span.Left != c || span.Top != r)
-                continue;
-            int width = 0;
-            for (int k = span.Left; k <= span.Right; ++k)
-                width += grid->columnWidth(model->IndexOf(k, r).column());
-            if (QFontMetrics(SheetFont(sheet.Cell(c, r).Font)).horizontalAdvance(text) + 4 > width)
-                cut << text;
-        }
-    return cut;
-}
 
 struct TProgram : test::TProgram {
     TfrmFactorAnalysis *view = Open<TfrmFactorAnalysis>("frmFactorAnalysis", "ac_FactorAnalysis");

@@ -1,5 +1,6 @@
 // The plug-in view in the program's main window, with the example plug-in in the data folder.
 
+#include "plugins/elf_mutants.h"
 #include "plugins/ui/plugin_form.h"
 #include "plugins/ui/set_account_form.h"
 #include "program_fixture.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -73,6 +75,28 @@ public:
 private:
     QTimer FTimer;
 };
+
+// The log of a data folder, every day's file.
+QString FolderLog(const QString &folder)
+{
+    QString log;
+    for (const QFileInfo &f : QDir(folder + QStringLiteral("/Log")).entryInfoList(QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    return log;
+}
+
+// The example and the recorder loaded, in that order, and nothing else.
+void ExpectTheSoundPlugins(TfrmMain &window)
+{
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
+    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
+    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+}
 
 // The program's main window over a data folder, shown (which loads the plug-ins).
 struct TShownProgram : test::TProgram {
@@ -206,43 +230,79 @@ TEST(PluginView, DamagedAndForeignPluginFilesAreLeftOutAndNamedWhileTheGoodOnesL
     TShownProgram program(dir.path());
     ASSERT_TRUE(program.started);
     TfrmMain &window = program.window;
-    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin0")), nullptr);
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin0"))->text(), QStringLiteral("SQLite数据库"));
-    ASSERT_NE(window.Action(QStringLiteral("ac_Plugin1")), nullptr);
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin1"))->text(), QStringLiteral("recorder"));
-    EXPECT_EQ(window.Action(QStringLiteral("ac_Plugin2")), nullptr);
+    ExpectTheSoundPlugins(window);
 
-    QString log;
-    for (const QFileInfo &f : QDir(dir.filePath(QStringLiteral("Log"))).entryInfoList(QDir::Files)) {
-        QFile file(f.filePath());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        log += QString::fromUtf8(file.readAll());
-    }
+    const QString log = FolderLog(dir.path());
     for (const auto &b : bad) {
         SCOPED_TRACE(b.name);
         const QString path = plugins + QLatin1String(b.name);
         EXPECT_TRUE(log.contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, QString::fromUtf8(b.reason)))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("加载插件 \"%1\"").arg(path)));
     }
-    for (const char *name : {"g_noentry.so", "h_good.so", "i_recorder.so"})
+    for (const char *name : {"h_good.so", "i_recorder.so"})
         EXPECT_TRUE(log.contains(QStringLiteral("加载插件 \"%1%2\"").arg(plugins, QLatin1String(name)))) << name;
     EXPECT_TRUE(log.contains(QStringLiteral("插件 \"%1g_noentry.so\" 被跳过：没有入口函数 GetPlugin").arg(plugins)));
+    EXPECT_FALSE(log.contains(QStringLiteral("加载插件 \"%1g_noentry.so\"").arg(plugins)));   // refused by its check
 
-    window.Action(QStringLiteral("ac_Plugin0"))->trigger();
+    window.close();
     auto *view = qobject_cast<TfrmPlugin *>(window.View(QStringLiteral("frmPlugin")));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->lblSkipped->isVisible());
-    const QStringList lines = view->lblSkipped->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), int(std::size(bad)) + 2);
-    EXPECT_EQ(lines[0], QStringLiteral("未加载的插件文件："));
-    for (size_t i = 0; i < std::size(bad); ++i)
-        EXPECT_TRUE(lines[int(i) + 1].startsWith(QLatin1String(bad[i].name) + QStringLiteral("：") + QString::fromUtf8(bad[i].reason)))
-            << lines[int(i) + 1].toStdString();
-    EXPECT_EQ(lines.last(), QStringLiteral("g_noentry.so：没有入口函数 GetPlugin"));
-    if (qEnvironmentVariableIsSet("FW_SCREENSHOTS"))
-        window.grab().save(QStringLiteral("/tmp/plugin_skipped.png"));
-    window.close();
     EXPECT_TRUE(view->Host().Plugins().empty());
+}
+
+// Plug-ins whose headers are whole but that bring down, end or hang the process that loads them:
+// the program starts with them, twice, and the sound ones beside them load each time; one that
+// fails only inside the program ends one start and is left out from then on.
+TEST(PluginView, TheProgramStartsAgainAndAgainWithBrokenPluginsInItsFolder)
+{
+    QTemporaryDir dir;
+    const QString plugins = dir.filePath(QStringLiteral("Data/Plugin/"));
+    QDir().mkpath(plugins);
+    QStringList broken;
+    for (const char *variant : {"ctor_segv", "ctor_exit", "ctor_hang", "data_get", "get_fault", "caption_fault", "init_abort"}) {
+        broken << QString::fromLatin1(variant) + QStringLiteral(".so");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/%1.so").arg(QLatin1String(variant)), plugins + broken.back()));
+    }
+    QFile sound(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    QSet<QString> kinds;   // one mutant of each kind found ending the program
+    for (const test::TMutant &m : test::SingleFieldMutants(sound.readAll())) {
+        const QString kind = m.Name.section(QLatin1Char('_'), -2);
+        if (!m.Fatal || kinds.contains(kind))
+            continue;
+        kinds.insert(kind);
+        broken << QStringLiteral("m_%1.so").arg(m.Name);
+        QFile f(plugins + broken.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(m.Bytes);
+    }
+    EXPECT_EQ(kinds.size(), 4);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_EXAMPLE_PLUGIN), plugins + QStringLiteral("s_example.so")));
+    ASSERT_TRUE(QFile::copy(sound.fileName(), plugins + QStringLiteral("s_recorder.so")));
+
+    auto startAndClose = [&] {
+        TShownProgram program(dir.path());
+        ASSERT_TRUE(program.started);
+        TfrmMain &window = program.window;
+        ExpectTheSoundPlugins(window);
+        window.close();
+    };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        startAndClose();
+        const QString log = FolderLog(dir.path());
+        for (const QString &name : std::as_const(broken)) {
+            EXPECT_EQ(log.count(QStringLiteral("插件 \"%1%2\" 被跳过：").arg(plugins, name)), start) << name.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("加载插件 \"%1%2\"").arg(plugins, name))) << name.toStdString();
+        }
+    }
+
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/program_fault.so"), plugins + QStringLiteral("p_fault.so")));
+    EXPECT_DEATH(TShownProgram program(dir.path()), "");
+    startAndClose();
+    EXPECT_TRUE(FolderLog(dir.path()).contains(
+        QStringLiteral("插件 \"%1p_fault.so\" 被跳过：上次启动时程序在加载它时中止").arg(plugins)));
 }
 
 TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)

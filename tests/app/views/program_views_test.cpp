@@ -9,8 +9,12 @@
 #include "reports/ui/save_test_form.h"
 #include "sheet/ui/sheet_look.h"
 #include "shell/database_setup.h"
+#include "tables/ui/normal_curve_view.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -34,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace fw;
 using namespace fw::test;
@@ -184,6 +189,92 @@ TEST_F(ProgramWindow, LongCheckMessageFitsTheScreenAndItsButtonCanBeClicked)
     EXPECT_TRUE(clicked);
 }
 
+// Every top-level window opens with its frame on the work area: the table editor from the random
+// digits and from the general statistics view, over the main window's own area wherever that lies on
+// the screen, and the archive window; with the main window maximised, restored, and dragged half off
+// the screen to the bottom right.
+TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
+{
+    const struct {
+        const char *View;
+        const char *SideBar;
+        const char *Action;
+        bool OverMain;
+    } windows[] = {
+        {"frmRandNum", "ac_RandNum", "ac_Edit", true},
+        {"frmGeneralStats", "ac_GeneralStats", "ac_Edit", true},
+        {"frmGeneralStats", "ac_GeneralStats", "ac_AdminTest", false},
+    };
+    const QRect workArea = Window->screen()->availableGeometry();
+    const QRect mains[] = {QRect(), QRect(100, 80, 1100, 640), QRect(700, 400, 1100, 640)};
+    for (const QRect &main : mains) {
+        if (main.isValid()) {
+            Window->showNormal();
+            QApplication::processEvents();
+            Window->setGeometry(main);
+        }
+        QApplication::processEvents();
+        const bool onScreen = workArea.contains(Window->frameGeometry());
+        for (const auto &w : windows) {
+            SCOPED_TRACE(std::string(w.SideBar) + " " + w.Action + " over " + std::to_string(main.x()));
+            QRect frame, area;
+            TModalScript script;
+            script.Then([](QWidget *) { return true; }, [&](QWidget *shown) {
+                frame = shown->frameGeometry();
+                area = shown->geometry();
+                if (auto *dialog = qobject_cast<QDialog *>(shown))
+                    dialog->reject();
+                else
+                    shown->findChild<QAction *>(QStringLiteral("acClose"))->trigger();
+            });
+            Window->Action(QLatin1String(w.SideBar))->trigger();
+            Window->View(QLatin1String(w.View))->findChild<QAction *>(QLatin1String(w.Action))->trigger();
+            ASSERT_TRUE(script.Done());
+            EXPECT_TRUE(workArea.contains(frame)) << frame.left() << "," << frame.top() << " " << frame.width() << "x" << frame.height();
+            if (w.OverMain && onScreen) {
+                EXPECT_EQ(area, Window->geometry()) << area.left() << "," << area.top();
+            }
+        }
+    }
+}
+
+// Cleared ("1", then "1e"), the normal curve's mark takes its value label off the screen with it, also
+// where the axis title keeps its height (a face with both its Latin and its Chinese letters), so that
+// the chart is not laid out again.
+TEST_F(ProgramWindow, NormalCurveTakesTheMarksLabelAwayWhenCleared)
+{
+    auto *view = Program->Open<TfrmNCArea>("frmNCArea", "ac_NCArea");
+    ASSERT_NE(view, nullptr);
+    QChartView *upper = view->ChartNCArea();
+    QAbstractSeries *mark = nullptr;
+    for (QAbstractSeries *s : upper->chart()->series())
+        if (s->objectName() == QLatin1String("SeriesNCMark1"))
+            mark = s;
+    ASSERT_NE(mark, nullptr);
+    // As the screen shows it at the point z = 1, Y = 0.24197: the curve's red on the point, or the
+    // label's blue right of it.
+    const auto shown = [&](bool label) {
+        const QImage image = Window->screen()->grabWindow(Window->winId()).toImage();
+        const QPointF scene = upper->chart()->mapToPosition(QPointF(1, 0.24197), mark);
+        const QPoint at = upper->viewport()->mapTo(Window, upper->mapFromScene(scene));
+        const QRect where = label ? QRect(at.x() + 5, at.y() - 30, 45, 27) : QRect(at - QPoint(5, 5), QSize(11, 11));
+        int n = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += label ? c.blue() > 150 && c.red() < 120 && c.green() < 120
+                           : c.red() > 200 && c.green() < 100 && c.blue() < 100;
+            }
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(false) > 0; }));
+    upper->chart()->axes(Qt::Horizontal).value(0)->setTitleFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    view->Edit()->setText(QStringLiteral("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(true) > 10; }));
+    view->Edit()->setText(QStringLiteral("1e"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) == 0; }, 2000)) << shown(true);
+}
+
 // Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and the backup
 // dialogs open in the databases' folder, proposing today's backup name, until a backup file was
 // chosen somewhere else.
@@ -255,6 +346,57 @@ TEST_F(ProgramWindow, DialogsSpeakChineseAndFileDialogsRememberTheirFolder)
     EXPECT_EQ(info, QStringLiteral("数据库备份完成"));
     EXPECT_TRUE(QFileInfo::exists(backups + QStringLiteral("/TestData_copy.bak")));
     EXPECT_EQ(restoreFolder, QFileInfo(backups).absoluteFilePath());
+}
+
+// "还原数据库" with a text file named like a backup: both messages are shown with no progress
+// window in front of them, and the test database stays as it was.
+TEST_F(ProgramWindow, ARefusedRestoreShowsItsMessagesWithNoProgressWindowInFront)
+{
+    const QString notABackup = Home.filePath(QStringLiteral("x.bak"));
+    {
+        QFile f(notABackup);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("这不是数据库\n");
+    }
+    const QString live = AppFolder + QStringLiteral("Data/Database/TestData.db");
+    auto hash = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray before = hash(live);
+    ASSERT_FALSE(before.isEmpty());
+
+    struct TShown {
+        QString Text;
+        bool ProgressInFront;
+    };
+    std::vector<TShown> shown;
+    auto answer = [&shown](QWidget *box) {
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("msgText"));
+        bool progress = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            progress = progress || (w->inherits("fw::TfrmProgress") && w->isVisible());
+        shown.push_back({label ? label->text() : QString(), progress});
+        ButtonWithRole(box, QDialogButtonBox::AcceptRole)->click();
+    };
+    TModalScript script;
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_RestoreData"))->trigger(); });
+    script.Then<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(QFileInfo(notABackup).absolutePath());
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(notABackup).fileName());
+        ButtonWithRole(dialog, QDialogButtonBox::AcceptRole)->click();
+    });
+    script.ThenNamed(QStringLiteral("msgDialogBox"), answer);
+    script.ThenNamed(QStringLiteral("msgDialogBox"), answer, true);
+    script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->reject(); }, true);
+    ViewAction("ac_AdminTest")->trigger();
+    EXPECT_TRUE(script.Done()) << script.Stuck().toStdString();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("非法"))) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[1].Text.startsWith(QStringLiteral("未知故障"))) << shown[1].Text.toStdString();
+    for (const TShown &s : shown)
+        EXPECT_FALSE(s.ProgressInFront) << s.Text.toStdString();
+    EXPECT_EQ(hash(live), before);
 }
 
 // A result sheet of 7-digit student numbers and the data sheet with its subject titles: no shown

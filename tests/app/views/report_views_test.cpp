@@ -439,14 +439,24 @@ TEST_F(ReportViews, PicturesForTheReports)
     const TReportPicture pie = view->SectionPicture();
     ASSERT_FALSE(bars.IsEmpty());
     EXPECT_NE(bars.Png, pie.Png);
-    const QSize shown = view->StatsPage()->findChild<TScoreChartView *>()->size();
-    const QSize expected = shown.width() >= 400 && shown.height() >= 280 ? shown : QSize(400, 280);
-    EXPECT_EQ(pie.Size, expected);
-    EXPECT_EQ(QImage::fromData(pie.Png, "PNG").size(), expected);
     const TUnitReportInput input = view->ReportInput();
     EXPECT_EQ(input.Exam, CurrentExam().get());
     EXPECT_EQ(input.SectionPicture.Png, pie.Png);
     EXPECT_EQ(input.Today, QDate::currentDate());
+
+    // The picture has one size however large the window makes the chart, so the page prints its
+    // legend and counts at one size too.
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        Window->resize(screen);
+        QApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("chart %1x%2").arg(chart->width()).arg(chart->height()).toStdString());
+        if (screen.width() == 1920) {
+            EXPECT_GT(chart->width(), 400);
+        }
+        const TReportPicture shown = view->SectionPicture();
+        EXPECT_EQ(shown.Size, QSize(400, 280));
+        EXPECT_EQ(QImage::fromData(shown.Png, "PNG").size(), QSize(400, 280));
+    }
 }
 
 // The unit and term reports written from the views.

@@ -64,10 +64,10 @@ protected:
     TfrmGeneralStats *view = nullptr;
 };
 
-// Runs f on the modal window once it shows.
+// Runs f on the modal window once it shows, however long its building takes.
 void WhenModal(std::function<void(QWidget *)> f)
 {
-    QTimer::singleShot(100, [f] { f(QApplication::activeModalWidget()); });
+    test::OnNextModal([f](QDialog *form) { f(form); });
 }
 
 TXLSheetDesigner *OpenEditor()

@@ -2,6 +2,7 @@
 // the sample of the built-in template, and the messages of bad input.
 
 #include "foundation/ui/background_frame.h"
+#include "grid_cut_texts.h"
 #include "psychometrics/ui/factor_analysis_view.h"
 #include "psychometrics/ui/gen_sample_view.h"
 #include "psychometrics/ui/test_sample_view.h"
@@ -126,6 +127,8 @@ TEST(GenSampleView, TemplateRunClearAndTheSampleInTheFactorAnalysis)
     EXPECT_EQ(view->Sheet().ColCount(), 26);
     EXPECT_EQ(view->Sheet().DisplayText(0, 1), "G1");
     EXPECT_EQ(view->Sheet().DisplayText(25, 0), "25~14");
+    // Two-digit full scores (19~10, 21~12) and the labels show whole.
+    EXPECT_EQ(test::CutTexts(view->Grid()), QStringList());
     EXPECT_FALSE(Enabled(view, "ac_Compute"));
     EXPECT_FALSE(view->ResultPanel()->isVisible());
     EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());

@@ -10,6 +10,8 @@
 #include "statistics/ui/item_analysis_view.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QMenu>
 #include <QApplication>
 #include <QPrinter>
 #include <QTableView>
@@ -118,6 +120,111 @@ TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
     EXPECT_EQ(general->Sheet().ColCount(), 3);
     EXPECT_EQ(general->Sheet().RowCount(), 5) << "the sheet holds what was typed, no blank rows";
     EXPECT_TRUE(general->Grid()->isVisible());
+}
+
+// Types into the current cell with the keyboard, Chinese characters too, and presses Enter.
+void TypeCell(TEditorGrid *grid, const QString &text)
+{
+    const auto key = [](QWidget *w, QChar ch) {
+        const Qt::Key code = ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, w, code, QString(ch), Qt::NoModifier);
+    };
+    key(grid, text[0]);
+    QWidget *cell = grid->Editor() ? grid->Editor() : QApplication::focusWidget();
+    ASSERT_NE(cell, nullptr);
+    for (qsizetype i = 1; i < text.size(); ++i)
+        key(cell, text[i]);
+    QTest::keyClick(cell, Qt::Key_Return);
+    QTest::qWait(20);   // the closed cell editor goes
+}
+
+// A score sheet typed on the blank grid and then formatted all over keeps its own size: only what
+// is typed or pasted grows the sheet, and the compute run accepts it.
+TEST_F(SheetViewsTest, ASheetTypedOnTheBlankGridKeepsItsSizeWhenFormattedAllOver)
+{
+    general->Action(QStringLiteral("ac_Clear"))->trigger();
+    const QStringList columns[] = {{"期中考试", "学号", "2026001", "2026002"},
+                                   {"班别", "1班", "1班"},
+                                   {"姓名", "张三", "李四"},
+                                   {"语文~100", "90", "85.5"}};
+    const TColor yellow = 0x00FFFF;
+    QSize typed, formatted;
+    QString copied;
+    EditData([&](TXLSheetDesigner &editor) {
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        TEditorGrid *grid = editor.Grid();
+        TSheet &sheet = *editor.Sheet();
+        for (int c = 0; c < 4; ++c) {
+            editor.SetCurrentCell(c, c == 0 ? 0 : 1);   // Enter moves down the column
+            for (const QString &text : columns[c])
+                TypeCell(grid, text);
+        }
+        typed = {sheet.ColCount(), sheet.RowCount()};
+
+        editor.Action(QStringLiteral("acSelectAll"))->trigger();
+        editor.Action(QStringLiteral("acAlignCenter"))->trigger();
+        editor.Action(QStringLiteral("acBold"))->trigger();
+        editor.Action(QStringLiteral("acBorderAll"))->trigger();
+        // The fill colour through its menu and the colour dialog.
+        bool chosen = false;
+        test::TModalScript colours;
+        colours.Then<QColorDialog>([&](QColorDialog *dialog) {
+            dialog->setCurrentColor(QColor(255, 255, 0));
+            dialog->accept();
+            chosen = true;
+        });
+        QTimer::singleShot(50, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("其他颜色..."))
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        editor.Action(QStringLiteral("acFillColor"))->trigger();
+        EXPECT_TRUE(chosen) << "the colour dialog did not open";
+        editor.SelectRange({0, 0, grid->model()->columnCount() - 1, 0});   // row 1 by its title
+        editor.Action(QStringLiteral("acMergeAcross"))->trigger();
+        // Delete on a blank cell outside the sheet, then on a blank block.
+        editor.SetCurrentCell(10, 50);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        editor.SelectRange({5, 5, 12, 60});
+        QTest::keyClick(grid, Qt::Key_Delete);
+        // Everything copied and pasted back where it was.
+        editor.Action(QStringLiteral("acSelectAll"))->trigger();
+        editor.Action(QStringLiteral("acCopy"))->trigger();
+        editor.SetCurrentCell(0, 0);
+        editor.Action(QStringLiteral("acPaste"))->trigger();
+        formatted = {sheet.ColCount(), sheet.RowCount()};
+        copied = sheet.DisplayText(3, 3);
+    });
+    EXPECT_EQ(typed, QSize(4, 4));
+    EXPECT_EQ(formatted, QSize(4, 4)) << "formats, borders, colours and Delete outside the sheet grow nothing";
+    EXPECT_EQ(copied, QStringLiteral("85.5"));
+    const TSheet &sheet = general->Sheet();
+    ASSERT_EQ(QSize(sheet.ColCount(), sheet.RowCount()), QSize(4, 4));
+    const TCell last = sheet.Cell(3, 3);
+    EXPECT_EQ(last.HAlign, THAlign::Center);
+    EXPECT_TRUE(last.Font.Bold);
+    EXPECT_EQ(last.Fill, yellow);
+    EXPECT_EQ(last.Borders[sdRight].Style, TLineStyle::Thin);
+    EXPECT_EQ(last.Borders[sdBottom].Style, TLineStyle::Thin);
+    EXPECT_EQ(sheet.SpanAt(0, 0), (TCellRange{0, 0, 3, 0})) << "the merge ends with the sheet";
+
+    QString refused;
+    test::TModalScript messages;
+    messages.ThenNamed(QStringLiteral("msgDialogBox"), [&refused](QWidget *box) {
+        refused = test::DialogText(box);
+        box->close();
+    });
+    window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const std::shared_ptr<const TExam> exam = CurrentExam();
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->Classes[0].Stats.StudentCount, 2);
 }
 
 TEST_F(SheetViewsTest, TitleRowPrintsOnEveryPage)

@@ -1,10 +1,9 @@
 #pragma once
-// The main window with the program's views, a scripted prompt and a recording clipboard, for the
+// The main window with the program's views, a recording prompt and a recording clipboard, for the
 // reference-table view tests.
 
-#include "app/program_views.h"
 #include "foundation/prompt.h"
-#include "gui_test_app.h"
+#include "program_fixture.h"
 #include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "shell/data_module.h"
@@ -82,36 +81,19 @@ private:
     QString FText;
 };
 
+// Each test starts the program anew, so no view keeps what an earlier test picked, typed or switched.
 class TableViewsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureApplication();
-        Dir = new QTemporaryDir;
-        Dm = new TdmMain;
-        Window = new TfrmMain(*Dm);
-        Prompt = new TRecordingPrompt;
-        TShellEnvironment env;
-        env.AppFolder = Dir->path();
-        env.Prompt = Prompt;
-        ASSERT_TRUE(Window->Create(env));
-        InitStatistics();
-        Window->CreateViews(ProgramViews(*Window));
-        Window->resize(1200, 800);
-    }
-    static void TearDownTestSuite()
-    {
-        Dm->Shutdown(false);
-        delete Window;
-        delete Dm;
-        delete Prompt;
-        delete Dir;
-    }
     void SetUp() override
     {
-        Prompt->Messages.clear();
-        Clipboard.SetText(QString());
+        TShellEnvironment env;
+        env.Prompt = &FPrompt;
+        Program = std::make_unique<TProgram>(env);
+        ASSERT_TRUE(Program->started);
+        Window = &Program->window;
+        Window->resize(1200, 800);
     }
+    void TearDown() override { Program.reset(); }
 
     // Opens a view through its side-bar action, with the recording clipboard.
     template <typename TView>
@@ -157,11 +139,11 @@ protected:
     static QString Label(QWidget *view) { return view->findChild<QLabel *>("lblResult")->text(); }
     static QTableView *Grid(QWidget *view) { return view->findChild<QTableView *>("Grid"); }
 
-    static inline QTemporaryDir *Dir = nullptr;
-    static inline TdmMain *Dm = nullptr;
-    static inline TfrmMain *Window = nullptr;
-    static inline TRecordingPrompt *Prompt = nullptr;
-    static inline TRecordingClipboard Clipboard;
+    TRecordingPrompt FPrompt;
+    TRecordingPrompt *Prompt = &FPrompt;
+    TRecordingClipboard Clipboard;
+    std::unique_ptr<TProgram> Program;
+    TfrmMain *Window = nullptr;
 };
 
 } // namespace fw::test

@@ -91,6 +91,34 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
     EXPECT_FALSE(across.contains(QStringLiteral("R2C7 ")));
 }
 
+// The CJK faces share the glyphs of ideographs such as 文, 一 and 人 with their Kangxi radicals; the
+// PDF's text still names each printed character by its own code, digits included, and a radical
+// printed as such stays a radical.
+TEST_F(EditorPrintTest, PrintedTextsKeepEveryCharactersOwnCode)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("语文"), QStringLiteral("一年级二班"), QStringLiteral("学号0123456789"),
+         QStringLiteral("人数45.5"), QStringLiteral("A1")},
+        {QStringLiteral("\u2F08\u2F42"), QStringLiteral("789")},   // the radicals ⼈ and ⽂ themselves
+    };
+    QTemporaryDir dir;
+    for (const QStringList &cells : cases) {
+        TSheet sheet;
+        for (int r = 0; r < cells.size(); ++r)
+            sheet.SetText(0, r, cells[r]);
+        sheet.SetColWidth(0, 200);
+        TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
+        const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(editor.PrintTo(&printer), 1);
+        const QString text = PdfText(pdf);
+        for (const QString &cell : cells)
+            EXPECT_TRUE(text.contains(cell)) << cell.toStdString() << " in " << text.toStdString();
+    }
+}
+
 TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
 {
     // 150 rows of 20 pixels and 12 columns of 100: three pages down, two across.

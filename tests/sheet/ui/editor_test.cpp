@@ -539,6 +539,37 @@ TEST_F(EditorTest, RowAndColumnCommandsEditTheSelection)
     EXPECT_FALSE(sheet.Cell(1, 1).HasValue());
 }
 
+// On an empty sheet's blank grid a line selected by its title runs past the sheet: it still counts
+// as a whole line, and blank cells pasted beyond the sheet add nothing to it.
+TEST_F(EditorTest, TheBlankGridBeyondATypedSheetIsNoPartOfIt)
+{
+    TSheet sheet;
+    auto &ed = Open(sheet);
+    const int shownCols = ed.Grid()->model()->columnCount(), shownRows = ed.Grid()->model()->rowCount();
+    ed.SetCurrentCell(0, 0);
+    ed.PasteText(QStringLiteral("期中\t\t\t\n学号\t姓名\t\n1\t张三\n2\t李四\t\t\n\t\t\t\n"));
+    EXPECT_EQ(QSize(sheet.ColCount(), sheet.RowCount()), QSize(2, 4)) << "trailing blank fields and lines";
+    ed.SetCurrentCell(1, 2);
+    ed.PasteText(QStringLiteral("\t\t\n"));
+    EXPECT_FALSE(sheet.Cell(1, 2).HasValue()) << "a blank field inside the sheet still empties its cell";
+    EXPECT_EQ(QSize(sheet.ColCount(), sheet.RowCount()), QSize(2, 4));
+
+    ed.SelectRange({0, 2, shownCols - 1, 2});   // row 3 by its title
+    ed.Action(QStringLiteral("acPopupDelete"))->trigger();
+    EXPECT_EQ(sheet.RowCount(), 3) << "the row goes";
+    EXPECT_EQ(sheet.DisplayText(0, 2), QStringLiteral("2"));
+    ed.SelectRange({1, 0, 1, shownRows - 1});   // column B by its title
+    ed.Action(QStringLiteral("acHideCells"))->trigger();
+    EXPECT_TRUE(sheet.ColHidden(1));
+    EXPECT_FALSE(sheet.RowHidden(0)) << "the column hides, not the rows";
+    ed.SelectRange({4, 10, 6, 12});   // wholly outside
+    ed.Action(QStringLiteral("acMergeCells"))->trigger();
+    ed.Action(QStringLiteral("acBorderOutside"))->trigger();
+    ed.Action(QStringLiteral("acClearAll"))->trigger();
+    EXPECT_EQ(QSize(sheet.ColCount(), sheet.RowCount()), QSize(2, 3));
+    EXPECT_TRUE(sheet.Spans().empty());
+}
+
 TEST_F(EditorTest, CommandsOnAWholeHugeSheetWorkOnItsUsedPart)
 {
     TSheet sheet = SmallScoreSheet();

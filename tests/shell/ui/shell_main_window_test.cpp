@@ -1,3 +1,4 @@
+#include "foundation/ui/work_area.h"
 #include "scripted_prompt.h"
 #include "shell/ui/embedded_view.h"
 #include "shell/ui/main_window.h"
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -310,20 +312,30 @@ TEST_F(MainWindowTest, NormalCloseWritesTheSettingsWithTheServiceState)
     EXPECT_EQ(dm.WebServer(), nullptr);
 }
 
-// The window's own area leaves room for its frame on every side of the work area.
-TEST(MainWindowPlacement, TheFrameFillsTheWorkArea)
+// The window's own area leaves room for its frame on every side of the work area: filling it, or
+// moved in and made smaller from where the window was to stand.
+TEST(MainWindowPlacement, TheFrameLiesInsideTheWorkArea)
 {
     const struct {
         QRect workArea;
         QMargins frame;
+        QRect wanted;
         QRect window;
     } cases[] = {
-        {{0, 0, 1366, 768}, {}, {0, 0, 1366, 768}},
-        {{0, 0, 1366, 740}, {1, 24, 1, 1}, {1, 24, 1364, 715}},
-        {{0, 28, 1920, 1052}, {4, 30, 4, 4}, {4, 58, 1912, 1018}},
+        {{0, 0, 1366, 768}, {}, {}, {0, 0, 1366, 768}},
+        {{0, 0, 1366, 740}, {1, 24, 1, 1}, {}, {1, 24, 1364, 715}},
+        {{0, 28, 1920, 1052}, {4, 30, 4, 4}, {}, {4, 58, 1912, 1018}},
+        // inside already: kept
+        {{0, 0, 1366, 768}, {1, 20, 1, 5}, {100, 100, 984, 602}, {100, 100, 984, 602}},
+        // the whole screen with the title bar above its top: down and smaller
+        {{0, 0, 1366, 768}, {1, 20, 1, 5}, {0, 0, 1366, 768}, {1, 20, 1364, 743}},
+        // past the right and bottom edges: back in, the size kept
+        {{0, 0, 1920, 1080}, {1, 20, 1, 5}, {1500, 900, 800, 400}, {1119, 675, 800, 400}},
+        // past the left edge, under a panel along the top
+        {{0, 28, 1366, 740}, {1, 20, 1, 5}, {-50, 20, 600, 743}, {1, 48, 600, 715}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(WindowInWorkArea(c.workArea, c.frame), c.window) << c.frame.top();
+        EXPECT_EQ(WindowInWorkArea(c.workArea, c.frame, c.wanted), c.window) << c.wanted.x() << "," << c.wanted.y();
 }
 
 // Shown, the frame lies on the work area, and the side bar is wide enough for every entry's text.
@@ -342,6 +354,27 @@ TEST_F(MainWindowTest, TheFrameLiesOnTheWorkAreaAndTheSideBarShowsEveryEntryWhol
             }
     }
     EXPECT_GE(Find<QWidget>("WinXPBar")->width(), 140);
+}
+
+// Restored from maximised to a normal area whose title bar lies above the screen (what the window
+// manager keeps from a start before it had framed the window), the window's frame comes back inside
+// the work area, as large as fits; again after a second round.
+TEST_F(MainWindowTest, TheRestoredWindowKeepsItsFrameOnTheWorkArea)
+{
+    const QRect workArea = window->screen()->availableGeometry();
+    window->showNormal();
+    QCoreApplication::processEvents();
+    window->setGeometry(workArea);
+    ASSERT_FALSE(workArea.contains(window->frameGeometry()));
+    for (int round = 0; round < 2; ++round) {
+        window->showMaximized();
+        QCoreApplication::processEvents();
+        window->showNormal();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workArea.contains(window->frameGeometry()); }))
+            << round << ": " << window->frameGeometry().left() << "," << window->frameGeometry().top();
+        EXPECT_GE(window->frameGeometry().width(), workArea.width() - 10) << round;
+        EXPECT_GE(window->frameGeometry().height(), workArea.height() - 10) << round;
+    }
 }
 
 TEST_F(MainWindowTest, ScreenshotShowsTheSideBarAndThePanel)

@@ -1,0 +1,50 @@
+#pragma once
+// The check a plug-in passes before the program loads it: the plug-in loaded and started in the
+// check program's process of its own, within a time limit; and the plug-in folder's record of
+// the checks passed and of the library being loaded, by each file's path, size and times.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace fw {
+
+inline constexpr int kPluginCheckTimeoutMs = 5000;
+
+// fenwick-plugin-check beside the program, else the one built with it (for its tests).
+QString PluginCheckProgram();
+
+// Runs program on the shared object at path; empty when the check went through, else why not
+// (the plug-in's own refusal, or how its process ended, with the step it had reached).
+QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs = kPluginCheckTimeoutMs);
+
+// The record file in the plug-in folder; one line per library: state, size, modification and
+// change times (ns), path.
+inline constexpr char kPluginRecordName[] = ".plugin-check";
+
+class TPluginRecord {
+public:
+    enum TState { Unknown, Passed, Loading, Failed };
+
+    explicit TPluginRecord(const QString &fileName);
+    // The state of the library at path; Unknown when its file is not the one the record names.
+    TState State(const QString &path) const;
+    void Set(const QString &path, TState state);
+    void Forget(const QString &path);
+    // Drops the libraries that are no longer in the folder.
+    void KeepOnly(const QStringList &paths);
+    // Writes the record (atomically) when it changed; the failure is logged once.
+    void Save();
+
+private:
+    struct TEntry {
+        TState State = Unknown;
+        QString Stamp;   // size, modification and change times
+    };
+    QString FFileName;
+    QHash<QString, TEntry> FEntries;
+    bool FChanged = false;
+    bool FFailed = false;
+};
+
+} // namespace fw
