@@ -311,4 +311,70 @@ bool ParseFloat(QStringView text, double &value)
     return true;
 }
 
+namespace {
+
+// The significant digits of a text ParseFloat read, in the form of ToDecimal: false when there are
+// more than ToDecimal keeps.
+bool TextDecimal(QStringView text, TDecimal &x)
+{
+    x = TDecimal();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        x.negative = text[i++] == u'-';
+    qsizetype end = i;
+    while (end < text.size() && text[end] != u'e' && text[end] != u'E')
+        ++end;
+    const qsizetype dot = text.mid(i, end - i).indexOf(u'.');
+    const long long integerDigits = dot < 0 ? end - i : dot;
+    long long power = integerDigits;   // of the digit before the next one
+    int zeros = 0;                     // after the last significant digit, not yet kept
+    for (; i < end; ++i) {
+        if (text[i] == u'.')
+            continue;
+        --power;
+        const int digit = text[i].unicode() - u'0';
+        if (digit == 0) {
+            zeros += x.count > 0 ? 1 : 0;
+            continue;
+        }
+        if (x.count == 0)
+            x.exp = int(std::clamp(power, -1000000000LL, 1000000000LL));
+        if (x.count + zeros + 1 > kDigits)
+            return false;
+        for (; zeros > 0; --zeros)
+            x.d[x.count++] = 0;
+        x.d[x.count++] = char(digit);
+    }
+    if (x.count > 0 && end < text.size()) {
+        qsizetype p = end + 1;
+        const bool negative = p < text.size() && text[p] == u'-';
+        if (p < text.size() && (text[p] == u'+' || text[p] == u'-'))
+            ++p;
+        long long exponent = 0;
+        for (; p < text.size(); ++p)
+            exponent = std::min<long long>(exponent * 10 + (text[p].unicode() - u'0'), 1000000000LL);
+        x.exp = int(x.exp + (negative ? -exponent : exponent));
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseNumberText(QStringView text, double &value)
+{
+    const qsizetype sign = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    if (text.size() > sign + 1 && text[sign] == u'0' && text[sign + 1].isDigit())
+        return false;
+    double v = 0;
+    TDecimal typed;
+    if (!ParseFloat(text, v) || !TextDecimal(text, typed))
+        return false;
+    const TDecimal written = ToDecimal(v);
+    if (written.count != typed.count || (typed.count > 0 && written.exp != typed.exp)
+        || !std::equal(typed.d, typed.d + typed.count, written.d))
+        return false;
+    value = v;
+    return true;
+}
+
 } // namespace fw

@@ -22,4 +22,10 @@ QString FormatGeneral(double value);
 // IsNumeric (text_routines.h) accepts exactly the texts this reads, after leading blanks.
 bool ParseFloat(QStringView text, double &value);
 
+// A text that may stand as a number cell: one ParseFloat reads, without a leading zero before a
+// digit (a code such as "007"), whose number writes back in the general form as the same decimal
+// value ("60.10" is 60.1; an 18-digit ID or any other number of more than 15 significant digits
+// is not). value is set only when true.
+bool ParseNumberText(QStringView text, double &value);
+
 } // namespace fw

@@ -1,6 +1,7 @@
 #include "sheet/xlsx_export.h"
 
 #include "foundation/number_format.h"
+#include "foundation/scope_exit.h"
 #include "sheet/file_util.h"
 
 #include <QDir>
@@ -402,6 +403,12 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
             progress->Finish();
         return SetError(error, ExportFailed(path, QStringLiteral("内存不足")));
     }
+    // An exception on the way (memory running out) leaves the workbook unwritten, not open.
+    bool closed = false;
+    const TScopeExit freeUnclosed([&] {
+        if (!closed)
+            lxw_workbook_free(wb);
+    });
     TXlsxWriter writer(wb, options);
     QStringList used;
     lxw_error err = LXW_NO_ERROR;
@@ -427,6 +434,7 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
             progress->SetPosition(int(std::min<qint64>(done, INT32_MAX)));
     }
     const lxw_error closeErr = workbook_close(wb);
+    closed = true;
     if (progress)
         progress->Finish();
     if (err == LXW_NO_ERROR)

@@ -318,12 +318,20 @@ TSheet AllSubjectsReport(const TSheet &settings, const TExam &exam)
     const int C = exam.ClassCount;
     const int rowsPer = C + 3 + (C > 1 ? 1 : 0);
     report.SetRowCount(rowsPer * exam.SubjectCount);
+    // Each table sets the widths of its columns; schemes of other section counts put other
+    // figures in the same column, so a column keeps the widest any table gave it.
+    std::vector<int> widths;
     for (int i = 0; i < exam.SubjectCount; ++i) {
         const int b = rowsPer * i;
         BuildSubjectTable(report, exam, i, b + 1);
         AddTitleRow(report, b, TableWidth(exam, i),
                     ReportTitle(exam, exam.Subjects[std::size_t(i)].Name + QStringLiteral("科")), 30);
+        widths.resize(std::size_t(report.ColCount()), 0);
+        for (int c = 0; c < report.ColCount(); ++c)
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], report.ColWidth(c));
     }
+    for (int c = 0; c < int(widths.size()); ++c)
+        report.SetColWidth(c, widths[std::size_t(c)]);
     SilverBorders(report, report.DataRange());
     return report;
 }

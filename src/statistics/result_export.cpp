@@ -118,18 +118,6 @@ TSheet ScoreExportSheet(const TSheet &dataSheet, const TSheet &result)
     return sheet;
 }
 
-namespace {
-
-// "007", "-012": a number, but written as an identifier whose number cell would drop its zeros.
-bool HasLeadingZero(const QString &text)
-{
-    const QString t = text.trimmed();
-    const qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
-    return t.size() > i + 1 && t[i] == u'0' && t[i + 1].isDigit();
-}
-
-} // namespace
-
 TSheet DataSourceExportSheet(const TSheet &dataSheet, bool numberCells)
 {
     const int cols = dataSheet.ColCount();
@@ -141,8 +129,7 @@ TSheet DataSourceExportSheet(const TSheet &dataSheet, bool numberCells)
         TCell &to = sheet.CellAt(c, r);
         CopyValue(cell, to);
         double value = 0;
-        if (numberCells && cell.Kind == TCellKind::Text && !HasLeadingZero(cell.Text) &&
-            ParseFloat(cell.Text.trimmed(), value))
+        if (numberCells && cell.Kind == TCellKind::Text && ParseNumberText(cell.Text.trimmed(), value))
             to.SetNumber(value);
     });
     FinishExportSheet(sheet);

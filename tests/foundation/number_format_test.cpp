@@ -165,3 +165,40 @@ TEST(ParseFloat, AcceptsCLocaleNumbersOnly)
             EXPECT_EQ(v, -99) << c.text;
     }
 }
+
+// A cell text becomes a number only where the number gives back the digits typed.
+TEST(ParseNumberText, TakesOnlyNumbersThatWriteBackAsTyped)
+{
+    const struct {
+        const char *text;
+        bool number;
+        double value;
+    } cases[] = {
+        {"89.5", true, 89.5},
+        {"60.10", true, 60.1},
+        {"-3", true, -3},
+        {"0.5", true, 0.5},
+        {"0", true, 0},
+        {"1e3", true, 1000},
+        {"1000000000000000000000", true, 1e21},
+        {"123456789012345", true, 123456789012345.0},
+        {"0.000123456789012345", true, 0.000123456789012345},
+        {"12345678901234.50", true, 12345678901234.5},
+        {"440188201006170016", false, 0},   // an ID of 18 digits
+        {"1234567890123456", false, 0},     // 16 digits: exact in a double, not in the general form
+        {"1234567890123456789", false, 0},
+        {"0.1234567890123456", false, 0},
+        {"1.0000000000000001", false, 0},
+        {"1e-400", false, 0},
+        {"007", false, 0},
+        {"-012", false, 0},
+        {"1e400", false, 0},
+        {" 12", false, 0},
+        {"abc", false, 0},
+    };
+    for (const auto &c : cases) {
+        double v = -99;
+        EXPECT_EQ(ParseNumberText(QString::fromUtf8(c.text), v), c.number) << c.text;
+        EXPECT_EQ(v, c.number ? c.value : -99) << c.text;
+    }
+}

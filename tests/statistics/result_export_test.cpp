@@ -359,6 +359,10 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
     data.SetText(6, 4, QStringLiteral("1e400"));
     data.SetText(0, 5, QStringLiteral("007"));   // a student number keeps its zeros
     data.SetText(5, 5, QStringLiteral("0.5"));
+    data.SetText(0, 6, QStringLiteral("440188201006170016"));   // digits a double cannot hold
+    data.SetText(1, 6, QStringLiteral("1234567890123456"));
+    data.SetText(2, 6, QStringLiteral("1234567890123456789"));
+    data.SetText(3, 6, QStringLiteral("123456789012345"));
     TResultExportSource source = exam.Source();
     source.DataSheet = &data;
 
@@ -383,6 +387,8 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
         {"E3", true, "101"},           {"E4", true, "60.1"},   {"G4", true, "0"},
         {"E5", true, "89.5"},          {"F5", false, "."},     {"G5", false, "1e400"},
         {"A6", false, "007"},          {"F6", true, "0.5"},
+        {"A7", false, "440188201006170016"}, {"B7", false, "1234567890123456"},
+        {"C7", false, "1234567890123456789"}, {"D7", true, "123456789012345"},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.Ref);

@@ -4,6 +4,7 @@
 #include "foundation/ui/color_convert.h"
 #include "reports/ui/test_point_picker.h"
 #include "sheet/ui/sheet_grid.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/subject_page.h"
 #include "statistics/ui/section_chart.h"
@@ -11,6 +12,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -177,6 +179,7 @@ void TSubjectStatsPage::ShowSubjectSheet()
         return;
     BuildChart();
     BuildSubjectSheet(*FExam, Entry(), Subject(), FSheetSubject);
+    WidenColumnsToText(FSheetSubject, GridSubject->horizontalHeader()->font());
     BuildStemLeafSheet(*FExam, Entry(), Subject(), LeafWidth(), FSheetStemLeaf);
     ShowSheetInGrid(GridSubject, &FSheetSubject);
     ShowSheetInGrid(GridStemLeaf, &FSheetStemLeaf);

@@ -34,31 +34,35 @@ private:
     std::optional<QFontMetrics> FMetrics;
 };
 
-} // namespace
-
-int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont)
+// The width of the column's widest own text; 0 when it has none.
+int WidestText(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont)
 {
     int width = 0;
-    bool any = false;
     const QString title = sheet.DisplayText(col, -1);   // its own title text, not the default letters
-    if (!title.isEmpty()) {
+    if (!title.isEmpty() && sheet.SpanAt(col, -1).Width() < 2)
         width = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleRoom;
-        any = true;
-    }
     TTextWidths widths;
     for (int r = 0; r < std::min(rowEnd, sheet.RowCount()); ++r) {
         if (sheet.DisplayText(col, r).isEmpty() || sheet.SpanAt(col, r).Width() > 1)
             continue;
         width = std::max(width, widths.Of(sheet, col, r));
-        any = true;
     }
-    return any ? width : sheet.DefaultColWidth();
+    return width;
+}
+
+} // namespace
+
+int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont)
+{
+    const int width = WidestText(sheet, col, rowEnd, titleFont);
+    return width > 0 ? width : sheet.DefaultColWidth();
 }
 
 void WidenColumnsToText(TSheet &sheet, const QFont &titleFont)
 {
+    // A column without texts (a colour bar) keeps its width.
     for (int c = 0; c < sheet.ColCount(); ++c) {
-        const int needed = ColumnTextWidth(sheet, c, sheet.RowCount(), titleFont);
+        const int needed = WidestText(sheet, c, sheet.RowCount(), titleFont);
         if (needed > sheet.ColWidth(c))
             sheet.SetColWidth(c, needed);
     }

@@ -31,10 +31,8 @@ void SetCellFromText(TCell &cell, const QString &text)
         return;
     }
     double value = 0;
-    // A leading zero before a digit marks a code (student numbers), not a number.
-    const qsizetype digits = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
-    const bool code = text.size() > digits + 1 && text[digits] == u'0' && text[digits + 1].isDigit();
-    if (!code && ParseFloat(text, value))
+    // Codes such as student numbers "007" and IDs of 18 digits stay texts.
+    if (ParseNumberText(text, value))
         cell.SetNumber(value);
     else
         cell.SetText(text);

@@ -22,11 +22,11 @@ QString SheetDefaultLabel(int col, int row);
 TColor SheetFill(const TSheet &sheet, int col, int row);
 
 // The width a column needs for its widest shown text among rows 0 to rowEnd - 1 and its own title
-// (drawn in titleFont); cells spanning several columns do not count. The sheet's default width when
+// (drawn in titleFont); cells and titles spanning several columns do not count. The sheet's default width when
 // all are empty.
 int ColumnTextWidth(const TSheet &sheet, int col, int rowEnd, const QFont &titleFont);
 // Widens every column whose widest shown text needs more than its width, and the columns of a merged
-// cell whose text needs more than they hold together; never narrows one.
+// cell whose text needs more than they hold together; never narrows one, nor widens one without texts.
 void WidenColumnsToText(TSheet &sheet, const QFont &titleFont);
 
 } // namespace fw

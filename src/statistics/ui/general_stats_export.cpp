@@ -2,6 +2,7 @@
 // program, or CSV files in the Temp folder.
 
 #include "foundation/files.h"
+#include "foundation/guarded.h"
 #include "foundation/scope_exit.h"
 #include "sheet/file_util.h"
 #include "sheet/xlsx_export.h"
@@ -42,7 +43,8 @@ void TfrmGeneralStats::StepProgress()
     FProgress.Step();
 }
 
-bool TfrmGeneralStats::RunExport(QString *error, const std::function<bool(QString *error)> &work)
+bool TfrmGeneralStats::RunExport(const QString &failed, QString *error,
+                                 const std::function<bool(QString *error)> &work)
 {
     SetBusy(false);
     const TScopeExit end([this] {
@@ -51,8 +53,10 @@ bool TfrmGeneralStats::RunExport(QString *error, const std::function<bool(QStrin
         SetBusy(true);
     });
     FProgress.Start(QStringLiteral("初始化..."), 0);
-    StepProgress();
-    return work(error);
+    return RunGuarded(failed, error, [&](QString *why) {
+        StepProgress();
+        return work(why);
+    });
 }
 
 namespace {
@@ -89,7 +93,7 @@ void TfrmGeneralStats::ac_ExportAllExecute()
         return;
 
     QString error;
-    const bool written = RunExport(&error, [&](QString *why) {
+    const bool written = RunExport(QStringLiteral("无法写入 Excel 文件，未能输出。"), &error, [&](QString *why) {
         const std::vector<TExportSheet> plan = ResultWorkbookPlan(ExportSource(*exam, FSheet, FResultSheets, *tcInfo));
         const QString folder = FExportHost.OutputFolder(why);
         if (folder.isEmpty())
@@ -122,7 +126,7 @@ void TfrmGeneralStats::ExportCsv()
     if (!exam)
         return;
     QString error;
-    const bool written = RunExport(&error, [&](QString *why) {
+    const bool written = RunExport(QStringLiteral("无法写入 CSV 文件，未能输出。"), &error, [&](QString *why) {
         return PrepareCsvFolder(FExportHost.TempFolder, why)
                && WriteResultCsvFiles(ResultCsvPlan(ExportSource(*exam, FSheet, FResultSheets, *tcInfo)),
                                       FExportHost.TempFolder, FProgress, why);

@@ -480,7 +480,6 @@ void TfrmGeneralStats::TestLoaded()
 
 void TfrmGeneralStats::ShowDataReady()
 {
-    WidenColumnsToText(FSheet, FGrid->horizontalHeader()->font());
     tcInfo->show();
     SetResultPanelHeight(0);
     Action(QStringLiteral("ac_Compute"))->setEnabled(true);

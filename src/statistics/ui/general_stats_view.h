@@ -159,8 +159,9 @@ private:
     void txtSearchChange(const QString &text);
     void ConnectExportMenu(QMenu *menu);
     // Runs an export with the window disabled and the progress window shown, both undone at the
-    // end however it ends.
-    bool RunExport(QString *error, const std::function<bool(QString *error)> &work);
+    // end however it ends; an exception from work (memory running out) is a failure with `failed`
+    // as its message, and the computed exam stays.
+    bool RunExport(const QString &failed, QString *error, const std::function<bool(QString *error)> &work);
 
     IPrompt &FPrompt;
     IProgress &FProgress;

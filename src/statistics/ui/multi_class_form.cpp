@@ -148,6 +148,7 @@ void TfrmMultiClass::ac_AllSubjectExecute()
         return;
     const TReportGuard guard([this](bool on) { EnableReports(on); });
     TSheet report = AllSubjectsReport(FSheet, *FExam);
+    WidenColumnsToText(report, FGrid->horizontalHeader()->font());
     ShowReport(report);
 }
 

@@ -3,7 +3,10 @@
 #include "sheet/ui/sheet_model.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,7 +62,27 @@ void TfrmStudentStats::FormShow()
     BuildStudentSheet(FSheet, *FExam, key);
     FModel->Reset();
     ApplySheetLayout(FGrid, FSheet);
+    FitToSheet();
     CentreOver(this, FMainWindow);
+}
+
+void TfrmStudentStats::FitToSheet()
+{
+    // Taller by what the grid lacks for every row, the total included, up to the main window's
+    // height (the screen's when there is none).
+    FLayout->activate();
+    const int frame = 2 * FGrid->frameWidth();
+    int needed = FGrid->verticalHeader()->length() + frame;
+    if (FGrid->horizontalHeader()->length() + frame > FGrid->width())
+        needed += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FGrid);
+    const int lack = needed - FGrid->height();
+    if (lack <= 0)
+        return;
+    int room = FMainWindow ? FMainWindow->height() : 0;
+    if (room <= 0)
+        if (const QScreen *screen = this->screen())
+            room = screen->availableGeometry().height();
+    resize(width(), std::max(height(), std::min(height() + lack, room)));
 }
 
 void TfrmStudentStats::ac_StudentExecute()

@@ -36,6 +36,7 @@ protected:
 
 private:
     TStudentKey Key() const;
+    void FitToSheet();
 
     std::shared_ptr<const TExam> FExam;
     TSheet FSheet;

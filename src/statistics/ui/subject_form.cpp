@@ -2,6 +2,7 @@
 
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "statistics/score_table.h"
 #include "statistics/subject_report.h"
@@ -79,6 +80,9 @@ void TfrmSubject::BuildSheets(int entry, int subject, const TPicture &chart)
     BuildSubjectScores(FSheets[0], *FExam, entry, subject);
     BuildSubjectSections(FSheets[1], *FExam, entry, subject, chart);
     BuildSubjectStemLeaf(FSheets[2], *FExam, entry, subject);
+    // Student numbers and member names whole; the titles are cells in the sheet's own font.
+    WidenColumnsToText(FSheets[0], SheetFont(TFont()));
+    WidenColumnsToText(FSheets[1], SheetFont(TFont()));
     const TSubjectBlock block = SubjectBlockLayout(*FExam, entry, subject);
     resize(width(), height() + (block.Rank ? 2 * FSheets[0].DefaultRowHeight() : 0)
                         + (block.Teacher ? FSheets[0].DefaultRowHeight() : 0));

@@ -401,6 +401,30 @@ TEST_F(ProgramWindow, ARefusedRestoreShowsItsMessagesWithNoProgressWindowInFront
 
 // A result sheet of 7-digit student numbers and the data sheet with its subject titles: no shown
 // text is wider than its column, and the default width stays 55.
+// The teacher's own sheet keeps its widths: an exam name longer than the columns it is merged over
+// widens none of them, before and after a run.
+TEST_F(ProgramWindow, DataSourceSheetKeepsTheTeachersColumnWidths)
+{
+    QString text = FixtureText();
+    text.replace(0, text.indexOf(QLatin1Char('\t')), QStringLiteral("二〇二六学年第一学期高一年级期中考试语文数学英语三科成绩统计与质量分析用表"));
+    PasteSheet(text);
+    const TSheet &sheet = View->Sheet();
+    ASSERT_EQ(sheet.SpanAt(0, 0).Width(), sheet.ColCount());
+    auto widths = [&sheet] {
+        std::vector<int> w;
+        for (int c = 0; c < sheet.ColCount(); ++c)
+            w.push_back(sheet.HasOwnColWidth(c) ? sheet.ColWidth(c) : -1);
+        return w;
+    };
+    const std::vector<int> teachers(std::size_t(sheet.ColCount()), -1);
+    EXPECT_EQ(widths(), teachers);
+    ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    View->InfoTabs()->setCurrentIndex(0);
+    EXPECT_EQ(widths(), teachers);
+    EXPECT_EQ(View->Grid()->columnWidth(1), sheet.DefaultColWidth());
+}
+
 TEST_F(ProgramWindow, ShownTextsFitTheirColumns)
 {
     PasteSheet(FixtureText());

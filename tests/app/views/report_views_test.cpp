@@ -2,6 +2,7 @@
 // general statistics view discards its exam, the missing test-point database, the reports' guard
 // (error box, main window enabled again, progress window gone) and the pictures they paste.
 
+#include "clipped_texts.h"
 #include "program_fixture.h"
 
 #include "../../reports/docx_fixture.h"
@@ -265,6 +266,30 @@ TEST_F(ReportViews, UnitViewShowsTheExamOnItsStatisticsTab)
     EXPECT_EQ(view->Pages()->currentWidget(), page);
     EXPECT_EQ(view->Picker()->Tabs()->currentIndex(), 0);
     EXPECT_EQ(page->SheetSubject().RowCount(), 0);
+}
+
+// Student numbers of nine digits whole on "统计", for the grade and for a class.
+TEST_F(ReportViews, StatisticsTabShowsNineDigitNumbersWhole)
+{
+    ASSERT_TRUE(ImportCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"), View->Sheet(), nullptr));
+    for (int r = 2; r < View->Sheet().RowCount(); ++r)
+        View->Sheet().SetText(0, r, QStringLiteral("2026002%1").arg(r, 2, 10, QLatin1Char('0')));
+    View->TestLoaded();
+    View->ComputeAll();
+    ASSERT_TRUE(CurrentExam());
+    auto *view = qobject_cast<TfrmReport *>(Open(kViews[0]));
+    Act(view, "ac_Edit")->trigger();
+    TSubjectStatsPage *page = view->StatsPage();
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("GridSubject"));
+    auto *classes = page->findChild<QComboBox *>(QStringLiteral("selStatsClass"));
+    for (int entry : {0, 1}) {
+        SCOPED_TRACE(entry);
+        classes->setCurrentIndex(entry);
+        EXPECT_EQ(page->SheetSubject().DisplayText(0, 0).size(), 9);
+        EXPECT_EQ(page->SheetSubject().ColWidth(CurrentExam()->Classes[0].Stats.FirstScoreColumn + 4), 1);
+        const QStringList cut = ClippedTexts(grid);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(ReportViews, WithoutAnExamTheUnitViewShowsOnlyItsTestPoints)

@@ -1,18 +1,22 @@
 // The report windows open from the general statistics view inside the program's main window.
 
+#include "clipped_texts.h"
 #include "program_fixture.h"
 #include "sheet/csv_file.h"
+#include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/score_scheme.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/subject_form.h"
 #include "statistics/ui/teacher_form.h"
 
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -46,6 +50,15 @@ protected:
         InitScoreSchemes();
     }
     QAction *ViewAction(const char *name) const { return view->findChild<QAction *>(QString::fromLatin1(name)); }
+    // The data sheet changed by edit and computed again.
+    void Recompute(const std::function<void(TSheet &)> &edit)
+    {
+        view->ResetResults();
+        edit(view->Sheet());
+        view->TestLoaded();
+        view->ComputeAll();
+        ASSERT_TRUE(view->Exam());
+    }
 
     std::unique_ptr<test::TProgram> program;
     TfrmGeneralStats *view = nullptr;
@@ -239,6 +252,119 @@ TEST_F(ProgramReports, StudentReportOfTheGridsCurrentRow)
     EXPECT_EQ(upper, QStringLiteral("成绩"));
     EXPECT_EQ(copyTitle, QStringLiteral("高一期中考试-2班-徐英艳(2026014)-个人分析表"));
     EXPECT_TRUE(disabledMeanwhile);
+}
+
+// Student numbers of nine digits and the members' class names whole in the subject report of the
+// whole grade, on its tabs and in its printable copy.
+TEST_F(ProgramReports, SubjectReportShowsNineDigitNumbersWhole)
+{
+    Recompute([](TSheet &sheet) {
+        for (int r = 2; r < sheet.RowCount(); ++r)
+            sheet.SetText(0, r, QStringLiteral("2026002%1").arg(r, 2, 10, QLatin1Char('0')));
+    });
+    view->InfoTabs()->setCurrentIndex(1);   // 全年级: the class column and the class names shown
+    QStringList cut, copyCut;
+    QString first;
+    int bar = 0;
+    WhenModal([&](QWidget *form) {
+        auto *subject = qobject_cast<TfrmSubject *>(form);
+        ASSERT_NE(subject, nullptr);
+        first = subject->SheetAt(0).DisplayText(0, 0);
+        bar = subject->SheetAt(0).ColWidth(view->Exam()->Classes[0].Stats.FirstScoreColumn + 4);
+        auto *tabs = form->findChild<QTabBar *>(QStringLiteral("tcInfo"));
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
+        for (int tab : {0, 1}) {
+            tabs->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (const QString &text : test::ClippedTexts(grid))
+                cut << tabs->tabText(tab) + QLatin1Char(':') + text;
+        }
+        tabs->setCurrentIndex(0);
+        QTimer::singleShot(100, [&] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                copyCut = test::ClippedTexts(editor->Grid());
+                editor->close();
+            }
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_CurSubject"))->trigger();
+        form->close();
+    });
+    ViewAction("ac_SubjectStats")->trigger();
+    EXPECT_EQ(first.size(), 9);
+    EXPECT_EQ(bar, 1) << "the colour bar has no text to make room for";
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(copyCut.isEmpty()) << copyCut.join(QLatin1Char(' ')).toStdString();
+}
+
+// "学科综合" stacks tables of 9 and of 7 sections: no column keeps a narrower table's width where a
+// wider table has "最低分" or a rate.
+TEST_F(ProgramReports, AllSubjectsCopyShowsEveryTitleWhole)
+{
+    QStringList cut;
+    QString title;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        QTimer::singleShot(100, [&] {
+            if (TXLSheetDesigner *editor = OpenEditor()) {
+                title = editor->Sheet()->Title();
+                cut = test::ClippedTexts(editor->Grid());
+                editor->close();
+            }
+        });
+        form->findChild<QAction *>(QStringLiteral("ac_AllSubject"))->trigger();
+        form->close();
+    });
+    ViewAction("ac_MultiClass")->trigger();
+    EXPECT_EQ(title, QStringLiteral("高一期中考试-学科汇总"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char(' ')).toStdString();
+}
+
+// A student of ten subjects: the total row shows under the two title rows without scrolling, and
+// the window stays on the screen.
+TEST_F(ProgramReports, StudentReportShowsTheTotalRowWithoutScrolling)
+{
+    const QStringList subjects = {"语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理", "信息"};
+    Recompute([&subjects](TSheet &sheet) {
+        sheet.Clear();
+        sheet.SetText(0, 0, QStringLiteral("高一期末考试"));
+        const QStringList info = {"学号", "班级", "姓名"};
+        for (int c = 0; c < info.size(); ++c)
+            sheet.SetText(c, 1, info[c]);
+        for (int s = 0; s < subjects.size(); ++s)
+            sheet.SetText(3 + s, 1, subjects[s] + QStringLiteral("~100"));
+        for (int k = 0; k < 6; ++k) {
+            const int r = 2 + k;
+            sheet.SetText(0, r, QStringLiteral("202600%1").arg(k + 1));
+            sheet.SetText(1, r, k < 3 ? QStringLiteral("1班") : QStringLiteral("2班"));
+            sheet.SetText(2, r, QStringLiteral("学生%1").arg(k + 1));
+            for (int s = 0; s < subjects.size(); ++s)
+                sheet.SetText(3 + s, r, QString::number(50 + (k * 7 + s * 3) % 50));
+        }
+        sheet.Merge({0, 0, 2 + int(subjects.size()), 0});
+    });
+    view->InfoTabs()->setCurrentIndex(1);
+    const int nameCol = view->Exam()->Classes[0].Stats.NameColumn;
+    view->Grid()->setCurrentIndex(view->Grid()->model()->index(0, nameCol));
+    QString total;
+    int totalBottom = -1, viewportHeight = 0, scrolled = -1;
+    QRect frame;
+    WhenModal([&](QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
+        const int last = grid->model()->rowCount() - 1;
+        total = grid->model()->index(last, 0).data().toString();
+        totalBottom = grid->rowViewportPosition(last) + grid->rowHeight(last);
+        viewportHeight = grid->viewport()->height();
+        scrolled = grid->verticalScrollBar()->value();
+        frame = form->frameGeometry();
+        form->close();
+    });
+    ViewAction("ac_StudentStats")->trigger();
+    EXPECT_EQ(total, QStringLiteral("汇总"));
+    EXPECT_EQ(scrolled, 0) << "the title rows stay in view";
+    EXPECT_GT(totalBottom, 0);
+    EXPECT_LE(totalBottom, viewportHeight);
+    EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(frame)) << frame.height();
 }
 
 TEST_F(ProgramReports, SubjectReportPictureFollowsTheChartsForm)

@@ -88,6 +88,8 @@ TEST_F(EditorTest, EditSheetTypesIntoTheCallersSheetAndEnterMovesDown)
         EXPECT_EQ(ed->CurrentCol(), 2);
         ed->SetCurrentCell(0, 1);
         Type(ed->Grid(), QStringLiteral("007"));
+        ed->SetCurrentCell(1, 2);
+        Type(ed->Grid(), QStringLiteral("440188201006170016"));
         ed->close();
     });
     EditSheet(&sheet, 30, 40, 700, 450, QStringLiteral("@"));
@@ -96,6 +98,8 @@ TEST_F(EditorTest, EditSheetTypesIntoTheCallersSheetAndEnterMovesDown)
     EXPECT_DOUBLE_EQ(sheet.Cell(2, 1).Number, 95.5);
     EXPECT_EQ(sheet.Cell(0, 1).Kind, TCellKind::Text) << "a student number keeps its leading zeros";
     EXPECT_EQ(sheet.Cell(0, 1).Text, QStringLiteral("007"));
+    EXPECT_EQ(sheet.Cell(1, 2).Kind, TCellKind::Text) << "an ID of 18 digits keeps its digits";
+    EXPECT_EQ(sheet.Cell(1, 2).Text, QStringLiteral("440188201006170016"));
     EXPECT_EQ(sheet.Name(), QStringLiteral("成绩"));
 }
 

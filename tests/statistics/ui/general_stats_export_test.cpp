@@ -10,21 +10,38 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <deque>
+#include <functional>
+#include <new>
+
 #include <gtest/gtest.h>
 
 namespace fw {
 namespace {
 
-// A one-class exam typed into the data sheet, computed, exported with stand-ins for the desktop.
-TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
+// The progress window's record, with a hook run at every step.
+class THookedProgress final : public IProgress {
+public:
+    void Start(const QString &caption, int maximum) override { Record.Start(caption, maximum); }
+    void SetCaption(const QString &caption) override { Record.SetCaption(caption); }
+    void SetMaximum(int maximum) override { Record.SetMaximum(maximum); }
+    void Step(int by) override
+    {
+        if (OnStep)
+            OnStep();
+        Record.Step(by);
+    }
+    void SetPosition(int position) override { Record.SetPosition(position); }
+    bool Cancelled() const override { return false; }
+    void Finish() override { Record.Finish(); }
+
+    sample::TRecordingProgress Record;
+    std::function<void()> OnStep;
+};
+
+// One class of the fixture typed into the data sheet by the editor.
+void TypeOneClass(TfrmGeneralStats &view)
 {
-    test::EnsureApplication();
-    QTemporaryDir dir;
-    test::TScriptedPrompt prompt;
-    sample::TRecordingProgress progress;
-    TfrmGeneralStats view(prompt, progress);
-    std::vector<bool> busy;
-    view.SetBusyHandler([&busy](bool enabled) { busy.push_back(enabled); });
     view.SetSheetEditor([](TSheet &sheet) {
         int r = 0;
         for (const QStringList &row : sample::ReadCsv(QStringLiteral(FW_SOURCE_DIR "/tests/statistics/data/exam.csv"))) {
@@ -36,7 +53,11 @@ TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
             ++r;
         }
     });
-    QStringList started, opened;
+}
+
+// Stand-ins for the desktop that record what the exports start and open.
+TfrmGeneralStats::TExportHost RecordingHost(const QTemporaryDir &dir, QStringList &started, QStringList &opened)
+{
     TfrmGeneralStats::TExportHost host;
     host.TempFolder = dir.filePath(QStringLiteral("Temp/"));
     host.SpreadsheetProgram = [] { return QStringLiteral("calc"); };
@@ -49,11 +70,36 @@ TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
         return true;
     };
     host.OutputFolder = [&dir](QString *) { return dir.path() + u'/'; };
-    view.SetExportHost(host);
-    view.ac_EditExecute();
-    view.ComputeAll();
-    ASSERT_EQ(view.ResultSheetCount(), 1);
+    return host;
+}
 
+// A one-class exam typed into the data sheet and computed, with stand-ins for the desktop.
+class GeneralStatsExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.SetBusyHandler([this](bool enabled) { busy.push_back(enabled); });
+        TypeOneClass(view);
+        host = RecordingHost(dir, started, opened);
+        view.SetExportHost(host);
+        view.ac_EditExecute();
+        view.ComputeAll();
+        ASSERT_EQ(view.ResultSheetCount(), 1);
+    }
+
+    const bool app = (test::EnsureApplication(), true);   // before the view
+    QTemporaryDir dir;
+    test::TScriptedPrompt prompt;
+    THookedProgress hooked;
+    sample::TRecordingProgress &progress = hooked.Record;
+    TfrmGeneralStats view{prompt, hooked};
+    std::vector<bool> busy;
+    QStringList started, opened;
+    TfrmGeneralStats::TExportHost host;
+};
+
+TEST_F(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
+{
     progress.Captions.clear();
     busy.clear();
     view.ac_ExportAllExecute();
@@ -71,6 +117,55 @@ TEST(GeneralStatsExport, ProgressCountsTheSheetsAndFilesDown)
     EXPECT_EQ(progress.Position, progress.Maximum);
     EXPECT_EQ(opened, QStringList{host.TempFolder});
     EXPECT_EQ(QDir(host.TempFolder).entryList(QDir::Files).size(), 2);
+}
+
+// Memory running out in the middle of either export: the teacher is told, the window comes back
+// and the computed exam stays for another try.
+TEST_F(GeneralStatsExport, AnExceptionInAnExportIsReportedAndKeepsTheExam)
+{
+    const std::shared_ptr<const TExam> exam = view.Exam();
+    ASSERT_TRUE(exam);
+    int steps = 0;
+    hooked.OnStep = [&steps] {
+        if (++steps == 3)
+            throw std::bad_alloc();
+    };
+
+    const struct {
+        const char *Name;
+        std::function<void()> Run;
+        std::deque<TMsgResult> Answers;
+        TMsgKind Kind;
+        QString Advice;
+    } cases[] = {
+        {"Excel", [this] { view.ac_ExportAllExecute(); }, {TMsgResult::Yes, TMsgResult::No}, TMsgKind::Error,
+         QStringLiteral("尝试清空Temp文件夹并以CSV格式输出？")},
+        {"CSV", [this] { view.ExportCsv(); }, {}, TMsgKind::Warning,
+         QStringLiteral("文件锁定请关闭相关的CSV文件再重新输出。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        steps = 0;
+        busy.clear();
+        prompt.Shown.clear();
+        prompt.Answers = c.Answers;
+        c.Run();
+        ASSERT_FALSE(prompt.Shown.empty());
+        EXPECT_EQ(prompt.Shown.back().Kind, c.Kind);
+        EXPECT_TRUE(prompt.Last().startsWith(QStringLiteral("内存不足"))) << prompt.Last().toStdString();
+        EXPECT_TRUE(prompt.Last().endsWith(c.Advice)) << prompt.Last().toStdString();
+        EXPECT_FALSE(progress.Shown);
+        EXPECT_EQ(busy, (std::vector<bool>{false, true}));
+        EXPECT_EQ(view.Exam(), exam);
+        EXPECT_EQ(view.ResultSheetCount(), 1);
+    }
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The same exam exports once memory is there again.
+    hooked.OnStep = nullptr;
+    view.ExportCsv();
+    EXPECT_EQ(opened, QStringList{host.TempFolder});
 }
 
 } // namespace
