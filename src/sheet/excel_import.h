@@ -30,10 +30,13 @@ bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error,
                         TXlsxReading how = TXlsxReading::Streamed, bool *streamed = nullptr);
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error);
 
-// The .xls helper: beside the program's binary, else the one built with it. A helper that crashes,
-// exits with an error, answers out of form or runs past timeoutMs (then killed) makes the workbook
-// damaged.
+// The .xls helper: beside the program's binary, else the one built with it. It runs at most
+// timeoutMs (then killed: the read took too long, which says nothing against the file); one that
+// crashes, exits with an error or answers out of form makes the workbook damaged. Its time grows
+// with the file's size.
 inline constexpr int kXlsHelperTimeoutMs = 10000;
+inline constexpr int kXlsHelperMsPerMB = 500;
+int XlsHelperTimeoutMs(qint64 fileBytes);
 QString XlsHelperProgram();
 bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error,
                  int timeoutMs = kXlsHelperTimeoutMs);

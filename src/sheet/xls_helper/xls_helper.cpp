@@ -5,15 +5,19 @@
 // Output, little-endian: the magic "FWXLS01\n", a u32 status (xls_frames.h); for status 0 the u32
 // row and column counts, then one record a non-empty cell: u8 kind, u32 row, u32 column and the
 // value (i32, f64, or u32 length and UTF-8 bytes), and last the u8 end mark with the u32 count of
-// records.
+// records. The answer is gathered whole and written in one go.
 
-#include "sheet/xls_helper/xls_frames.h"
+#include "sheet/xls_helper/xls_cells.h"
 
-#include <freexl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -34,14 +38,6 @@ void PutU64(std::uint64_t v)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-// Writes what was gathered; past kFlushBytes it goes out at once.
-bool Flush()
-{
-    const bool ok = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-    out.clear();
-    return ok;
-}
-
 int Finish(TStatus status)
 {
     if (status != TStatus::Ok) {
@@ -49,94 +45,66 @@ int Finish(TStatus status)
         out.insert(out.end(), kMagic, kMagic + kMagicSize);
         PutU32(std::uint32_t(status));
     }
-    return Flush() && std::fflush(stdout) == 0 ? 0 : 1;
+    if (out.size() > kMaxAnswerBytes)
+        return 1;
+    for (std::size_t done = 0; done < out.size();) {
+        const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 1;
+        done += std::size_t(n);
+    }
+    return 0;
 }
 
-class THandle {
-public:
-    ~THandle()
-    {
-        if (opened_)
-            freexl_close(handle_);
-    }
-    int Open(const char *path)
-    {
-        opened_ = true;   // freexl wants a close even after a failed open
-        return freexl_open(path, &handle_);
-    }
-    const void *Get() const { return handle_; }
-
-private:
-    const void *handle_ = nullptr;
-    bool opened_ = false;
-};
+// Bounds what a damaged file can make this process take: the answer's size and, outside sanitizer
+// builds (which reserve their shadow memory up front), its memory.
+void LimitSelf()
+{
+    const rlimit answer{kMaxAnswerBytes, kMaxAnswerBytes};
+    setrlimit(RLIMIT_FSIZE, &answer);
+#if !defined(__SANITIZE_ADDRESS__)
+    constexpr rlim_t kMemory = rlim_t(2) << 30;
+    const rlimit memory{kMemory, kMemory};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+}
 
 int Read(const char *path)
 {
-    THandle xls;
-    if (xls.Open(path) != FREEXL_OK)
-        return Finish(TStatus::Damaged);
-    unsigned int info = 0;
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return Finish(TStatus::Password);
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        return Finish(TStatus::NoSheet);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(xls.Get(), 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(xls.Get(), &rows, &cols) != FREEXL_OK)
-        return Finish(TStatus::Damaged);
-
+    // The answer is about as large as the file; reserving that much saves copying it as it grows.
+    struct stat st;
+    if (stat(path, &st) == 0 && st.st_size > 0)
+        out.reserve(std::size_t(st.st_size) * 2 + 4096);
     out.insert(out.end(), kMagic, kMagic + kMagicSize);
     PutU32(std::uint32_t(TStatus::Ok));
-    PutU32(rows);
-    PutU32(cols);
     std::uint32_t records = 0;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(xls.Get(), r, c, &v) != FREEXL_OK)
-                return Finish(TStatus::Damaged);
-            const auto head = [&](TKind kind) {
-                PutU8(unsigned(kind));
-                PutU32(r);
-                PutU32(c);
-                ++records;
-            };
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                head(TKind::Int);
+    const TStatus status = ReadXlsCells(
+        path,
+        [](unsigned rows, unsigned cols) {
+            PutU32(rows);
+            PutU32(cols);
+        },
+        [&records](unsigned r, unsigned c, TKind kind, const FreeXL_CellValue &v) {
+            PutU8(unsigned(kind));
+            PutU32(r);
+            PutU32(c);
+            ++records;
+            if (kind == TKind::Int) {
                 PutU32(std::uint32_t(v.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE: {
+            } else if (kind == TKind::Double) {
                 std::uint64_t bits = 0;
                 std::memcpy(&bits, &v.value.double_value, sizeof bits);
-                head(TKind::Double);
                 PutU64(bits);
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME: {
-                const char *text = v.value.text_value ? v.value.text_value : "";
-                const size_t size = std::strlen(text);
-                if (size == 0)
-                    break;
-                const bool date = v.type == FREEXL_CELL_DATE || v.type == FREEXL_CELL_DATETIME;
-                head(date ? TKind::Date : TKind::Text);
+            } else {
+                const std::size_t size = std::strlen(v.value.text_value);
                 PutU32(std::uint32_t(size));
-                out.insert(out.end(), text, text + size);
-                break;
+                out.insert(out.end(), v.value.text_value, v.value.text_value + size);
             }
-            default:
-                break;
-            }
-            if (out.size() >= kFlushBytes && !Flush())
-                return 1;
-        }
-    }
+        });
+    if (status != TStatus::Ok)
+        return Finish(status);
     PutU8(unsigned(TKind::End));
     PutU32(records);
     return Finish(TStatus::Ok);
@@ -150,5 +118,10 @@ int main(int argc, char **argv)
         std::fputs("usage: fenwick-xls FILE.xls\n", stderr);
         return 2;
     }
-    return Read(argv[1]);
+    LimitSelf();
+    try {
+        return Read(argv[1]);
+    } catch (const std::bad_alloc &) {
+        return Finish(TStatus::TooLarge);
+    }
 }
