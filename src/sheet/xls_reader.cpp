@@ -6,28 +6,22 @@
 #include "sheet/excel_import.h"
 #include "sheet/file_util.h"
 #include "sheet/xls_helper/xls_frames.h"
+#include "sheet/xls_helper/xls_process.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+#include <limits.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 extern char **environ;
 
@@ -187,58 +181,23 @@ private:
 
 QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-// How the helper's run ended.
-enum class TRun { Exited, Crashed, TimedOut, TooLarge };
-
-// Waits for the child pid at most timeoutMs, watching the size of its answer; kills it on a
-// timeout or an answer past kMaxAnswerBytes. exitCode is set for TRun::Exited.
-TRun WaitForHelper(pid_t pid, int answerFd, int timeoutMs, int &exitCode)
+// Starts the helper with its standard input from inFd (or /dev/null) and its standard output into
+// outFd (or /dev/null).
+bool SpawnHelper(const QString &helper, const QByteArray &argument, int inFd, int outFd, pid_t &pid, QString &failure)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    const TFd pidFd(int(::syscall(SYS_pidfd_open, pid, 0)));
-    std::chrono::microseconds pause(100);   // without a pidfd: polled, at first often
-    TRun run = TRun::Exited;
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return WIFEXITED(status) ? TRun::Exited : TRun::Crashed;
-        }
-        if (done < 0 && errno != EINTR)
-            return TRun::Crashed;
-        struct stat st;
-        if (::fstat(answerFd, &st) == 0 && quint64(st.st_size) > kMaxAnswerBytes)
-            run = TRun::TooLarge;
-        else if (deadline.hasExpired())
-            run = TRun::TimedOut;
-        if (run != TRun::Exited)
-            break;
-        const int slice = int(std::min<qint64>(deadline.remainingTime(), 50));
-        if (pidFd.Get() >= 0) {
-            pollfd p{pidFd.Get(), POLLIN, 0};
-            ::poll(&p, 1, slice);
-        } else {
-            std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, std::chrono::milliseconds(slice)));
-            pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
-        }
-    }
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return run;
-}
-
-// The helper's standard output: an anonymous file it writes its answer to, read by mapping it.
-bool SpawnHelper(const QString &helper, const QString &path, int answerFd, pid_t &pid, QString &failure)
-{
-    const QByteArray program = QFile::encodeName(helper), file = QFile::encodeName(path);
-    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(file.constData()), nullptr};
+    const QByteArray program = QFile::encodeName(helper);
+    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(argument.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, answerFd, STDOUT_FILENO);
+    if (inFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -255,6 +214,113 @@ bool SpawnHelper(const QString &helper, const QString &path, int answerFd, pid_t
     return started == 0;
 }
 
+// The helper started for one file.
+bool RunOnce(const QString &helper, const QString &path, int answerFd, int timeoutMs, TRun &run, int &exitCode, QString &failure)
+{
+    pid_t pid = 0;
+    if (!SpawnHelper(helper, QFile::encodeName(path), -1, answerFd, pid, failure))
+        return false;
+    run = WaitForChild(pid, answerFd, timeoutMs, exitCode);
+    return true;
+}
+
+// The helper's server, started at the first read and kept for the later ones; started again when
+// it is gone.
+class TXlsServer {
+public:
+    static TXlsServer &Instance()
+    {
+        static TXlsServer server;
+        return server;
+    }
+
+    bool Run(const QString &helper, const QString &path, int answerFd, int timeoutMs, TRun &run, int &exitCode, QString &failure)
+    {
+        const std::lock_guard lock(mutex_);
+        const QByteArray file = QFile::encodeName(path);
+        if (file.size() > PATH_MAX)
+            return RunOnce(helper, path, answerFd, timeoutMs, run, exitCode, failure);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if ((socket_ < 0 || helper != helper_) && !Start(helper, failure))
+                return false;
+            QByteArray request(8, '\0');
+            const quint32 number = ++requests_;
+            qToLittleEndian(number, request.data());
+            qToLittleEndian(quint32(timeoutMs), request.data() + 4);
+            request += file;
+            if (!SendWithFd(socket_, request.constData(), size_t(request.size()), answerFd)) {
+                Stop();   // gone since the last read: once more with a new one
+                continue;
+            }
+            // The server keeps the time; this is only for a server that stopped answering. A reply
+            // to an earlier request (a reader that replied and was then stopped) is passed over.
+            const qint64 deadline = MonotonicMs() + timeoutMs + kServerGraceMs;
+            for (;;) {
+                pollfd p{socket_, POLLIN, 0};
+                const int ready = ::poll(&p, 1, int(std::max<qint64>(deadline - MonotonicMs(), 0)));
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                TReply reply;
+                const ssize_t n = ready > 0 ? ::recv(socket_, &reply, sizeof reply, 0) : -1;
+                if (n != ssize_t(sizeof reply) || reply.Run > quint32(TRun::TooLarge)) {
+                    run = ready == 0 ? TRun::TimedOut : TRun::Crashed;
+                    Stop();
+                    return true;
+                }
+                if (reply.Request != number)
+                    continue;
+                run = TRun(reply.Run);
+                exitCode = reply.ExitCode;
+                return true;
+            }
+        }
+        failure = QStringLiteral("辅助程序没有接受请求");
+        return false;
+    }
+
+private:
+    static constexpr int kServerGraceMs = 5000;
+
+    TXlsServer() = default;
+
+    bool Start(const QString &helper, QString &failure)
+    {
+        Stop();
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            failure = ErrnoText(errno);
+            return false;
+        }
+        const TFd theirs(ends[1]);
+        if (!SpawnHelper(helper, "--serve", theirs.Get(), -1, pid_, failure)) {
+            ::close(ends[0]);
+            return false;
+        }
+        socket_ = ends[0];
+        helper_ = helper;
+        return true;
+    }
+
+    void Stop()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);   // the server ends when it sees the socket closed
+        socket_ = -1;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = 0;
+    }
+
+    std::mutex mutex_;
+    quint32 requests_ = 0;
+    int socket_ = -1;
+    pid_t pid_ = 0;
+    QString helper_;
+};
+
 } // namespace
 
 int XlsHelperTimeoutMs(qint64 fileBytes)
@@ -262,7 +328,7 @@ int XlsHelperTimeoutMs(qint64 fileBytes)
     return kXlsHelperTimeoutMs + int(std::clamp<qint64>(fileBytes, 0, kMaxInputBytes) / (1024 * 1024) * kXlsHelperMsPerMB);
 }
 
-bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error, int timeoutMs)
+bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error, int timeoutMs, TXlsRun how)
 {
     const QString name = QFileInfo(path).fileName();
     if (QFileInfo(path).size() > kMaxInputBytes)
@@ -274,12 +340,13 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     const TFd answerFd(::memfd_create("fenwick-xls-answer", MFD_CLOEXEC));
     if (answerFd.Get() < 0)
         return cannotStart(ErrnoText(errno));
-    pid_t pid = 0;
-    QString failure;
-    if (!SpawnHelper(helper, QFileInfo(path).absoluteFilePath(), answerFd.Get(), pid, failure))
-        return cannotStart(failure);
+    const QString file = QFileInfo(path).absoluteFilePath();
+    TRun run = TRun::Crashed;
     int exitCode = 0;
-    const TRun run = WaitForHelper(pid, answerFd.Get(), timeoutMs, exitCode);
+    QString failure;
+    if (!(how == TXlsRun::Served ? TXlsServer::Instance().Run(helper, file, answerFd.Get(), timeoutMs, run, exitCode, failure)
+                                 : RunOnce(helper, file, answerFd.Get(), timeoutMs, run, exitCode, failure)))
+        return cannotStart(failure);
     if (run == TRun::TimedOut) {
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序超过 %2 毫秒没有读完，已停止").arg(path).arg(timeoutMs));
         return SetError(error, QStringLiteral("读取文件“%1”超过了 %2 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。")
@@ -301,7 +368,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     }
     // The answer is read where it lies: mapped, never copied.
     const qsizetype size = qsizetype(st.st_size);
-    void *mapped = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, answerFd.Get(), 0) : nullptr;
+    void *mapped = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, answerFd.Get(), 0) : nullptr;
     if (mapped == MAP_FAILED)
         return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
     TImportedRows rows;
@@ -316,7 +383,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
 
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error)
 {
-    return ReadXlsWith(XlsHelperProgram(), path, out, error, XlsHelperTimeoutMs(QFileInfo(path).size()));
+    return ReadXlsWith(XlsHelperProgram(), path, out, error, XlsHelperTimeoutMs(QFileInfo(path).size()), TXlsRun::Served);
 }
 
 } // namespace fw

@@ -520,6 +520,21 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
         EXPECT_EQ(error, message) << what << ": " << error.toStdString();
         EXPECT_TRUE(rows.Rows.empty()) << what;
     }
+    // The helper's server keeps the same time and carries on after a read it stopped.
+    const QString widest = dir.filePath(QStringLiteral("widest.xls"));
+    QFile f(widest);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 65536, 256));
+    f.close();
+    {
+        TImportedRows rows;
+        QString error;
+        EXPECT_FALSE(ReadXlsWith(XlsHelperProgram(), widest, rows, &error, 1, TXlsRun::Served));
+        EXPECT_EQ(error, QStringLiteral("读取文件“widest.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。"));
+        ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000, TXlsRun::Served)) << error.toStdString();
+        EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
+    }
+
     TImportedRows rows;
     QString error;
     EXPECT_FALSE(ReadXlsWith(dir.filePath(QStringLiteral("missing")), xls, rows, &error, 1000));
