@@ -1,5 +1,5 @@
 // fenwick-xls: reads the first worksheet of an Excel 97-2003 workbook with libfreexl and writes its
-// cells to standard output. The program runs it for every .xls import, so that a damaged file that
+// cells to standard output. The program reads every .xls through it, so that a damaged file that
 // breaks the library ends this process only.
 //
 // Output, little-endian: the magic "FWXLS01\n", a u32 status (xls_frames.h); for status 0 the u32
@@ -83,9 +83,9 @@ void LimitSelf()
 #endif
 }
 
-// Page faults taken one by one are much of what a read costs: the heap that the library's cells
-// and the answer will take is kept in the heap and mapped in one go, and the answer, about as
-// large as the file, is reserved so that it is not copied as it grows.
+// Page faults taken one by one are much of what a read costs: the memory that the library's cells
+// and the answer will take is mapped in one go (in the heap, which is not trimmed below it), and
+// the answer, about as large as the file, is reserved so that it is not copied as it grows.
 void PrepareMemory(std::size_t fileBytes)
 {
     constexpr std::size_t kMostMapped = std::size_t(32) << 20;
