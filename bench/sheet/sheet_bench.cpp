@@ -1,9 +1,13 @@
 // Import and export of a score sheet of 3,000 students and 15 columns.
 
+#include "foundation/number_format.h"
 #include "sheet/csv_file.h"
 #include "sheet/excel_import.h"
+#include "sheet/xls_helper/xls_cells.h"
 #include "sheet/xlsx_export.h"
+#include "xls_file.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -14,13 +18,13 @@ namespace {
 constexpr int kStudents = 3000;
 constexpr int kCols = 15;
 
-TSheet ScoreSheet()
+TSheet ScoreSheet(int students = kStudents)
 {
     TSheet s;
     const char *heads[] = {"学号", "班级", "姓名", "性别", "语文", "数学", "英语", "物理", "化学", "生物", "政治", "历史", "地理", "信息", "体育"};
     for (int c = 0; c < kCols; ++c)
         s.SetText(c, 0, QString::fromUtf8(heads[c]));
-    for (int r = 1; r <= kStudents; ++r) {
+    for (int r = 1; r <= students; ++r) {
         s.SetText(0, r, QStringLiteral("2012%1").arg(r, 4, 10, QLatin1Char('0')));
         s.SetText(1, r, QStringLiteral("%1班").arg(r % 12 + 1));
         s.SetText(2, r, QStringLiteral("学生%1").arg(r));
@@ -38,11 +42,20 @@ struct TFiles {
     TSheet sheet = ScoreSheet();
     QString csv = folder + QStringLiteral("/scores.csv");
     QString xlsx = folder + QStringLiteral("/scores.xlsx");
+    QString xls = folder + QStringLiteral("/scores.xls");   // 3,005 rows of the same columns
     TFiles()
     {
         QString error;
         if (!ExportCsv(sheet, csv, &error) || !ExportXlsx(sheet, xlsx, {}, &error))
             qFatal("%s", qPrintable(error));
+        std::vector<test::TXlsCell> cells;
+        ScoreSheet(3004).ForEachStoredCell([&cells](int col, int row, const TCell &cell) {
+            cells.push_back({quint16(row), quint16(col), cell.Kind == TCellKind::Text ? cell.Text : QString(), cell.Number});
+        });
+        std::sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return std::pair(a.Row, a.Col) < std::pair(b.Row, b.Col); });
+        QFile f(xls);
+        if (!f.open(QIODevice::WriteOnly) || f.write(test::XlsWorkbook(cells, 3005, kCols)) < 0)
+            qFatal("cannot write %s", qPrintable(xls));
     }
 };
 
@@ -89,6 +102,45 @@ void BM_ImportSmallXls(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ImportSmallXls)->Unit(benchmark::kMillisecond);
+
+// The 3,005-row .xls through the helper process, as the editor imports it, and beside it the same
+// file read in this process by the library the helper uses: what the process costs.
+void BM_ImportXls(benchmark::State &state)
+{
+    Files();
+    for (auto _ : state) {
+        TSheet s;
+        QString error;
+        if (!ImportExcel(Files().xls, s, &error))
+            state.SkipWithError(qPrintable(error));
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ImportXls)->Unit(benchmark::kMillisecond);
+
+void BM_ImportXlsInProcess(benchmark::State &state)
+{
+    using namespace xls_frames;
+    const QByteArray path = QFile::encodeName(Files().xls);
+    for (auto _ : state) {
+        TImportedRows rows;
+        const TStatus status = ReadXlsCells(
+            path.constData(), [](unsigned, unsigned) {},
+            [&rows](unsigned r, unsigned c, TKind kind, const FreeXL_CellValue &v) {
+                rows.Put(int(c), int(r),
+                         kind == TKind::Int      ? FormatGeneral(v.value.int_value)
+                         : kind == TKind::Double ? FormatGeneral(v.value.double_value)
+                         : kind == TKind::Date   ? QString::fromUtf8(v.value.text_value).left(10)
+                                                 : QString::fromUtf8(v.value.text_value));
+            });
+        if (status != TStatus::Ok)
+            state.SkipWithError("the workbook was not read");
+        TSheet s;
+        FillImportedSheet(s, std::move(rows.Rows), rows.ColCount);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_ImportXlsInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_ExportXlsx(benchmark::State &state)
 {

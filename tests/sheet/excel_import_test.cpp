@@ -3,6 +3,7 @@
 
 #include "sheet/csv_file.h"
 #include "sheet_test_util.h"
+#include "xls_file.h"
 #include "zip_parts.h"
 
 #include <QFile>
@@ -127,6 +128,10 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
     QFile goodXls(DataFile("scores.xls"));
     ASSERT_TRUE(goodXls.open(QIODevice::ReadOnly));
     const QByteArray xls = goodXls.readAll();
+    // A worksheet that says it is 16384 columns wide, its cells in the last of them.
+    std::vector<test::TXlsCell> lastColumn;
+    for (quint16 r = 0; r < 305; ++r)
+        lastColumn.push_back({r, 16383, QStringLiteral("x"), 0});
 
     struct Case {
         const char *what;
@@ -142,6 +147,8 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
         {"xls header only", xls.left(8), {}, "已损坏"},
         {"damaged xls the library dies on", ReadFile(DataFile("damaged-segv.xls")), {}, "已损坏"},
         {"damaged xls the library reads past a buffer on", ReadFile(DataFile("damaged.xls")), {}, "已损坏"},
+        {"xls 16384 columns wide", test::XlsWorkbook(lastColumn, 305, 16384), {}, "至多 65536 行、256 列"},
+        {"xls 70000 rows long", test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 70000, 1), {}, "至多 65536 行、256 列"},
         {"zip without a workbook", {}, {{"word/document.xml", "<w/>"}}, "不是 Excel 工作簿"},
         {"column beyond XFD", {}, Workbook(Worksheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")), "16384"},
         {"row beyond the limit", {}, Workbook(Worksheet(R"(<row r="1048577"><c r="A1048577"><v>1</v></c></row>)")), "1048576"},
@@ -174,6 +181,29 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.what << ": " << error.toStdString();
         EXPECT_EQ(s.DisplayText(0, 0), "kept") << c.what;
     }
+}
+
+// An .xls sheet is as large as its cells, whatever its DIMENSIONS record says, up to the last
+// column a worksheet has.
+TEST(ExcelImport, XlsSheetIsSizedByItsCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("widest.xls");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test::XlsWorkbook({{0, 0, QStringLiteral("学号"), 0}, {1, 0, {}, 20120101}, {3, 255, QStringLiteral("末列"), 0},
+                               {2, 1, {}, 98.5}},
+                              1000, 256));
+    f.close();
+    TSheet s;
+    QString error;
+    ASSERT_TRUE(ImportExcel(path, s, &error)) << error.toStdString();
+    EXPECT_EQ(s.RowCount(), 4);
+    EXPECT_EQ(s.ColCount(), 256);
+    EXPECT_EQ(s.ColTitle(255), "IV");
+    EXPECT_EQ(s.DisplayText(0, 1), "20120101");
+    EXPECT_EQ(s.DisplayText(1, 2), "98.5");
+    EXPECT_EQ(s.DisplayText(255, 3), QStringLiteral("末列"));
 }
 
 TEST(ExcelImport, ZipBombIsRefused)
@@ -435,6 +465,9 @@ TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
         {"an empty text", ok + QByteArray(1, 3) + U32(0) + U32(0) + U32(0) + QByteArray(1, '\xFF') + U32(1)},
         {"an unknown kind", ok + QByteArray(1, 9) + U32(0) + U32(0) + QByteArray(1, '\xFF') + U32(1)},
         {"counts beyond a sheet", magic + U32(0) + U32(2000000) + U32(3) + QByteArray(1, '\xFF') + U32(0)},
+        {"more columns than an .xls has", magic + U32(0) + U32(1) + U32(257) + QByteArray(1, 3) + U32(0) + U32(256) + U32(1) + "a" +
+                                              QByteArray(1, '\xFF') + U32(1)},
+        {"more rows than an .xls has", magic + U32(0) + U32(65537) + U32(1) + QByteArray(1, '\xFF') + U32(0)},
         {"an unknown status", magic + U32(7)},
         {"a status with more after it", magic + U32(2) + "x"},
         {"the helper said damaged", magic + U32(1)},
@@ -449,22 +482,31 @@ TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
     EXPECT_EQ(error, QStringLiteral("工作簿“a.xls”有密码保护，无法导入。"));
     EXPECT_FALSE(ParseXlsAnswer(magic + U32(3), "a.xls", rows, &error));
     EXPECT_EQ(error, QStringLiteral("工作簿中没有工作表。"));
+    EXPECT_FALSE(ParseXlsAnswer(magic + U32(4), "a.xls", rows, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("至多 65536 行、256 列"))) << error.toStdString();
 }
 
-// A helper that crashes, hangs, fails or says nothing of use gives the damaged-workbook message.
+// A helper that crashes, fails or says nothing of use gives the damaged-workbook message; one that
+// runs past its time says the read took too long, not that the file is damaged.
 TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
 {
     QTemporaryDir dir;
     const QString xls = DataFile("scores.xls");
-    const std::pair<const char *, const char *> helpers[] = {
-        {"crashes", "kill -SEGV $$"},
-        {"hangs", "exec sleep 30"},
-        {"exits with an error", "printf 'FWXLS01\\n'; exit 3"},
-        {"writes garbage", "echo garbage"},
-        {"writes nothing", "true"},
-    };
     const QString damaged = QStringLiteral("文件“scores.xls”已损坏或不是有效的 Excel 97-2003 工作簿（.xls）。");
-    for (const auto &[what, script] : helpers) {
+    const QString slow = QStringLiteral("读取文件“scores.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。");
+    const struct {
+        const char *what;
+        const char *script;
+        QString message;
+    } helpers[] = {
+        {"crashes", "kill -SEGV $$", damaged},
+        {"hangs", "exec sleep 30", slow},
+        {"hangs after a part of its answer", "printf 'FWXLS01\\n'; exec sleep 30", slow},
+        {"exits with an error", "printf 'FWXLS01\\n'; exit 3", damaged},
+        {"writes garbage", "echo garbage", damaged},
+        {"writes nothing", "true", damaged},
+    };
+    for (const auto &[what, script, message] : helpers) {
         const QString helper = dir.filePath(QStringLiteral("helper.sh"));
         QFile::remove(helper);
         QFile f(helper);
@@ -475,9 +517,24 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
         TImportedRows rows;
         QString error;
         EXPECT_FALSE(ReadXlsWith(helper, xls, rows, &error, 1000)) << what;
-        EXPECT_EQ(error, damaged) << what << ": " << error.toStdString();
+        EXPECT_EQ(error, message) << what << ": " << error.toStdString();
         EXPECT_TRUE(rows.Rows.empty()) << what;
     }
+    // The helper's server keeps the same time and carries on after a read it stopped.
+    const QString widest = dir.filePath(QStringLiteral("widest.xls"));
+    QFile f(widest);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 65536, 256));
+    f.close();
+    {
+        TImportedRows rows;
+        QString error;
+        EXPECT_FALSE(ReadXlsWith(XlsHelperProgram(), widest, rows, &error, 1, TXlsRun::Served));
+        EXPECT_EQ(error, QStringLiteral("读取文件“widest.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。"));
+        ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000, TXlsRun::Served)) << error.toStdString();
+        EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
+    }
+
     TImportedRows rows;
     QString error;
     EXPECT_FALSE(ReadXlsWith(dir.filePath(QStringLiteral("missing")), xls, rows, &error, 1000));

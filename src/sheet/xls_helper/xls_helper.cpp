@@ -1,19 +1,36 @@
 // fenwick-xls: reads the first worksheet of an Excel 97-2003 workbook with libfreexl and writes its
-// cells to standard output. The program runs it for every .xls import, so that a damaged file that
+// cells to standard output. The program reads every .xls through it, so that a damaged file that
 // breaks the library ends this process only.
 //
 // Output, little-endian: the magic "FWXLS01\n", a u32 status (xls_frames.h); for status 0 the u32
 // row and column counts, then one record a non-empty cell: u8 kind, u32 row, u32 column and the
 // value (i32, f64, or u32 length and UTF-8 bytes), and last the u8 end mark with the u32 count of
-// records.
+// records. The answer is gathered whole and written in one go.
+//
+// "fenwick-xls --serve" stays running for the program's reads: it takes requests on standard input,
+// a Unix datagram socket (xls_process.h), reads each file in a child of its own, forked ahead, and
+// replies with how the child ended. It ends when the program closes the socket. A fork costs far
+// less than starting a program.
 
-#include "sheet/xls_helper/xls_frames.h"
+#include "sheet/xls_helper/xls_cells.h"
+#include "sheet/xls_helper/xls_process.h"
 
-#include <freexl.h>
+#include <iconv.h>
+#include <limits.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -34,112 +51,191 @@ void PutU64(std::uint64_t v)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-// Writes what was gathered; past kFlushBytes it goes out at once.
-bool Flush()
-{
-    const bool ok = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-    out.clear();
-    return ok;
-}
-
 int Finish(TStatus status)
 {
     if (status != TStatus::Ok) {
-        out.clear();
-        out.insert(out.end(), kMagic, kMagic + kMagicSize);
+        out.assign(kMagic, kMagic + kMagicSize);
         PutU32(std::uint32_t(status));
     }
-    return Flush() && std::fflush(stdout) == 0 ? 0 : 1;
+    if (out.size() > kMaxAnswerBytes)
+        return 1;
+    for (std::size_t done = 0; done < out.size();) {
+        const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 1;
+        done += std::size_t(n);
+    }
+    return 0;
 }
 
-class THandle {
-public:
-    ~THandle()
-    {
-        if (opened_)
-            freexl_close(handle_);
-    }
-    int Open(const char *path)
-    {
-        opened_ = true;   // freexl wants a close even after a failed open
-        return freexl_open(path, &handle_);
-    }
-    const void *Get() const { return handle_; }
+// Bounds what a damaged file can make this process take: the answer's size and, outside sanitizer
+// builds (which reserve their shadow memory up front), its memory.
+void LimitSelf()
+{
+    const rlimit answer{kMaxAnswerBytes, kMaxAnswerBytes};
+    setrlimit(RLIMIT_FSIZE, &answer);
+#if !defined(__SANITIZE_ADDRESS__)
+    constexpr rlim_t kMemory = rlim_t(2) << 30;
+    const rlimit memory{kMemory, kMemory};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+}
 
-private:
-    const void *handle_ = nullptr;
-    bool opened_ = false;
-};
+// Page faults taken one by one are much of what a read costs: the memory that the library's cells
+// and the answer will take is mapped in one go (in the heap, which is not trimmed below it), and
+// the answer, about as large as the file, is reserved so that it is not copied as it grows.
+void PrepareMemory(std::size_t fileBytes)
+{
+    constexpr std::size_t kMostMapped = std::size_t(32) << 20;
+    mallopt(M_MMAP_THRESHOLD, int(kMostMapped));
+    mallopt(M_TRIM_THRESHOLD, int(kMostMapped * 2));
+    const std::size_t want = std::min(fileBytes * 4, kMostMapped);
+    if (void *block = std::malloc(want)) {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t begin = (std::uintptr_t(block) + page - 1) & ~(page - 1);
+        const std::uintptr_t end = (std::uintptr_t(block) + want) & ~(page - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+        std::free(block);
+    }
+    out.reserve(fileBytes * 2 + 4096);
+}
 
 int Read(const char *path)
 {
-    THandle xls;
-    if (xls.Open(path) != FREEXL_OK)
-        return Finish(TStatus::Damaged);
-    unsigned int info = 0;
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return Finish(TStatus::Password);
-    if (freexl_get_info(xls.Get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        return Finish(TStatus::NoSheet);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(xls.Get(), 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(xls.Get(), &rows, &cols) != FREEXL_OK)
-        return Finish(TStatus::Damaged);
-
+    struct stat st;
+    PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
     out.insert(out.end(), kMagic, kMagic + kMagicSize);
     PutU32(std::uint32_t(TStatus::Ok));
-    PutU32(rows);
-    PutU32(cols);
     std::uint32_t records = 0;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(xls.Get(), r, c, &v) != FREEXL_OK)
-                return Finish(TStatus::Damaged);
-            const auto head = [&](TKind kind) {
-                PutU8(unsigned(kind));
-                PutU32(r);
-                PutU32(c);
-                ++records;
-            };
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                head(TKind::Int);
+    const TStatus status = ReadXlsCells(
+        path,
+        [](unsigned rows, unsigned cols) {
+            PutU32(rows);
+            PutU32(cols);
+        },
+        [&records](unsigned r, unsigned c, TKind kind, const FreeXL_CellValue &v) {
+            PutU8(unsigned(kind));
+            PutU32(r);
+            PutU32(c);
+            ++records;
+            if (kind == TKind::Int) {
                 PutU32(std::uint32_t(v.value.int_value));
-                break;
-            case FREEXL_CELL_DOUBLE: {
+            } else if (kind == TKind::Double) {
                 std::uint64_t bits = 0;
                 std::memcpy(&bits, &v.value.double_value, sizeof bits);
-                head(TKind::Double);
                 PutU64(bits);
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_TIME:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME: {
-                const char *text = v.value.text_value ? v.value.text_value : "";
-                const size_t size = std::strlen(text);
-                if (size == 0)
-                    break;
-                const bool date = v.type == FREEXL_CELL_DATE || v.type == FREEXL_CELL_DATETIME;
-                head(date ? TKind::Date : TKind::Text);
+            } else {
+                const std::size_t size = std::strlen(v.value.text_value);
                 PutU32(std::uint32_t(size));
-                out.insert(out.end(), text, text + size);
-                break;
+                out.insert(out.end(), v.value.text_value, v.value.text_value + size);
             }
-            default:
-                break;
-            }
-            if (out.size() >= kFlushBytes && !Flush())
-                return 1;
-        }
-    }
+        });
+    if (status != TStatus::Ok)
+        return Finish(status);
     PutU8(unsigned(TKind::End));
     PutU32(records);
     return Finish(TStatus::Ok);
+}
+
+int ReadGuarded(const char *path)
+{
+    try {
+        return Read(path);
+    } catch (const std::bad_alloc &) {
+        return Finish(TStatus::TooLarge);
+    }
+}
+
+void Reply(std::uint32_t request, TRun run, int exitCode)
+{
+    const TReply reply{request, std::uint32_t(run), exitCode};
+    SendWithFd(STDIN_FILENO, &reply, sizeof reply, -1);
+}
+
+// A reader forked before its request comes, so that a request waits for no fork: it takes the
+// request from the server over its own socket, writes the answer and, when that went through,
+// replies to the program itself (the server replies only for a reader that failed).
+struct TReader {
+    pid_t Pid = -1;
+    int Socket = -1;   // the server's end
+};
+
+TReader ForkReader()
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Nothing of the server's but the program's socket: above all no answer of an earlier read.
+        const int mine = ends[1];
+        close_range(3, unsigned(mine) - 1, 0);
+        close_range(unsigned(mine) + 1, ~0U, 0);
+        char request[8 + PATH_MAX + 1];
+        int answerFd = -1;
+        const ssize_t n = ReceiveWithFd(ends[1], request, sizeof request - 1, answerFd);
+        if (n < 9 || answerFd < 0)
+            _exit(1);
+        request[n] = '\0';
+        std::uint32_t number = 0;
+        std::memcpy(&number, request, sizeof number);
+        dup2(answerFd, STDOUT_FILENO);
+        const int code = ReadGuarded(request + 8);
+        if (code == 0)
+            Reply(number, TRun::Exited, 0);
+        _exit(code);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return {};
+    }
+    return {pid, ends[0]};
+}
+
+int Serve()
+{
+    // Kept open so that each reader finds the text conversion loaded.
+    const iconv_t utf16 = iconv_open("UTF-8", "UTF-16LE");
+    (void)utf16;
+    TReader next = ForkReader();
+    for (;;) {
+        char request[8 + PATH_MAX + 1];
+        int answerFd = -1;
+        const ssize_t n = ReceiveWithFd(STDIN_FILENO, request, sizeof request - 1, answerFd);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno != EMSGSIZE)
+            return 1;
+        std::uint32_t number = 0, timeoutMs = 0;
+        if (n >= 8) {
+            std::memcpy(&number, request, sizeof number);
+            std::memcpy(&timeoutMs, request + 4, sizeof timeoutMs);
+        }
+        const TReader reader = next.Pid < 0 ? ForkReader() : next;
+        next = {};
+        if (n < 9 || answerFd < 0 || reader.Pid < 0 || !SendWithFd(reader.Socket, request, std::size_t(n), answerFd)) {
+            if (answerFd >= 0)
+                close(answerFd);
+            if (reader.Pid >= 0) {
+                close(reader.Socket);   // it ends on seeing its socket closed
+                while (waitpid(reader.Pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            Reply(number, TRun::Crashed, 0);
+            continue;
+        }
+        int exitCode = 0;
+        const TRun run = WaitForChild(reader.Pid, answerFd, int(std::min<std::uint32_t>(timeoutMs, INT_MAX)), exitCode);
+        close(answerFd);
+        close(reader.Socket);
+        if (run != TRun::Exited || exitCode != 0)
+            Reply(number, run, exitCode);
+        next = ForkReader();   // for the next request, which then waits for no fork
+    }
 }
 
 } // namespace
@@ -147,8 +243,11 @@ int Read(const char *path)
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fputs("usage: fenwick-xls FILE.xls\n", stderr);
+        std::fputs("usage: fenwick-xls FILE.xls | --serve\n", stderr);
         return 2;
     }
-    return Read(argv[1]);
+    LimitSelf();
+    if (std::strcmp(argv[1], "--serve") == 0)
+        return Serve();
+    return ReadGuarded(argv[1]);
 }

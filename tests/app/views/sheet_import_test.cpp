@@ -3,6 +3,7 @@
 
 #include "program_fixture.h"
 #include "sheet/ui/table_editor.h"
+#include "sheet/xls_file.h"
 #include "zip_parts.h"
 
 #include <QDialogButtonBox>
@@ -90,6 +91,14 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
     cases.push_back({dir.filePath(QStringLiteral("truncated.xls")), QStringLiteral("已损坏或不是有效的 Excel 97-2003 工作簿")});
     WriteFile(dir.filePath(QStringLiteral("empty.xls")), {});
     cases.push_back({dir.filePath(QStringLiteral("empty.xls")), QStringLiteral("不是 Excel 工作簿")});
+    // Worksheets that say they are wider or longer than an .xls worksheet can be.
+    std::vector<test::TXlsCell> lastColumn;
+    for (quint16 r = 0; r < 305; ++r)
+        lastColumn.push_back({r, 16383, QStringLiteral("x"), 0});
+    WriteFile(dir.filePath(QStringLiteral("wide.xls")), test::XlsWorkbook(lastColumn, 305, 16384));
+    WriteFile(dir.filePath(QStringLiteral("long.xls")), test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 70000, 1));
+    for (const char *name : {"wide.xls", "long.xls"})
+        cases.push_back({dir.filePath(QLatin1String(name)), QStringLiteral("超出了 Excel 97-2003 工作簿（.xls）所能容纳的范围（至多 65536 行、256 列）")});
 
     // Each file through "导入 Excel 数据" and its file dialog; the box is read and closed; after the
     // last, a good workbook imports.
