@@ -1,5 +1,6 @@
 #include "foundation/files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +95,16 @@ QString AccountFullName()
         return {};
     const QString gecos = QString::fromLocal8Bit(pw->pw_gecos);
     return gecos.section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+QString HelperProgram(const QString &name, const QString &built)
+{
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return built;
 }
 
 } // namespace fw

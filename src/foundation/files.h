@@ -26,4 +26,8 @@ bool EnsurePrivateFolder(const QString &folder, QString *error);
 // The account's full name: the GECOS field up to its first comma, trimmed; empty when unknown.
 QString AccountFullName();
 
+// A helper program of ours: the one named name beside the running program's binary when it is
+// there and executable, else built (the one built with this tree, which tests use).
+QString HelperProgram(const QString &name, const QString &built);
+
 } // namespace fw

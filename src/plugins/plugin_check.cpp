@@ -1,8 +1,8 @@
 #include "plugins/plugin_check.h"
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -51,12 +51,7 @@ constexpr const char *kStateNames[] = {"", "passed", "loading", "failed"};
 
 QString PluginCheckProgram()
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/fenwick-plugin-check");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
-    }
-    return QStringLiteral(FW_PLUGIN_CHECK);
+    return fw::HelperProgram(QStringLiteral("fenwick-plugin-check"), QStringLiteral(FW_PLUGIN_CHECK));
 }
 
 QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs)

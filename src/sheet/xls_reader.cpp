@@ -1,6 +1,7 @@
 // The .xls half of the Excel import. libfreexl is not safe on damaged files, so the workbook is read
 // by the helper program fenwick-xls in a process of its own; what it answers is checked here.
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/number_format.h"
 #include "sheet/excel_import.h"
@@ -8,7 +9,6 @@
 #include "sheet/xls_helper/xls_frames.h"
 #include "sheet/xls_helper/xls_process.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -121,12 +121,7 @@ TImportedRows ReadCells(TAnswerReader &in)
 
 QString XlsHelperProgram()
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/fenwick-xls");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
-    }
-    return QStringLiteral(FW_XLS_HELPER);   // the one built with this program, for its tests
+    return fw::HelperProgram(QStringLiteral("fenwick-xls"), QStringLiteral(FW_XLS_HELPER));
 }
 
 bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error)
