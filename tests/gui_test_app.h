@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
