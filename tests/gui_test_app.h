@@ -5,9 +5,14 @@
 #include "foundation/ui/font_substitutes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 namespace fw::test {
 
@@ -38,6 +43,56 @@ inline void EnsureApplication(QSize screen = {})
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
     fw::InstallFontSubstitutes();
+}
+
+// Runs act once on the first widget that find returns, polled from the event loop every 10 ms while
+// this object lives (20 s at the most), so a test waits for a window to show instead of guessing how
+// long it takes. Ran() tells whether act ran: check it where a skipped act would pass unnoticed.
+class TWhenFound final {
+public:
+    TWhenFound(std::function<QWidget *()> find, std::function<void(QWidget *)> act)
+    {
+        FClock.start();
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, find = std::move(find), act = std::move(act)] {
+            if (FClock.elapsed() > 20000) {
+                FTimer.stop();
+                return;
+            }
+            if (QWidget *w = find()) {
+                FTimer.stop();
+                FRan = true;
+                act(w);
+            }
+        });
+        FTimer.start();
+    }
+    TWhenFound(const TWhenFound &) = delete;
+    TWhenFound &operator=(const TWhenFound &) = delete;
+
+    bool Ran() const { return FRan; }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    bool FRan = false;
+};
+
+// The active modal window when it is a T.
+template <typename T>
+QWidget *ActiveModal()
+{
+    return qobject_cast<T *>(QApplication::activeModalWidget());
+}
+
+// A shown top-level window of type T.
+template <typename T>
+QWidget *ShownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<T *>(w) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 } // namespace fw::test

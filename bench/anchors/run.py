@@ -80,35 +80,51 @@ def main():
         for work, program, name, script, extra in CASES:
             by_program.setdefault(program, []).append(name)
         figures = {}
+        broken = {}
         for program, names in by_program.items():
             path = os.path.join(build, "bench", program)
             if os.access(path, os.X_OK):
-                figures.update(run_benchmark(path, names, runs, env))
+                try:
+                    figures.update(run_benchmark(path, names, runs, env))
+                except subprocess.CalledProcessError as e:
+                    broken[program] = "failed: %s" % e
+        failed = []   # the rows without a figure: make bench fails when there is one
         print("%-28s %17s %17s %8s" % ("work (ms: min median)", "ours", "anchor", "ratio"))
         for work, program, name, script, extra in CASES:
             ours = figures.get(name)
             if not ours:
-                print("%-28s %17s" % (work, "not built"))
+                print("%-28s %17s" % (work, broken.get(program, "not built")))
+                failed.append(work)
                 continue
             try:
                 anchor = run_anchor(script, os.path.join(sheets, extra), runs)
             except (subprocess.CalledProcessError, FileNotFoundError) as e:
                 print("%-28s %s %17s" % (work, ms(ours), "anchor failed: %s" % e))
+                failed.append(work)
                 continue
             ratio = statistics.median(anchor) / statistics.median(ours)
             print("%-28s %s %s %7.1fx" % (work, ms(ours), ms(anchor), ratio))
         if not (shutil.which("Xvfb") and os.access(os.path.join(build, "bench", "shell", "map_watch"), os.X_OK)):
             print("%-28s %17s" % (START, "needs Xvfb and map_watch (libxcb1-dev)"))
-            return
+            return report(failed + [START])
         try:
             ours, bare, same = run_cold_start(build, max(runs, 9))
         except (subprocess.CalledProcessError, KeyError) as e:
             print("%-28s %17s" % (START, "failed: %s" % e))
-            return
+            return report(failed + [START])
         for work, anchor in ((START, bare), (START_SAME, same)):
             ratio = statistics.median(ours) / statistics.median(anchor)
             print("%-28s %s %s %7.2fx slower" % (work, ms(ours), ms(anchor), ratio))
+        return report(failed)
+
+
+def report(failed):
+    """The exit status: 1 when a row has no figure, named on standard error."""
+    if failed:
+        print("rows without a figure: " + "; ".join(failed), file=sys.stderr)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

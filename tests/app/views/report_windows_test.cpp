@@ -70,14 +70,6 @@ void WhenModal(std::function<void(QWidget *)> f)
     test::OnNextModal([f](QDialog *form) { f(form); });
 }
 
-TXLSheetDesigner *OpenEditor()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *editor = qobject_cast<TXLSheetDesigner *>(w); editor && editor->isVisible())
-            return editor;
-    return nullptr;
-}
-
 TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
 {
     QAction *multi = ViewAction("ac_MultiClass");
@@ -94,14 +86,14 @@ TEST_F(ProgramReports, ClassComparisonOpensModallyAndHandsACopyToTheEditor)
         for (int i = 0; bar && i < bar->count(); ++i)
             tabs << bar->tabText(i);
         QAction *analysis = form->findChild<QAction *>(QStringLiteral("ac_CurSubject"));
-        QTimer::singleShot(100, [&, analysis] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                editorTitle = editor->Sheet()->Title();
-                offMeanwhile = !analysis->isEnabled();
-                editor->close();
-            }
+        const test::TWhenFound editorShown(test::ShownWindow<TXLSheetDesigner>, [&, analysis](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            editorTitle = editor->Sheet()->Title();
+            offMeanwhile = !analysis->isEnabled();
+            editor->close();
         });
         analysis->trigger();
+        EXPECT_TRUE(editorShown.Ran()) << "the table editor did not open";
         form->close();
     });
     multi->trigger();
@@ -199,14 +191,14 @@ TEST_F(ProgramReports, SubjectReportOfTheShownClassAndSubject)
         caption = form->windowTitle();
         tab = form->findChild<QTabBar *>(QStringLiteral("tcInfo"))->tabText(0);
         QAction *copy = form->findChild<QAction *>(QStringLiteral("ac_StreamLeaf"));
-        QTimer::singleShot(100, [&, copy] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                copyTitle = editor->Sheet()->Title();
-                offMeanwhile = !copy->isEnabled();
-                editor->close();
-            }
+        const test::TWhenFound editorShown(test::ShownWindow<TXLSheetDesigner>, [&, copy](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            copyTitle = editor->Sheet()->Title();
+            offMeanwhile = !copy->isEnabled();
+            editor->close();
         });
         copy->trigger();
+        EXPECT_TRUE(editorShown.Ran()) << "the table editor did not open";
         form->close();
     });
     subject->trigger();
@@ -236,14 +228,14 @@ TEST_F(ProgramReports, StudentReportOfTheGridsCurrentRow)
         tab = form->findChild<QTabWidget *>(QStringLiteral("pcInfo"))->tabText(0);
         auto *grid = form->findChild<QTableView *>(QStringLiteral("Grid"));
         upper = grid->model()->data(grid->model()->index(0, 2)).toString();
-        QTimer::singleShot(100, [&, form] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                copyTitle = editor->Sheet()->Title();
-                disabledMeanwhile = !form->isEnabled();
-                editor->close();
-            }
+        const test::TWhenFound editorShown(test::ShownWindow<TXLSheetDesigner>, [&, form](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            copyTitle = editor->Sheet()->Title();
+            disabledMeanwhile = !form->isEnabled();
+            editor->close();
         });
         form->findChild<QAction *>(QStringLiteral("ac_Student"))->trigger();
+        EXPECT_TRUE(editorShown.Ran()) << "the table editor did not open";
         form->close();
     });
     ViewAction("ac_StudentStats")->trigger();
@@ -280,13 +272,13 @@ TEST_F(ProgramReports, SubjectReportShowsNineDigitNumbersWhole)
                 cut << tabs->tabText(tab) + QLatin1Char(':') + text;
         }
         tabs->setCurrentIndex(0);
-        QTimer::singleShot(100, [&] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                copyCut = test::ClippedTexts(editor->Grid());
-                editor->close();
-            }
+        const test::TWhenFound editorShown(test::ShownWindow<TXLSheetDesigner>, [&](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            copyCut = test::ClippedTexts(editor->Grid());
+            editor->close();
         });
         form->findChild<QAction *>(QStringLiteral("ac_CurSubject"))->trigger();
+        EXPECT_TRUE(editorShown.Ran()) << "the table editor did not open";
         form->close();
     });
     ViewAction("ac_SubjectStats")->trigger();
@@ -304,14 +296,14 @@ TEST_F(ProgramReports, AllSubjectsCopyShowsEveryTitleWhole)
     QString title;
     WhenModal([&](QWidget *form) {
         ASSERT_NE(form, nullptr);
-        QTimer::singleShot(100, [&] {
-            if (TXLSheetDesigner *editor = OpenEditor()) {
-                title = editor->Sheet()->Title();
-                cut = test::ClippedTexts(editor->Grid());
-                editor->close();
-            }
+        const test::TWhenFound editorShown(test::ShownWindow<TXLSheetDesigner>, [&](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            title = editor->Sheet()->Title();
+            cut = test::ClippedTexts(editor->Grid());
+            editor->close();
         });
         form->findChild<QAction *>(QStringLiteral("ac_AllSubject"))->trigger();
+        EXPECT_TRUE(editorShown.Ran()) << "the table editor did not open";
         form->close();
     });
     ViewAction("ac_MultiClass")->trigger();

@@ -71,13 +71,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll()).replace(u',', u'\t').replace(QStringLiteral("李娜萍"),
                                                                                           QStringLiteral("李,娜萍"));
-        QTimer::singleShot(100, [text] {
-            if (auto *editor = qobject_cast<TXLSheetDesigner *>(QApplication::activeModalWidget())) {
-                editor->PasteText(text);
-                editor->close();
-            }
+        const test::TWhenFound shown(test::ActiveModal<TXLSheetDesigner>, [text](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
+            editor->PasteText(text);
+            editor->close();
         });
         general->Action(QStringLiteral("ac_Edit"))->trigger();
+        ASSERT_TRUE(shown.Ran()) << "the table editor did not open modally";
         window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger();
         ASSERT_EQ(general->ResultSheetCount(), 4);
     }

@@ -1,6 +1,7 @@
 // The sheet views inside the program's main window: their background frame, and a sheet printed
 // from the table editor that the general statistics view opens.
 
+#include "cell_typing.h"
 #include "foundation/ui/background_frame.h"
 #include "pdf_text.h"
 #include "program_fixture.h"
@@ -45,17 +46,13 @@ protected:
     // with it and closes it.
     void EditData(const std::function<void(TXLSheetDesigner &editor)> &work)
     {
-        bool ran = false;
-        QTimer::singleShot(100, [&] {
-            auto *editor = qobject_cast<TXLSheetDesigner *>(QApplication::activeModalWidget());
-            if (!editor)
-                return;
-            ran = true;
+        const test::TWhenFound shown(test::ActiveModal<TXLSheetDesigner>, [&](QWidget *w) {
+            auto *editor = static_cast<TXLSheetDesigner *>(w);
             work(*editor);
             editor->close();
         });
         general->Action(QStringLiteral("ac_Edit"))->trigger();
-        EXPECT_TRUE(ran) << "the table editor did not open modally";
+        EXPECT_TRUE(shown.Ran()) << "the table editor did not open modally";
     }
 
     std::unique_ptr<test::TProgram> program;
@@ -105,12 +102,7 @@ TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
         // Click C5 and type, as a teacher does; Enter moves down into the blank grid.
         grid->scrollTo(grid->model()->index(4, 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 2)).center());
-        QTest::keyClicks(grid, QStringLiteral("8"));
-        QWidget *cell = grid->Editor() ? grid->Editor() : QApplication::focusWidget();
-        ASSERT_NE(cell, nullptr);
-        QTest::keyClicks(cell, QStringLiteral("8"));
-        QTest::keyClick(cell, Qt::Key_Return);
-        QTest::qWait(20);
+        test::TypeInCell(grid, QStringLiteral("88"));
         movedTo = editor.StatusText(1);
     });
     EXPECT_EQ(cols, 20);
@@ -120,22 +112,6 @@ TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
     EXPECT_EQ(general->Sheet().ColCount(), 3);
     EXPECT_EQ(general->Sheet().RowCount(), 5) << "the sheet holds what was typed, no blank rows";
     EXPECT_TRUE(general->Grid()->isVisible());
-}
-
-// Types into the current cell with the keyboard, Chinese characters too, and presses Enter.
-void TypeCell(TEditorGrid *grid, const QString &text)
-{
-    const auto key = [](QWidget *w, QChar ch) {
-        const Qt::Key code = ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, w, code, QString(ch), Qt::NoModifier);
-    };
-    key(grid, text[0]);
-    QWidget *cell = grid->Editor() ? grid->Editor() : QApplication::focusWidget();
-    ASSERT_NE(cell, nullptr);
-    for (qsizetype i = 1; i < text.size(); ++i)
-        key(cell, text[i]);
-    QTest::keyClick(cell, Qt::Key_Return);
-    QTest::qWait(20);   // the closed cell editor goes
 }
 
 // A score sheet typed on the blank grid and then formatted all over keeps its own size: only what
@@ -158,7 +134,7 @@ TEST_F(SheetViewsTest, ASheetTypedOnTheBlankGridKeepsItsSizeWhenFormattedAllOver
         for (int c = 0; c < 4; ++c) {
             editor.SetCurrentCell(c, c == 0 ? 0 : 1);   // Enter moves down the column
             for (const QString &text : columns[c])
-                TypeCell(grid, text);
+                test::TypeInCell(grid, text);
         }
         typed = {sheet.ColCount(), sheet.RowCount()};
 
@@ -174,10 +150,9 @@ TEST_F(SheetViewsTest, ASheetTypedOnTheBlankGridKeepsItsSizeWhenFormattedAllOver
             dialog->accept();
             chosen = true;
         });
-        QTimer::singleShot(50, [] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        const test::TWhenFound menuShown([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+                                         [](QWidget *w) {
+            auto *menu = static_cast<QMenu *>(w);
             for (QAction *a : menu->actions())
                 if (a->text() == QStringLiteral("其他颜色..."))
                     menu->setActiveAction(a);

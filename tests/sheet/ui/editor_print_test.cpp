@@ -184,8 +184,7 @@ TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     editor.Action(QStringLiteral("acPreview"))->trigger();
-    QTest::qWait(50);
-    ASSERT_TRUE(editor.PreviewShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.PreviewShown(); }));
     const int count = editor.Preview()->pageCount();
     ASSERT_GE(count, 2);
     EXPECT_EQ(editor.StatusText(0), QStringLiteral("1/%1").arg(count));
@@ -202,8 +201,7 @@ TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
     editor.Action(QStringLiteral("acPreviewMargins"))->trigger();
     EXPECT_EQ(sheet.Margin(sdTop), 30);
     EXPECT_EQ(sheet.Margin(sdLeft), 20);
-    QTest::qWait(50);
-    EXPECT_GT(editor.Preview()->pageCount(), count) << "wider margins, more pages";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Preview()->pageCount() > count; })) << "wider margins, more pages";
 
     editor.close();
     EXPECT_FALSE(editor.PreviewShown());

@@ -1,3 +1,4 @@
+#include "cell_typing.h"
 #include "editor_fixture.h"
 
 #include "sheet/ui/editor_grid.h"
@@ -53,15 +54,7 @@ protected:
     }
 
     // Types into the current cell the way a user does: the first key opens the cell editor.
-    static void Type(TEditorGrid *grid, const QString &text)
-    {
-        QTest::keyClicks(grid, text.left(1));
-        QWidget *cellEditor = grid->Editor() ? grid->Editor() : QApplication::focusWidget();
-        ASSERT_NE(cellEditor, nullptr);
-        QTest::keyClicks(cellEditor, text.mid(1));
-        QTest::keyClick(cellEditor, Qt::Key_Return);
-        QTest::qWait(20);
-    }
+    static void Type(TEditorGrid *grid, const QString &text) { test::TypeInCell(grid, text); }
 
     std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TXLSheetDesigner> editor;
@@ -449,12 +442,14 @@ TEST_F(EditorTest, HiddenLinesPicturesAndThePageBreakView)
 
     // 30 columns of 64 pixels and 100 rows of 20 do not fit one page either way.
     ed.Action(QStringLiteral("acViewPage"))->trigger();
-    QTest::qWait(10);
-    const QImage shown = ed.Grid()->viewport()->grab().toImage();
-    bool blueDash = false;
-    for (int x = 0; x < shown.width() && !blueDash; ++x)
-        blueDash = shown.pixelColor(x, 5) == QColor(0, 0, 255);
-    EXPECT_TRUE(blueDash) << "a page break is drawn";
+    const auto blueDash = [&] {
+        const QImage shown = ed.Grid()->viewport()->grab().toImage();
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, 5) == QColor(0, 0, 255))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(blueDash)) << "a page break is drawn";
 }
 
 TEST_F(EditorTest, BlackAndWhiteDropsColoursOnly)

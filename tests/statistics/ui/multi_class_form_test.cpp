@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace fw {
 namespace {
 
@@ -135,10 +137,11 @@ TEST_F(MultiClassForm, ReportsGoToTheEditorWithTheButtonsOff)
     }
 }
 
-// Runs f on the teacher window once it shows modally.
-void WhenTeacherShows(std::function<void(TfrmTeacher *)> f)
+// Runs f on the teacher window once it shows modally, while the returned object lives.
+std::unique_ptr<test::TWhenFound> WhenTeacherShows(std::function<void(TfrmTeacher *)> f)
 {
-    QTimer::singleShot(50, [f] { f(qobject_cast<TfrmTeacher *>(QApplication::activeModalWidget())); });
+    return std::make_unique<test::TWhenFound>(test::ActiveModal<TfrmTeacher>,
+                                              [f](QWidget *w) { f(static_cast<TfrmTeacher *>(w)); });
 }
 
 TEST_F(MultiClassForm, TeacherSetupPublishesAnEditedCopy)
@@ -153,13 +156,13 @@ TEST_F(MultiClassForm, TeacherSetupPublishesAnEditedCopy)
 
     // A refused sheet: one warning, the window closes, the exam stays.
     bool hidden = false;
-    WhenTeacherShows([&](TfrmTeacher *teacher) {
-        ASSERT_NE(teacher, nullptr);
+    auto teacherShown = WhenTeacherShows([&](TfrmTeacher *teacher) {
         hidden = !form->isVisible();
         teacher->Sheet().SetText(-1, 0, QStringLiteral("9班"));
         teacher->close();
     });
     form->Action(QStringLiteral("ac_Teacher"))->trigger();
+    EXPECT_TRUE(teacherShown->Ran());
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(prompt.Texts, (QStringList{"班级名称【9班】不符合源数据名称【1班】"}));
@@ -168,8 +171,7 @@ TEST_F(MultiClassForm, TeacherSetupPublishesAnEditedCopy)
 
     // Every teacher set: "进行设置" closes the window once and the summary comes on.
     bool closed = false;
-    WhenTeacherShows([&](TfrmTeacher *teacher) {
-        ASSERT_NE(teacher, nullptr);
+    teacherShown = WhenTeacherShows([&](TfrmTeacher *teacher) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)
                 teacher->Sheet().SetText(c, r, QStringLiteral(" 师%1%2 ").arg(r + 1).arg(c));
@@ -177,6 +179,7 @@ TEST_F(MultiClassForm, TeacherSetupPublishesAnEditedCopy)
         closed = !teacher->isVisible();
     });
     form->Action(QStringLiteral("ac_Teacher"))->trigger();
+    EXPECT_TRUE(teacherShown->Ran());
     EXPECT_TRUE(closed);
     EXPECT_EQ(prompt.Texts.size(), 1);
     ASSERT_NE(published, nullptr);
