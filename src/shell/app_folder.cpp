@@ -66,17 +66,12 @@ QString ResolveShareFolder(const QString &programFolder, const QString &buildSha
 
 QStringList MissingShippedFiles(const QString &shareFolder, const QString &appFolder)
 {
-    // A folder entry ends in "/" and needs at least one file in it.
-    static const char16_t *const needed[] = {u"Web/Template/Default/", u"Web/Public/", u"Data/Template/UnitTestReport.docx",
-                                             u"Data/Template/TermTestReport.docx", u"Data/Template/StudentTestReport.docx",
-                                             ManualFileName};
+    // One file stands for each kind: the web files' pictures, each report template, the manual.
+    static const char16_t *const needed[] = {u"Web/Template/Default/Logo.gif", u"Web/Public/Images/Other/lineBg.gif",
+                                             u"Data/Template/UnitTestReport.docx", u"Data/Template/TermTestReport.docx",
+                                             u"Data/Template/StudentTestReport.docx", ManualFileName};
     const auto present = [](const QString &root, const QString &name) {
-        if (root.isEmpty())
-            return false;
-        const QString path = QDir(root).filePath(name);
-        if (!name.endsWith(QLatin1Char('/')))
-            return QFileInfo(path).isFile();
-        return QDirIterator(path, QDir::Files, QDirIterator::Subdirectories).hasNext();
+        return !root.isEmpty() && QFileInfo(QDir(root).filePath(name)).isFile();
     };
     QStringList missing;
     for (const char16_t *item : needed) {

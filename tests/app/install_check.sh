@@ -121,7 +121,7 @@ start bare FENWICK_SHARE="$scratch/nowhere"
 wait_for_window
 for _ in $(seq 100); do grep -q '找不到程序自带的文件' "$home/stderr" && break; sleep 0.1; done
 grep -q "找不到程序自带的文件" "$home/stderr" || fail "no word about the missing shipped files: $(cat "$home/stderr")"
-for part in "$scratch/nowhere" 使用手册.docx Data/Template/UnitTestReport.docx Web/Template/Default/; do
+for part in "$scratch/nowhere" 使用手册.docx Data/Template/UnitTestReport.docx Web/Template/Default/Logo.gif; do
   grep -qF "$part" "$home/stderr" || fail "the message does not name $part: $(cat "$home/stderr")"
 done
 [ "$(grep -c '找不到程序自带的文件' "$home/stderr")" = 1 ] || fail "said more than once"

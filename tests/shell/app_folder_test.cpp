@@ -63,11 +63,11 @@ TEST_F(ShippedFilesTest, TheInstalledFolderWinsOverTheBuiltOneAndTheVariableOver
 }
 
 // A needed file is missing only when neither the shipped-files folder nor the data folder holds
-// it; a folder of web files counts only with a file in it.
+// it; a folder of its name does not count.
 TEST_F(ShippedFilesTest, MissingIsWhatNeitherTheShareNorTheDataFolderHolds)
 {
     const QString manual = QString::fromUtf16(ManualFileName);
-    const QStringList all{QStringLiteral("Web/Template/Default/"), QStringLiteral("Web/Public/"),
+    const QStringList all{QStringLiteral("Web/Template/Default/Logo.gif"), QStringLiteral("Web/Public/Images/Other/lineBg.gif"),
                           QStringLiteral("Data/Template/UnitTestReport.docx"), QStringLiteral("Data/Template/TermTestReport.docx"),
                           QStringLiteral("Data/Template/StudentTestReport.docx"), manual};
     EXPECT_EQ(MissingShippedFiles(QString(), data), all);
@@ -76,9 +76,9 @@ TEST_F(ShippedFilesTest, MissingIsWhatNeitherTheShareNorTheDataFolderHolds)
     Ship(installed);
     EXPECT_EQ(MissingShippedFiles(installed, data), QStringList());
     ASSERT_TRUE(QFile::remove(installed + QLatin1Char('/') + manual));
-    ASSERT_TRUE(QDir(installed + QStringLiteral("/Web/Template/Default")).removeRecursively());
-    ASSERT_TRUE(QDir().mkpath(installed + QStringLiteral("/Web/Template/Default/empty")));
-    EXPECT_EQ(MissingShippedFiles(installed, data), (QStringList{QStringLiteral("Web/Template/Default/"), manual}));
+    ASSERT_TRUE(QFile::remove(installed + QStringLiteral("/Web/Template/Default/Logo.gif")));
+    ASSERT_TRUE(QDir().mkpath(installed + QStringLiteral("/Web/Template/Default/Logo.gif")));
+    EXPECT_EQ(MissingShippedFiles(installed, data), (QStringList{QStringLiteral("Web/Template/Default/Logo.gif"), manual}));
     // Copied at an earlier start: nothing is missing.
     Touch(data + QLatin1Char('/') + manual);
     Touch(data + QStringLiteral("/Web/Template/Default/Logo.gif"));
