@@ -1,9 +1,11 @@
 # make run: install what is missing, build, start the program.
 # make test: install what is missing, build, run every test.
+# make install PREFIX=/usr/local: build, then install for every user of the machine.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps build run test bench clean
+.PHONY: all deps test-deps build run test bench install clean
 
 all: build
 
@@ -34,6 +36,9 @@ bench: build
 	done < $(BUILD)/bench/programs.txt; \
 	/usr/bin/python3 bench/anchors/run.py $(BUILD) || failed="$$failed anchors"; \
 	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,4 +1,5 @@
 #include "foundation/log.h"
+#include "foundation/prompt.h"
 #include "foundation/ui/dialog_texts.h"
 #include "foundation/ui/font_substitutes.h"
 #include "shell/app_folder.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <exception>
 #include <future>
 
@@ -97,6 +99,15 @@ int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
     if (!created)
         return dm.ExitCode();
     window.show();
+    // Shipped files that are nowhere to be found: said once; the rest works as it can.
+    const QString missing = fw::MissingShippedFilesMessage(
+        fw::ShareFolderCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(FW_BUILD_SHARE)),
+        fw::MissingShippedFiles(share, appFolder));
+    if (!missing.isEmpty()) {
+        fw::WriteToLog(missing);
+        std::fprintf(stderr, "fenwick: %s\n", missing.toLocal8Bit().constData());
+        window.Prompt().Warning(missing);
+    }
     const int code = app.exec();
     if (!dm.Halted())
         dm.Shutdown(true);

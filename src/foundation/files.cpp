@@ -97,14 +97,21 @@ QString AccountFullName()
     return gecos.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
-QString HelperProgram(const QString &name, const QString &built)
+QString HelperProgramIn(const QString &programFolder, const QString &name, const QString &built)
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+    for (const QString &folder : {programFolder, programFolder + QStringLiteral("/../libexec/fenwick")}) {
+        const QFileInfo candidate(folder + QLatin1Char('/') + name);
+        if (candidate.isFile() && candidate.isExecutable())
+            return QDir::cleanPath(candidate.filePath());
     }
     return built;
+}
+
+QString HelperProgram(const QString &name, const QString &built)
+{
+    if (!QCoreApplication::instance())
+        return built;
+    return HelperProgramIn(QCoreApplication::applicationDirPath(), name, built);
 }
 
 } // namespace fw

@@ -26,8 +26,11 @@ bool EnsurePrivateFolder(const QString &folder, QString *error);
 // The account's full name: the GECOS field up to its first comma, trimmed; empty when unknown.
 QString AccountFullName();
 
-// A helper program of ours: the one named name beside the running program's binary when it is
-// there and executable, else built (the one built with this tree, which tests use).
+// A helper program of ours: the one named name beside the running program's binary, else the one
+// in ../libexec/fenwick/ from it (the installed layout), when it is there and executable; else built
+// (the one built with this tree, which tests use).
 QString HelperProgram(const QString &name, const QString &built);
+// The same rule for a program in programFolder.
+QString HelperProgramIn(const QString &programFolder, const QString &name, const QString &built);
 
 } // namespace fw

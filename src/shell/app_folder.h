@@ -14,9 +14,20 @@ QString ResolveAppFolder();
 bool MakeAppFolders(const QString &appFolder);
 // The databases' folder under the data folder, with a trailing "/": where backups start.
 QString DatabaseFolder(const QString &appFolder);
-// The shipped-files folder: $FENWICK_SHARE when set, else <program folder>/../share/fenwick, else
-// the build-time folder given (empty when none exists).
+// The user manual, shipped at the top of the shipped-files folder and opened from the data folder.
+inline constexpr char16_t ManualFileName[] = u"使用手册.docx";
+
+// The folders the shipped files are looked for in, in order: $FENWICK_SHARE alone when set, else
+// <program folder>/../share/fenwick (the install) and the build-time folder given.
+QStringList ShareFolderCandidates(const QString &programFolder, const QString &buildShareFolder);
+// The shipped-files folder: the first candidate that is a folder ($FENWICK_SHARE as it is); empty
+// when none exists.
 QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder);
+// What the program needs of the shipped files (web files, report templates, the manual) and finds
+// neither in shareFolder nor already in the data folder; names relative to either.
+QStringList MissingShippedFiles(const QString &shareFolder, const QString &appFolder);
+// The start-up's one message about them, naming the folders looked in and what is missing.
+QString MissingShippedFilesMessage(const QStringList &searched, const QStringList &missing);
 // Copies every file under shareFolder to the same place under appFolder when it is missing there.
 // Returns the files that could not be copied.
 QStringList CopyShippedFiles(const QString &shareFolder, const QString &appFolder);

@@ -81,6 +81,30 @@ TEST(Platform, UserOutputFolderIsTheUsersOwnAndPrivate)
         qputenv("TMPDIR", oldTmp);
 }
 
+// A helper is found beside the program (the build), else in libexec/fenwick/ of the install, else
+// the built one; a file that is not an executable program is passed over.
+TEST(Platform, HelperProgramBesideTheProgramElseInstalledElseBuilt)
+{
+    QTemporaryDir tmp;
+    const QString bin = tmp.path() + QStringLiteral("/bin");
+    const QString libexec = tmp.path() + QStringLiteral("/libexec/fenwick");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(libexec));
+    const auto program = [](const QString &path, bool executable) {
+        Touch(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
+    };
+    const QString built = QStringLiteral("/build/src/app/fenwick-xls");
+    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), built);
+    program(libexec + QStringLiteral("/fenwick-xls"), false);
+    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), built);
+    program(libexec + QStringLiteral("/fenwick-xls"), true);
+    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), libexec + QStringLiteral("/fenwick-xls"));
+    ASSERT_TRUE(QDir(bin).mkdir(QStringLiteral("fenwick-plugin-check")));   // a folder, not a program
+    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-plugin-check"), built), built);
+    program(bin + QStringLiteral("/fenwick-xls"), true);
+    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), bin + QStringLiteral("/fenwick-xls"));
+}
+
 TEST(Platform, MachineIdFromFileElseFirstAdapter)
 {
     QTemporaryDir tmp;

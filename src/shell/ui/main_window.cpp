@@ -658,11 +658,12 @@ void TfrmMain::WebsiteExecute()
 
 void TfrmMain::HelpExecute()
 {
-    const QString manual = AppFolder + QStringLiteral("使用手册.doc");
+    const QString name = QString::fromUtf16(ManualFileName);
+    const QString manual = AppFolder + name;
     if (QFileInfo::exists(manual))
         FDesktop.OpenUrl(QUrl::fromLocalFile(manual));
     else
-        FPrompt->Warning(QStringLiteral("找不到文件：使用手册.doc"));
+        FPrompt->Warning(QStringLiteral("找不到文件：") + name);
 }
 
 void TfrmMain::RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing)

@@ -1,5 +1,6 @@
 #include "foundation/ui/work_area.h"
 #include "scripted_prompt.h"
+#include "shell/app_folder.h"
 #include "shell/ui/embedded_view.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/side_bar.h"
@@ -233,19 +234,28 @@ TEST_F(MainWindowTest, EmptyPortBoxStartsNothingAndWritesNothing)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(MainWindowTest, HelpOpensTheManualOrWarns)
+// The manual the build ships reaches the data folder at start and is what the help action opens.
+TEST_F(MainWindowTest, HelpOpensTheShippedManualOrWarns)
 {
+    const QString name = QString::fromUtf16(ManualFileName);
     Trigger("acHelp");
-    EXPECT_EQ(prompt.Last(), QStringLiteral("找不到文件：使用手册.doc"));
+    EXPECT_EQ(prompt.Last(), QStringLiteral("找不到文件：使用手册.docx"));
     EXPECT_EQ(prompt.Shown.back().Kind, TMsgKind::Warning);
     EXPECT_TRUE(opened.isEmpty());
+#ifndef FW_SHIPS_MANUAL
+    GTEST_SKIP() << "the manual is not part of this build";
+#endif
 
-    QFile manual(folder + QStringLiteral("使用手册.doc"));
-    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-    manual.close();
+    ASSERT_EQ(CopyShippedFiles(QStringLiteral(FW_BUILD_SHARE), folder), QStringList());
+    QFile shipped(QStringLiteral(FW_BUILD_SHARE "/") + name);
+    QFile copied(folder + name);
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly)) << shipped.fileName().toStdString();
+    EXPECT_EQ(copied.readAll(), shipped.readAll());
+    const size_t warnings = prompt.Shown.size();
     Trigger("acHelp");
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder + QStringLiteral("使用手册.doc")));
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder + name));
+    EXPECT_EQ(prompt.Shown.size(), warnings);
 }
 
 TEST_F(MainWindowTest, ToolsStartTheFirstInstalledProgramOrWarn)
