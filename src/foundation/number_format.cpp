@@ -314,7 +314,8 @@ bool ParseFloat(QStringView text, double &value)
 namespace {
 
 // The significant digits of a text ParseFloat read, in the form of ToDecimal: false when there are
-// more than ToDecimal keeps.
+// more than ToDecimal keeps. Zeros at the end of the integer part are written digits and count;
+// zeros at the end of the fraction do not.
 bool TextDecimal(QStringView text, TDecimal &x)
 {
     x = TDecimal();
@@ -329,8 +330,11 @@ bool TextDecimal(QStringView text, TDecimal &x)
     long long power = integerDigits;   // of the digit before the next one
     int zeros = 0;                     // after the last significant digit, not yet kept
     for (; i < end; ++i) {
-        if (text[i] == u'.')
+        if (text[i] == u'.') {
+            if (x.count + zeros > kDigits)
+                return false;
             continue;
+        }
         --power;
         const int digit = text[i].unicode() - u'0';
         if (digit == 0) {
@@ -345,6 +349,8 @@ bool TextDecimal(QStringView text, TDecimal &x)
             x.d[x.count++] = 0;
         x.d[x.count++] = char(digit);
     }
+    if (dot < 0 && x.count + zeros > kDigits)
+        return false;
     if (x.count > 0 && end < text.size()) {
         qsizetype p = end + 1;
         const bool negative = p < text.size() && text[p] == u'-';
@@ -362,6 +368,7 @@ bool TextDecimal(QStringView text, TDecimal &x)
 
 bool ParseNumberText(QStringView text, double &value)
 {
+    text = text.trimmed();
     const qsizetype sign = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
     if (text.size() > sign + 1 && text[sign] == u'0' && text[sign + 1].isDigit())
         return false;

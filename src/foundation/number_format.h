@@ -22,10 +22,12 @@ QString FormatGeneral(double value);
 // IsNumeric (text_routines.h) accepts exactly the texts this reads, after leading blanks.
 bool ParseFloat(QStringView text, double &value);
 
-// A text that may stand as a number cell: one ParseFloat reads, without a leading zero before a
-// digit (a code such as "007"), whose number writes back in the general form as the same decimal
-// value ("60.10" is 60.1; an 18-digit ID or any other number of more than 15 significant digits
-// is not). value is set only when true.
+// A text that may stand as a number cell: after trimming blanks around it, one ParseFloat reads,
+// without a leading zero before a digit (a code such as "007"), whose number the general form writes
+// back with the very digits typed. Only a sign, zeros ending a fraction ("95.50" is 95.5) and an
+// exponent form ("1e3") may differ; an integer part of more than 15 digits from its first non-zero
+// one, trailing zeros included (an 18-digit ID such as "440188201006171000"), stays text. value is
+// set only when true.
 bool ParseNumberText(QStringView text, double &value);
 
 } // namespace fw

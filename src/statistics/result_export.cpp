@@ -129,7 +129,7 @@ TSheet DataSourceExportSheet(const TSheet &dataSheet, bool numberCells)
         TCell &to = sheet.CellAt(c, r);
         CopyValue(cell, to);
         double value = 0;
-        if (numberCells && cell.Kind == TCellKind::Text && ParseNumberText(cell.Text.trimmed(), value))
+        if (numberCells && cell.Kind == TCellKind::Text && ParseNumberText(cell.Text, value))
             to.SetNumber(value);
     });
     FinishExportSheet(sheet);

@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 using namespace fw;
 
@@ -176,24 +178,38 @@ TEST(ParseNumberText, TakesOnlyNumbersThatWriteBackAsTyped)
     } cases[] = {
         {"89.5", true, 89.5},
         {"60.10", true, 60.1},
+        {"95.50", true, 95.5},
+        {"1.50000000000000000000", true, 1.5},
         {"-3", true, -3},
+        {"+5", true, 5},
         {"0.5", true, 0.5},
         {"0", true, 0},
         {"1e3", true, 1000},
-        {"1000000000000000000000", true, 1e21},
+        {"1E21", true, 1e21},
+        {" 12", true, 12},
+        {"\t95.5  ", true, 95.5},
         {"123456789012345", true, 123456789012345.0},
+        {"123456789012340", true, 123456789012340.0},
         {"0.000123456789012345", true, 0.000123456789012345},
         {"12345678901234.50", true, 12345678901234.5},
         {"440188201006170016", false, 0},   // an ID of 18 digits
+        {"440188201006171000", false, 0},   // and one ending in zeros: the general form drops them
+        {"1234567890123450", false, 0},
+        {"1234567890123450.5", false, 0},
+        {"1000000000000000000000", false, 0},
         {"1234567890123456", false, 0},     // 16 digits: exact in a double, not in the general form
         {"1234567890123456789", false, 0},
         {"0.1234567890123456", false, 0},
         {"1.0000000000000001", false, 0},
         {"1e-400", false, 0},
         {"007", false, 0},
+        {" 007 ", false, 0},
         {"-012", false, 0},
         {"1e400", false, 0},
-        {" 12", false, 0},
+        {"1e", false, 0},
+        {"1 2", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
         {"abc", false, 0},
     };
     for (const auto &c : cases) {
@@ -201,4 +217,27 @@ TEST(ParseNumberText, TakesOnlyNumbersThatWriteBackAsTyped)
         EXPECT_EQ(ParseNumberText(QString::fromUtf8(c.text), v), c.number) << c.text;
         EXPECT_EQ(v, c.number ? c.value : -99) << c.text;
     }
+}
+
+// Every integer text of 1 to 25 digits, ending in 0 to all-but-one zeros, signed or not, with blanks
+// around it, with a fraction of zeros or an exponent: a number exactly when it has at most 15 digits
+// from its first one, zeros included.
+TEST(ParseNumberText, IntegerTextsOfMoreThanFifteenDigitsStayTexts)
+{
+    const std::string pattern = "4401882010061719876543217";
+    for (int n = 1; n <= 25; ++n)
+        for (int zeros = 0; zeros < n; ++zeros) {
+            std::string digits = pattern.substr(0, size_t(n - zeros));
+            if (digits.back() == '0')
+                digits.back() = '7';
+            digits.append(size_t(zeros), '0');
+            const std::string forms[] = {digits, "-" + digits, "+" + digits, "  " + digits + " ", digits + ".00",
+                                         digits + "e2"};
+            for (const std::string &text : forms) {
+                double v = -99;
+                const bool number = ParseNumberText(QString::fromStdString(text), v);
+                EXPECT_EQ(number, n <= 15) << text;
+                EXPECT_EQ(v, number ? std::strtod(text.c_str(), nullptr) : -99) << text;
+            }
+        }
 }

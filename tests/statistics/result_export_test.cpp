@@ -2,6 +2,7 @@
 // the file names, and the workbook read back through LibreOffice.
 
 #include "result_export_fixture.h"
+#include "written_cells.h"
 
 #include "foundation/text_routines.h"
 
@@ -16,12 +17,14 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 namespace fw {
 namespace {
+
+using test::TWrittenCell;
+using test::WrittenCells;
 
 std::vector<QStringList> FixtureRows()
 {
@@ -294,57 +297,6 @@ QStringList QuotedFields(const QString &line)
     return fields;
 }
 
-// The value cells of a written workbook's worksheet by reference ("E3"): whether the cell is a
-// number, and its value (shared and inline strings resolved).
-struct TWrittenCell {
-    bool Number = false;
-    QString Value;
-};
-std::map<QString, TWrittenCell> WrittenCells(const QString &path, const QString &sheetName)
-{
-    std::map<QString, TWrittenCell> cells;
-    TOoxmlPackage package;
-    QString error;
-    std::vector<TOoxmlRelationship> rels;
-    QByteArray workbook, strings, worksheet;
-    if (!package.Open(path, &error) || !package.Read(QStringLiteral("xl/workbook.xml"), workbook, &error)
-        || !package.Relationships(QStringLiteral("xl/workbook.xml"), rels, &error))
-        return cells;
-    QString part;
-    for (QXmlStreamReader x(workbook); !x.atEnd();)
-        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet"
-            && x.attributes().value(QStringLiteral("name")) == sheetName)
-            for (const TOoxmlRelationship &rel : rels)
-                if (rel.Id == x.attributes().value(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships"), QStringLiteral("id")))
-                    part = rel.Target;
-    if (part.isEmpty() || !package.Read(part, worksheet, &error))
-        return cells;
-    QStringList shared;
-    if (package.Read(QStringLiteral("xl/sharedStrings.xml"), strings, &error))
-        for (QXmlStreamReader x(strings); !x.atEnd();) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"si")
-                shared << QString();
-            else if (x.isStartElement() && x.name() == u"t")
-                shared.last() += x.readElementText();
-        }
-    QString ref, type;
-    for (QXmlStreamReader x(worksheet); !x.atEnd();) {
-        x.readNext();
-        if (!x.isStartElement())
-            continue;
-        if (x.name() == u"c") {
-            ref = x.attributes().value(QStringLiteral("r")).toString();
-            type = x.attributes().value(QStringLiteral("t")).toString();
-        } else if (x.name() == u"v" || x.name() == u"t") {
-            const QString v = x.readElementText();
-            const bool number = type.isEmpty() || type == u"n";
-            cells[ref] = {number, type == u"s" ? shared.value(v.toInt()) : v};
-        }
-    }
-    return cells;
-}
-
 TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
 {
     const sample::TComputedExam exam = sample::ComputeRows(FixtureRows());
@@ -363,6 +315,9 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
     data.SetText(1, 6, QStringLiteral("1234567890123456"));
     data.SetText(2, 6, QStringLiteral("1234567890123456789"));
     data.SetText(3, 6, QStringLiteral("123456789012345"));
+    data.SetText(0, 7, QStringLiteral("440188201006171000"));   // the general form would drop its zeros
+    data.SetText(1, 7, QStringLiteral("1234567890123450"));
+    data.SetText(2, 7, QStringLiteral("123456789012340"));
     TResultExportSource source = exam.Source();
     source.DataSheet = &data;
 
@@ -389,6 +344,7 @@ TEST(ResultExport, WorkbookDataSourceHoldsNumberTextsAsNumbers)
         {"A6", false, "007"},          {"F6", true, "0.5"},
         {"A7", false, "440188201006170016"}, {"B7", false, "1234567890123456"},
         {"C7", false, "1234567890123456789"}, {"D7", true, "123456789012345"},
+        {"A8", false, "440188201006171000"}, {"B8", false, "1234567890123450"}, {"C8", true, "123456789012340"},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.Ref);

@@ -31,7 +31,7 @@ void SetCellFromText(TCell &cell, const QString &text)
         return;
     }
     double value = 0;
-    // Codes such as student numbers "007" and IDs of 18 digits stay texts.
+    // Codes such as student numbers "007" and IDs of 18 digits (trailing zeros or not) stay texts.
     if (ParseNumberText(text, value))
         cell.SetNumber(value);
     else

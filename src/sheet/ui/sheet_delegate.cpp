@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -37,6 +39,16 @@ void DrawBorder(QPainter *painter, const TBorder &border, QPoint from, QPoint to
     painter->drawLine(from, to);
 }
 
+// A number is shown whole or not at all: one wider than its room is drawn as the room filled with
+// "#", as spreadsheets do.
+QString NumberThatFits(const QFontMetrics &metrics, const QString &shown, int room)
+{
+    if (metrics.horizontalAdvance(shown) <= room)
+        return shown;
+    const int hash = metrics.horizontalAdvance(QLatin1Char('#'));
+    return QString(hash > 0 ? std::max(room, 0) / hash : 0, QLatin1Char('#'));
+}
+
 } // namespace
 
 TSheetDelegate::TSheetDelegate(const TSheet *sheet, QObject *parent) : QStyledItemDelegate(parent), m_sheet(sheet) {}
@@ -58,9 +70,12 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
     } else {
         const bool title = span.Left < 0 || span.Top < 0;
         const bool hasValue = kind != TCellKind::Empty;
-        const QString text = hasValue || !title ? SheetLines(sheet.DisplayText(span.Left, span.Top))
-                                                : SheetDefaultLabel(span.Left, span.Top);
+        QString text = hasValue || !title ? SheetLines(sheet.DisplayText(span.Left, span.Top))
+                                          : SheetDefaultLabel(span.Left, span.Top);
         painter->setFont(SheetFont(cell.Font));
+        const QRect room = rect.adjusted(kPadding, 1, -kPadding, -1);
+        if (kind == TCellKind::Number)
+            text = NumberThatFits(painter->fontMetrics(), text, room.width());
         painter->setPen(cell.Font.Color == clNone ? QColor(Qt::black) : ToQColor(cell.Font.Color));
         // Title cells centre what they hold unless aligned otherwise.
         const int align = !title ? int(SheetAlignment(cell, kind))
@@ -68,7 +83,7 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
                           : cell.HAlign == THAlign::General
                               ? int((SheetAlignment(cell, kind) & Qt::AlignVertical_Mask) | Qt::AlignHCenter)
                               : int(SheetAlignment(cell, kind));
-        painter->drawText(rect.adjusted(kPadding, 1, -kPadding, -1), align, text);
+        painter->drawText(room, align, text);
     }
     // Borders: left and top of the first cell, right of the top-right one, bottom of the bottom-left one.
     const QRect &r = rect;

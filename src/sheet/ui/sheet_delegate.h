@@ -1,6 +1,7 @@
 #pragma once
 // The one delegate that paints TSheet cells: fill, text in the cell's font, colour and alignment,
-// borders per side, pictures. A merged range is painted once, from its first cell.
+// borders per side, pictures. A merged range is painted once, from its first cell. A number wider than
+// its cell shows as "#" filling it, never in part; a text is clipped.
 
 #include "sheet/sheet.h"
 

@@ -1,15 +1,21 @@
 // The export of a computed exam from the general statistics view in the program's main window:
 // CSV files opened as a folder, the workbook handed to the spreadsheet program, no program, a
-// workbook that cannot be written.
+// workbook that cannot be written, long digit texts from the editor through the archive into it.
 
+#include "../../statistics/written_cells.h"
 #include "foundation/files.h"
 #include "program_fixture.h"
+#include "reports/ui/admin_test_form.h"
+#include "reports/ui/save_test_form.h"
 #include "shell/scripted_prompt.h"
+#include "sheet/ui/editor_grid.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -17,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -159,6 +166,80 @@ TEST_F(ResultExportView, AWorkbookThatCannotBeWrittenOffersTheCsvFiles)
                   answer == TMsgResult::Yes ? 5 : 0);
     }
     EXPECT_EQ(QDir(OutputFolder()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no partial workbook";
+}
+
+// Student IDs of 18 and 16 digits ending in zeros, one typed into the table editor and one pasted,
+// stay texts in the data sheet, in the test saved to the archive and loaded again, and in the
+// workbook's "数据源"; a student number beside them is still written as a number.
+TEST_F(ResultExportView, LongDigitTextsEndingInZerosStayTextsThroughTheArchiveIntoTheWorkbook)
+{
+    const QString typed = QStringLiteral("440188201006171000"), pasted = QStringLiteral("1234567890123450");
+    auto expectTexts = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const TSheet &sheet = general->Sheet();
+        EXPECT_EQ(sheet.Cell(0, 2).Kind, TCellKind::Text);
+        EXPECT_EQ(sheet.Cell(0, 2).Text, typed);
+        EXPECT_EQ(sheet.Cell(0, 3).Kind, TCellKind::Text);
+        EXPECT_EQ(sheet.Cell(0, 3).Text, pasted);
+    };
+    general->InfoTabs()->setCurrentIndex(0);
+    {
+        test::TModalScript script;
+        script.Then<TXLSheetDesigner>([&](TXLSheetDesigner *editor) {
+            editor->SetCurrentCell(0, 2);
+            QTest::keyClicks(editor->Grid(), typed.left(1));
+            QWidget *cellEditor = editor->Grid()->Editor();
+            ASSERT_NE(cellEditor, nullptr);
+            QTest::keyClicks(cellEditor, typed.mid(1));
+            QTest::keyClick(cellEditor, Qt::Key_Return);
+            // Enter ends the edit and moves down to the cell the paste goes into.
+            ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Grid()->Editor() && editor->CurrentRow() == 3; }));
+            QApplication::clipboard()->setText(pasted + QStringLiteral("\r\n"));
+            editor->findChild<QAction *>(QStringLiteral("acPaste"))->trigger();
+            editor->findChild<QAction *>(QStringLiteral("acClose"))->trigger();
+        });
+        general->Action(QStringLiteral("ac_Edit"))->trigger();
+        ASSERT_TRUE(script.Done());
+    }
+    expectTexts("typed and pasted");
+
+    window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger();
+    ASSERT_EQ(general->ResultSheetCount(), 4);
+    {
+        test::TModalScript script;
+        script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) { archive->Action(QStringLiteral("ac_Save"))->trigger(); });
+        script.Then<TfrmSaveTest>([](TfrmSaveTest *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("selStartYear"))->setEditText(QStringLiteral("2026"));
+            dialog->findChild<QAction *>(QStringLiteral("ac_Save"))->trigger();
+        });
+        script.Then<TfrmAdminTest>([](TfrmAdminTest *archive) {
+            ASSERT_EQ(archive->List()->topLevelItemCount(), 1);
+            QTreeWidgetItem *item = archive->List()->topLevelItem(0);
+            archive->List()->setCurrentItem(item);
+            item->setSelected(true);
+            archive->Action(QStringLiteral("ac_Load"))->trigger();
+        });
+        general->Action(QStringLiteral("ac_AdminTest"))->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_FALSE(script.TimedOut()) << script.Stuck().toStdString();
+    }
+    expectTexts("saved and loaded");
+
+    window->ComputeMenu()->findChild<QAction *>(QStringLiteral("mnuComputeAll"))->trigger();
+    ASSERT_EQ(general->ResultSheetCount(), 4);
+    general->Action(QStringLiteral("ac_ExportAll"))->trigger();
+    const auto cells = test::WrittenCells(OutputFolder() + QStringLiteral("Temp.xlsx"), QStringLiteral("数据源"));
+    const struct {
+        const char *Ref;
+        bool Number;
+        QString Value;
+    } expected[] = {{"A3", false, typed}, {"A4", false, pasted}, {"A5", true, QStringLiteral("2026003")}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.Ref);
+        ASSERT_EQ(cells.count(QLatin1String(e.Ref)), 1u);
+        EXPECT_EQ(cells.at(QLatin1String(e.Ref)).Number, e.Number);
+        EXPECT_EQ(cells.at(QLatin1String(e.Ref)).Value, e.Value);
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// The sheet views inside the program's main window: their background frame, and a sheet printed
-// from the table editor that the general statistics view opens.
+// The sheet views inside the program's main window: their background frame, numbers too wide for
+// their columns, and a sheet printed from the table editor that the general statistics view opens.
 
 #include "cell_typing.h"
 #include "foundation/ui/background_frame.h"
+#include "painted_texts.h"
 #include "pdf_text.h"
 #include "program_fixture.h"
 #include "sheet/ui/editor_grid.h"
+#include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
 #include "statistics/ui/item_analysis_view.h"
@@ -21,7 +23,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace fw;
 
@@ -112,6 +116,51 @@ TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
     EXPECT_EQ(general->Sheet().ColCount(), 3);
     EXPECT_EQ(general->Sheet().RowCount(), 5) << "the sheet holds what was typed, no blank rows";
     EXPECT_TRUE(general->Grid()->isVisible());
+}
+
+// What a grid paints of row 2 with its columns A and B set to the width: the number 202600101 in A
+// and a text of the same digits in B.
+QStringList PaintedAtWidth(QTableView *grid, int width)
+{
+    auto *model = qobject_cast<TSheetModel *>(grid->model());
+    for (int c : {0, 1})
+        grid->setColumnWidth(model->IndexOf(c, 2).column(), width);
+    return test::PaintedTexts(grid->viewport());
+}
+
+// A number wider than its column, in the table editor and in the view's data-source grid, is painted
+// as "#" filling the cell, never as a part of its digits; a text as wide is clipped as before, and a
+// column wide enough shows the number.
+TEST_F(SheetViewsTest, ANumberWiderThanItsColumnIsPaintedAsHashes)
+{
+    const QString number = QStringLiteral("202600101"), text = QStringLiteral("202600101号");
+    const auto expectPainted = [&](const QStringList &painted, bool fits) {
+        SCOPED_TRACE(painted.join(u'|').toStdString());
+        EXPECT_EQ(painted.count(number), fits ? 1 : 0);
+        EXPECT_EQ(painted.count(text), 1) << "a text is drawn whole and clipped";
+        const bool hashes = std::any_of(painted.begin(), painted.end(), [](const QString &t) {
+            return !t.isEmpty() && t.count(u'#') == t.size();
+        });
+        EXPECT_EQ(hashes, !fits);
+    };
+    const struct {
+        int Width;
+        bool Fits;
+    } widths[] = {{40, false}, {160, true}, {20, false}};
+    EditData([&](TXLSheetDesigner &editor) {
+        editor.PasteText(QStringLiteral("期中考试\n学号\t姓名\n") + number + u'\t' + text + u'\n');
+        ASSERT_EQ(editor.Sheet()->Cell(0, 2).Kind, TCellKind::Number);
+        ASSERT_EQ(editor.Sheet()->Cell(1, 2).Kind, TCellKind::Text);
+        for (const auto &w : widths) {
+            SCOPED_TRACE("table editor, width " + std::to_string(w.Width));
+            expectPainted(PaintedAtWidth(editor.Grid(), w.Width), w.Fits);
+        }
+    });
+    ASSERT_TRUE(general->Grid()->isVisible());
+    for (const auto &w : widths) {
+        SCOPED_TRACE("data-source grid, width " + std::to_string(w.Width));
+        expectPainted(PaintedAtWidth(general->Grid(), w.Width), w.Fits);
+    }
 }
 
 // A score sheet typed on the blank grid and then formatted all over keeps its own size: only what
