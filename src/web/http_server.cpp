@@ -214,6 +214,7 @@ struct THttpSeverBase::Impl {
     std::map<asio::ip::address, int> perAddress;
     QString host;
     int port = 0;
+    bool v6 = false;   // of the listening socket
 };
 
 // One client connection; every member is used on the network thread only.
@@ -447,21 +448,36 @@ private:
     TConnections::iterator place_;
 };
 
+// Connections are taken with accept4, which makes them close-on-exec as they are made (Asio's
+// accept does not, and a child started meanwhile would keep the client's connection).
 void THttpSeverBase::Impl::Accept()
 {
-    acceptor->async_accept([this](const ErrorCode &ec, tcp::socket socket) {
+    acceptor->async_wait(tcp::acceptor::wait_read, [this](const ErrorCode &ec) {
         if (!acceptor || !acceptor->is_open())
             return;
-        if (ec) {
-            // Out of descriptors or a transient failure: try again shortly instead of spinning.
-            acceptRetry->expires_after(std::chrono::milliseconds(50));
-            acceptRetry->async_wait([this](const ErrorCode &e) {
-                if (!e && acceptor && acceptor->is_open())
-                    Accept();
-            });
-            return;
+        for (int taken = 0; !ec && taken < 64; ++taken) {
+            const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0 && (errno == EINTR || errno == ECONNABORTED || errno == EPROTO))
+                continue;
+            if (fd < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (fd < 0) {
+                // Out of descriptors or a transient failure: try again shortly instead of spinning.
+                acceptRetry->expires_after(std::chrono::milliseconds(50));
+                acceptRetry->async_wait([this](const ErrorCode &e) {
+                    if (!e && acceptor && acceptor->is_open())
+                        Accept();
+                });
+                return;
+            }
+            tcp::socket socket(*io);
+            ErrorCode assigned;
+            socket.assign(v6 ? tcp::v6() : tcp::v4(), fd, assigned);
+            if (assigned)
+                ::close(fd);
+            else
+                Admit(std::move(socket));
         }
-        Admit(std::move(socket));
         Accept();
     });
 }
@@ -552,7 +568,7 @@ bool THttpSeverBase::IsPortFree(const QString &address, int port)
         WriteToLog(QStringLiteral("IsPortFree: bad address ") + address);
         return false;
     }
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         WriteToLog(QStringLiteral("IsPortFree: ") + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -575,8 +591,17 @@ bool THttpSeverBase::Listen(const QString &address, int port)
     ErrorCode ec;
     const asio::ip::address bindAddress = asio::ip::make_address(host.toStdString(), ec);
     tcp::acceptor acceptor(*io);
+    if (!ec) {
+        // Opened here, close-on-exec from the start: Asio's open leaves the socket to every child.
+        const tcp protocol = bindAddress.is_v4() ? tcp::v4() : tcp::v6();
+        const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            ec.assign(errno, boost::system::system_category());
+        else if (acceptor.assign(protocol, fd, ec); ec)
+            ::close(fd);
+    }
     if (!ec)
-        acceptor.open(bindAddress.is_v4() ? tcp::v4() : tcp::v6(), ec);
+        acceptor.non_blocking(true, ec);
     // SO_REUSEADDR only: a second server on the same port must find it taken.
     if (!ec)
         acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
@@ -590,6 +615,7 @@ bool THttpSeverBase::Listen(const QString &address, int port)
         return false;
     }
     d->host = host;
+    d->v6 = !bindAddress.is_v4();
     d->port = acceptor.local_endpoint(ec).port();
     d->limits = d->nextLimits;
     d->io = std::move(io);

@@ -7,6 +7,7 @@
 // or, when every step went through, "ok". The plug-in's own output goes to the standard error.
 // The program takes a plug-in only from a check that said "ok" and ended with exit code 0.
 
+#include "foundation/inherited_descriptors.h"
 #include "plugins/plugin_table.h"
 
 #include <dlfcn.h>
@@ -52,6 +53,7 @@ int Refuse(const std::string &reason)
 
 int main(int argc, char **argv)
 {
+    fw::CloseInheritedDescriptors();
     if (argc != 2) {
         std::fputs("usage: fenwick-plugin-check FILE.so\n", stderr);
         return 2;

@@ -12,6 +12,7 @@
 // replies with how the child ended. It ends when the program closes the socket. A fork costs far
 // less than starting a program.
 
+#include "foundation/inherited_descriptors.h"
 #include "sheet/xls_helper/xls_cells.h"
 #include "sheet/xls_helper/xls_process.h"
 
@@ -242,6 +243,7 @@ int Serve()
 
 int main(int argc, char **argv)
 {
+    fw::CloseInheritedDescriptors();   // what it is given comes on 0, 1 and 2
     if (argc != 2) {
         std::fputs("usage: fenwick-xls FILE.xls | --serve\n", stderr);
         return 2;
