@@ -110,9 +110,18 @@ namespace {
 
 constexpr qint64 kMaxRecordBytes = 4 * 1048576;   // what is read of a record
 
+// Blanks, control characters and "%" as %XX; every other byte as it is.
 QByteArray Encoded(const QByteArray &bytes)
 {
-    return bytes.toPercentEncoding("/");
+    QByteArray text;
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        if (byte <= ' ' || byte == '%' || byte == 0x7f)
+            text += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            text += c;
+    }
+    return text;
 }
 
 // The record's bytes when it is a regular file; else empty, with the reason in error.

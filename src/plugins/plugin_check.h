@@ -21,8 +21,8 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
                          bool *ran = nullptr);
 
 // The record file in the plug-in folder; one line per library: state, size, modification and
-// change times (ns), path and, for a refusal, its reason; path and reason percent-encoded, so that
-// any byte of a file name (a line break, a blank) comes back as it was.
+// change times (ns), path and, for a refusal, its reason; in path and reason blanks, control
+// characters and "%" are percent-encoded, so that every file name comes back as it was.
 inline constexpr char kPluginRecordName[] = ".plugin-check";
 
 class TPluginRecord {

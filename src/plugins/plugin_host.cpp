@@ -213,7 +213,7 @@ int TPluginHost::Load(const QString &folder)
             continue;
         }
         if (state == TPluginRecord::Refused) {
-            skip(record.Reason(path) + QStringLiteral("（文件未变，沿用上次的检查结果）"));
+            skip(record.Reason(path) + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"));
             continue;
         }
         // What brings a process down, ends it or hangs does so in the check's own process.

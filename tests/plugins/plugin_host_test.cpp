@@ -407,7 +407,9 @@ TEST_F(PluginHostTest, ACheckServesUntilTheFileChanges)
     EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
     for (const char *name : {"no_get.so", "ctor_hang.so"}) {
         const QString reason = SkipReasons(Host).value(QLatin1String(name));
-        EXPECT_EQ(reason, first.value(QLatin1String(name)) + QStringLiteral("（文件未变，沿用上次的检查结果）")) << name;
+        EXPECT_EQ(reason, first.value(QLatin1String(name)) +
+                              QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"))
+            << name;
     }
     EXPECT_TRUE(first.value(QStringLiteral("ctor_hang.so")).contains(QStringLiteral("超过 1000 毫秒")));
     Host.Unload();

@@ -554,6 +554,6 @@ TEST(PluginView, AHangingPluginIsWaitedForOnce)
         EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
         const QString log = FolderLog(dir.path());
         EXPECT_EQ(log.count(refused), start);
-        EXPECT_EQ(log.count(refused + QStringLiteral("（文件未变，沿用上次的检查结果）")), start - 1);
+        EXPECT_EQ(log.count(refused + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）")), start - 1);
     }
 }
