@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fw {
 namespace {
@@ -45,7 +47,7 @@ QString Stamp(const QString &path)
     return QStringLiteral("%1 %2 %3").arg(qint64(s.st_size)).arg(ns(s.st_mtim)).arg(ns(s.st_ctim));
 }
 
-constexpr const char *kStateNames[] = {"", "passed", "loading", "failed"};
+constexpr const char *kStateNames[] = {"", "passed", "loading", "failed", "refused"};
 
 } // namespace
 
@@ -54,12 +56,15 @@ QString PluginCheckProgram()
     return fw::HelperProgram(QStringLiteral("fenwick-plugin-check"), QStringLiteral(FW_PLUGIN_CHECK));
 }
 
-QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs)
+QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs, bool *ran)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, {QFileInfo(path).absoluteFilePath()}, QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs))
+    const bool started = process.waitForStarted(timeoutMs);
+    if (ran)
+        *ran = started;
+    if (!started)
         return QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, process.errorString());
     const QDeadlineTimer deadline(timeoutMs);
     QByteArray answer, errors;
@@ -101,23 +106,101 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
     return {};
 }
 
+namespace {
+
+constexpr qint64 kMaxRecordBytes = 4 * 1048576;   // what is read of a record
+
+// Blanks, control characters and "%" as %XX; every other byte as it is.
+QByteArray Encoded(const QByteArray &bytes)
+{
+    QByteArray text;
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        if (byte <= ' ' || byte == '%' || byte == 0x7f)
+            text += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            text += c;
+    }
+    return text;
+}
+
+// The record's bytes when it is a regular file; else empty, with the reason in error.
+QByteArray ReadRecord(const QString &fileName, QString &error)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            error = QStringLiteral("是符号链接");
+        else if (errno != ENOENT)
+            error = qt_error_string(errno);
+        return {};
+    }
+    struct stat s;
+    if (::fstat(fd, &s) != 0)
+        error = qt_error_string(errno);
+    else if (!S_ISREG(s.st_mode))
+        error = QStringLiteral("不是普通文件");
+    if (!error.isEmpty()) {
+        ::close(fd);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return {};
+    }
+    return file.read(kMaxRecordBytes);
+}
+
+// Creates path anew (never through a link: a leftover or a planted entry is removed first) and
+// writes bytes into it; empty when done, else why not. created tells whether path is ours to remove.
+QString WriteNew(const QByteArray &path, const QByteArray &bytes, bool &created)
+{
+    created = false;
+    auto make = [&] { return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
+    int fd = make();
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlink(path.constData()) != 0)
+            return QStringLiteral("无法删除已有的“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+        fd = make();
+    }
+    if (fd < 0)
+        return QStringLiteral("无法创建“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+    created = true;
+    QFile file;
+    QString error;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        error = file.errorString();
+    file.close();
+    return error;
+}
+
+} // namespace
+
 TPluginRecord::TPluginRecord(const QString &fileName) : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-        const QStringList parts = line.split(QLatin1Char(' '));
-        if (parts.size() < 5)
+    QString error;
+    const QByteArray bytes = ReadRecord(fileName, error);
+    if (!error.isEmpty())
+        WriteToLog(QStringLiteral("插件检查记录“%1”未读取：%2").arg(fileName, error));
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 5 && parts.size() != 6)
             continue;
         TEntry entry;
-        for (int s = Passed; s <= Failed; ++s)
-            if (parts[0] == QLatin1String(kStateNames[s]))
+        for (int s = Passed; s <= Refused; ++s)
+            if (parts[0] == kStateNames[s])
                 entry.State = TState(s);
-        entry.Stamp = parts.mid(1, 3).join(QLatin1Char(' '));
+        entry.Stamp = QString::fromLatin1(parts[1] + ' ' + parts[2] + ' ' + parts[3]);
+        if (parts.size() == 6)
+            entry.Reason = QString::fromUtf8(QByteArray::fromPercentEncoding(parts[5]));
         if (entry.State != Unknown)
-            FEntries.insert(line.section(QLatin1Char(' '), 4), entry);
+            FEntries.insert(QFile::decodeName(QByteArray::fromPercentEncoding(parts[4])), entry);
     }
 }
 
@@ -127,12 +210,17 @@ TPluginRecord::TState TPluginRecord::State(const QString &path) const
     return it != FEntries.cend() && it->Stamp == Stamp(path) ? it->State : Unknown;
 }
 
-void TPluginRecord::Set(const QString &path, TState state)
+QString TPluginRecord::Reason(const QString &path) const
+{
+    return FEntries.value(path).Reason;
+}
+
+void TPluginRecord::Set(const QString &path, TState state, const QString &reason)
 {
     TEntry &entry = FEntries[path];
     const QString stamp = Stamp(path);
-    FChanged = FChanged || entry.State != state || entry.Stamp != stamp;
-    entry = {state, stamp};
+    FChanged = FChanged || entry.State != state || entry.Stamp != stamp || entry.Reason != reason;
+    entry = {state, stamp, reason};
 }
 
 void TPluginRecord::Forget(const QString &path)
@@ -151,32 +239,34 @@ void TPluginRecord::KeepOnly(const QStringList &paths)
         }
 }
 
-void TPluginRecord::Save()
+QString TPluginRecord::Save()
 {
     if (!FChanged)
-        return;
-    FChanged = false;
+        return {};
     QByteArray text;
-    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
-        text += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(kStateNames[it->State]), it->Stamp, it.key()).toUtf8();
+    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it) {
+        text += QByteArray(kStateNames[it->State]) + ' ' + it->Stamp.toLatin1() + ' ' + Encoded(QFile::encodeName(it.key()));
+        if (!it->Reason.isEmpty())
+            text += ' ' + Encoded(it->Reason.toUtf8());
+        text += '\n';
+    }
     // Replaced whole by a rename, not synced: the record has to outlive the program, not the
     // machine; a lost or damaged one only means the checks run again.
-    const QString temporary = FFileName + QStringLiteral(".new");
-    QFile file(temporary);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        error = file.errorString();
-    } else {
-        file.close();
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(FFileName).constData()) != 0)
-            error = qt_error_string(errno);
+    const QByteArray temporary = QFile::encodeName(FFileName + QStringLiteral(".new"));
+    bool created = false;
+    QString error = WriteNew(temporary, text, created);
+    if (error.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(FFileName).constData()) != 0)
+        error = QStringLiteral("无法替换：%1").arg(qt_error_string(errno));
+    if (error.isEmpty()) {
+        FChanged = false;
+        return {};
     }
-    if (error.isEmpty())
-        return;
+    if (created)
+        ::unlink(temporary.constData());
     if (!FFailed)
         WriteToLog(QStringLiteral("无法写入插件检查记录“%1”：%2").arg(FFileName, error));
     FFailed = true;
-    QFile::remove(temporary);
+    return error;
 }
 
 } // namespace fw

@@ -15,31 +15,41 @@ inline constexpr int kPluginCheckTimeoutMs = 5000;
 QString PluginCheckProgram();
 
 // Runs program on the shared object at path; empty when the check went through, else why not
-// (the plug-in's own refusal, or how its process ended, with the step it had reached).
-QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs = kPluginCheckTimeoutMs);
+// (the plug-in's own refusal, or how its process ended, with the step it had reached). ran is
+// set false when the check program itself could not be started.
+QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs = kPluginCheckTimeoutMs,
+                         bool *ran = nullptr);
 
 // The record file in the plug-in folder; one line per library: state, size, modification and
-// change times (ns), path.
+// change times (ns), path and, for a refusal, its reason; in path and reason blanks, control
+// characters and "%" are percent-encoded, so that every file name comes back as it was.
 inline constexpr char kPluginRecordName[] = ".plugin-check";
 
 class TPluginRecord {
 public:
-    enum TState { Unknown, Passed, Loading, Failed };
+    enum TState { Unknown, Passed, Loading, Failed, Refused };
 
+    // Reads the record only when it is a regular file (never through a link, never blocking on a
+    // FIFO); anything else reads as an empty record and is logged.
     explicit TPluginRecord(const QString &fileName);
     // The state of the library at path; Unknown when its file is not the one the record names.
     TState State(const QString &path) const;
-    void Set(const QString &path, TState state);
+    // The reason kept with a Refused state.
+    QString Reason(const QString &path) const;
+    void Set(const QString &path, TState state, const QString &reason = QString());
     void Forget(const QString &path);
     // Drops the libraries that are no longer in the folder.
     void KeepOnly(const QStringList &paths);
-    // Writes the record (atomically) when it changed; the failure is logged once.
-    void Save();
+    // Writes the record when it changed, through a new temporary created without following a link
+    // and renamed over the record. Empty when the record on disk is now the one held here, else
+    // why not (logged the first time).
+    QString Save();
 
 private:
     struct TEntry {
         TState State = Unknown;
         QString Stamp;   // size, modification and change times
+        QString Reason;
     };
     QString FFileName;
     QHash<QString, TEntry> FEntries;

@@ -212,22 +212,37 @@ int TPluginHost::Load(const QString &folder)
             skip(QStringLiteral("上次启动时程序在加载它时中止，不再加载；换上新的文件后重新检查"));
             continue;
         }
+        if (state == TPluginRecord::Refused) {
+            skip(record.Reason(path) + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"));
+            continue;
+        }
         // What brings a process down, ends it or hangs does so in the check's own process.
         if (state != TPluginRecord::Passed) {
-            if (const QString refusal = CheckPluginApart(CheckProgram, path, CheckTimeoutMs); !refusal.isEmpty()) {
-                record.Forget(path);
+            bool ran = false;
+            if (const QString refusal = CheckPluginApart(CheckProgram, path, CheckTimeoutMs, &ran); !refusal.isEmpty()) {
+                if (ran)
+                    record.Set(path, TPluginRecord::Refused, refusal);
+                else
+                    record.Forget(path);
                 skip(refusal);
                 continue;
             }
         }
+        // Only under a stored mark: without it a library that ends the program would end every start.
         record.Set(path, TPluginRecord::Loading);
-        record.Save();
+        if (const QString error = record.Save(); !error.isEmpty()) {
+            record.Set(path, TPluginRecord::Passed);
+            skip(QStringLiteral("无法在插件检查记录中记下正在加载它，不予加载：%1").arg(error));
+            continue;
+        }
         WriteToLog(QStringLiteral("加载插件 \"%1\"").arg(path));
         if (const QString refusal = LoadOne(path); refusal.isEmpty())
             ++loaded;
         else
             skip(refusal);
+        // Stored at once: a start that ends while the next library is checked must not retire this one.
         record.Set(path, TPluginRecord::Passed);
+        record.Save();
     }
     record.Save();
     return loaded;

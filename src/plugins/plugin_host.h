@@ -81,11 +81,11 @@ public:
 
     // Loads every "*.so" (any letter case) of folder in name order, skipping folders; each good
     // one is initialised. A file that SharedObjectRefusal refuses, one that fails its check in a
-    // process of its own (CheckPluginApart, skipped for a file whose check passed before), one
-    // that was being loaded when the program last ended (its mark still in the folder's record),
-    // a library that does not load or one that hands out no valid table is skipped with one log
-    // line and kept in Skipped; each library is named in the log before it is loaded. Returns the
-    // number loaded now.
+    // process of its own (CheckPluginApart; the folder's record keeps a passed or a refused check
+    // until the file changes), one that was being loaded when the program last ended (its mark
+    // still in the record), one whose mark cannot be stored, a library that does not load or one
+    // that hands out no valid table is skipped with one log line and kept in Skipped; each
+    // library is named in the log before it is loaded. Returns the number loaded now.
     int Load(const QString &folder);
     // For each plug-in in load order: Finalize, Release, unload.
     void Unload();

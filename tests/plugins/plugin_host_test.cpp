@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <elf.h>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <tuple>
 
 using namespace fw;
@@ -385,44 +388,179 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
     }
 }
 
-TEST_F(PluginHostTest, APassedCheckServesUntilTheFileChanges)
+TEST_F(PluginHostTest, ACheckServesUntilTheFileChanges)
 {
     Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
     Install(TestPlugin("no_get"), QStringLiteral("no_get.so"));
+    Install(TestPlugin("ctor_hang"), QStringLiteral("ctor_hang.so"));
+    Host.CheckTimeoutMs = 1000;
     ASSERT_EQ(Host.Load(Folder()), 1);
     EXPECT_EQ(Recorded(true).size(), 3);
+    const QMap<QString, QString> first = SkipReasons(Host);
     Host.Unload();
 
-    // Unchanged: no check process is needed (none could start), and the refused one is asked again.
+    // Unchanged: no check process is needed (none could start); a refusal is given again as it was.
     QFile::remove(Record());
     Host.CheckProgram = Dir.filePath(QStringLiteral("no-such-check"));
     ASSERT_EQ(Host.Load(Folder()), 1);
     EXPECT_TRUE(Recorded(true).isEmpty());
     EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
-    EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("no_get.so")).contains(QStringLiteral("无法启动")));
+    for (const char *name : {"no_get.so", "ctor_hang.so"}) {
+        const QString reason = SkipReasons(Host).value(QLatin1String(name));
+        EXPECT_EQ(reason, first.value(QLatin1String(name)) +
+                              QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"))
+            << name;
+    }
+    EXPECT_TRUE(first.value(QStringLiteral("ctor_hang.so")).contains(QStringLiteral("超过 1000 毫秒")));
     Host.Unload();
 
-    // The same bytes written anew, or another file under the name: checked again.
-    const QString path = Folder() + QStringLiteral("/recorder.so");
-    for (const char *source : {"recorder", "platform"}) {
-        SCOPED_TRACE(source);
-        QFile in(TestPlugin(source));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        const QByteArray bytes = in.readAll();
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(out.write(bytes), bytes.size());
-        out.close();
-        Host.CheckProgram = Dir.filePath(QStringLiteral("no-such-check"));
-        EXPECT_EQ(Host.Load(Folder()), 0);
-        EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("recorder.so")).contains(QStringLiteral("无法启动")));
-        Host.Unload();
-        Host.CheckProgram = PluginCheckProgram();
-        QFile::remove(Record());
-        ASSERT_EQ(Host.Load(Folder()), 1);
-        EXPECT_EQ(Recorded(true).size(), 3);
-        Host.Unload();
+    // The same bytes written anew, or another file under the name: checked again; a check program
+    // that could not start decides nothing.
+    for (const char *name : {"recorder.so", "no_get.so"})
+        for (const char *source : {"recorder", "platform"}) {
+            SCOPED_TRACE(std::string(name) + " " + source);
+            const QString path = Folder() + QLatin1Char('/') + QLatin1String(name);
+            QFile in(TestPlugin(source));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const QByteArray bytes = in.readAll();
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+            out.close();
+            Host.CheckProgram = Dir.filePath(QStringLiteral("no-such-check"));
+            Host.Load(Folder());
+            EXPECT_TRUE(SkipReasons(Host).value(QLatin1String(name)).contains(QStringLiteral("无法启动")));
+            Host.Unload();
+            Host.CheckProgram = PluginCheckProgram();
+            QFile::remove(Record());
+            Host.Load(Folder());
+            EXPECT_FALSE(SkipReasons(Host).contains(QLatin1String(name)));
+            EXPECT_EQ(Recorded(true).size(), 3);
+            Host.Unload();
+        }
+}
+
+// Every file name, whatever its characters, keeps its state and reason in the record.
+TEST_F(PluginHostTest, TheRecordKeepsEveryFileName)
+{
+    const QString names[] = {"a\nb.so",   "a\\nb.so", "a b.so",     " lead.so", "trail .so", "a%0Ab.so", "%.so",
+                             "中文 插件.so", "tab\t.so",   "cr\r.so",    "x\\.so",   "\n",        "a\n\nb.so", "é.so"};
+    const TPluginRecord::TState states[] = {TPluginRecord::Passed, TPluginRecord::Loading, TPluginRecord::Failed,
+                                            TPluginRecord::Refused};
+    const QString record = Folder() + QLatin1Char('/') + QLatin1String(kPluginRecordName);
+    {
+        TPluginRecord r(record);
+        int i = 0;
+        for (const QString &name : names) {
+            const QString path = Folder() + QLatin1Char('/') + name;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+            f.write(name.toUtf8());
+            f.close();
+            const TPluginRecord::TState state = states[i++ % std::size(states)];
+            r.Set(path, state, state == TPluginRecord::Refused ? QStringLiteral("检查中\n加载时 %41 ") + name : QString());
+        }
+        ASSERT_EQ(r.Save(), QString());
     }
+    const TPluginRecord r(record);
+    int i = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Folder() + QLatin1Char('/') + name;
+        const TPluginRecord::TState state = states[i++ % std::size(states)];
+        EXPECT_EQ(r.State(path), state);
+        EXPECT_EQ(r.Reason(path), state == TPluginRecord::Refused ? QStringLiteral("检查中\n加载时 %41 ") + name : QString());
+    }
+}
+
+// A record or a temporary that is no regular file of its own: the record is never read through a
+// link or from a FIFO, a link is never written through, and what cannot be replaced is reported.
+TEST_F(PluginHostTest, TheRecordIsReadAndWrittenOnlyAsARegularFile)
+{
+    const QString record = Folder() + QLatin1Char('/') + QLatin1String(kPluginRecordName);
+    const QString temporary = record + QStringLiteral(".new");
+    const QString plugin = Folder() + QStringLiteral("/recorder.so");
+    const QString victim = Dir.filePath(QStringLiteral("victim"));
+    Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
+    // A record that calls the plug-in failed, for a link to point at.
+    {
+        ::unlink(QFile::encodeName(record).constData());
+        TPluginRecord r(record);
+        r.Set(plugin, TPluginRecord::Failed);
+        ASSERT_EQ(r.Save(), QString());
+        ASSERT_TRUE(QFile::rename(record, victim));
+    }
+    QFile in(victim);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray failed = in.readAll();
+    in.close();
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+        bool saved;
+    } cases[] = {
+        {"record a FIFO", [&] { return ::mkfifo(QFile::encodeName(record).constData(), 0644) == 0; }, true},
+        {"record a link", [&] { return QFile::link(victim, record); }, true},
+        {"record a folder", [&] { return QDir().mkdir(record); }, false},
+        {"temporary a link", [&] { return QFile::link(victim, temporary); }, true},
+        {"temporary a link to nowhere", [&] { return QFile::link(Dir.filePath(QStringLiteral("nowhere")), temporary); }, true},
+        {"temporary left over", [&] {
+             QFile f(temporary);
+             return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+         }, true},
+        {"temporary a folder", [&] { return QDir().mkdir(temporary); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : {record, temporary}) {
+            QDir(path).removeRecursively();
+            ::unlink(QFile::encodeName(path).constData());
+        }
+        ASSERT_TRUE(c.make());
+        TPluginRecord r(record);
+        EXPECT_EQ(r.State(plugin), TPluginRecord::Unknown);
+        r.Set(plugin, TPluginRecord::Passed);
+        EXPECT_EQ(r.Save().isEmpty(), c.saved);
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+        EXPECT_EQ(v.readAll(), failed);
+        EXPECT_FALSE(QFileInfo::exists(Dir.filePath(QStringLiteral("nowhere"))));
+        if (c.saved) {
+            EXPECT_TRUE(QFileInfo(record).isFile() && !QFileInfo(record).isSymLink());
+            EXPECT_FALSE(QFileInfo(temporary).exists() || QFileInfo(temporary).isSymLink());
+            EXPECT_EQ(TPluginRecord(record).State(plugin), TPluginRecord::Passed);
+        }
+    }
+}
+
+// Without a stored mark nothing is loaded, each library is named with the reason, and the
+// program goes on; once the record can be written the sound ones load again.
+TEST_F(PluginHostTest, NoPluginLoadsWithoutItsMark)
+{
+    const QString record = Folder() + QLatin1Char('/') + QLatin1String(kPluginRecordName);
+    Install(TestPlugin("recorder"), QStringLiteral("a.so"));
+    Install(TestPlugin("platform"), QStringLiteral("b.so"));
+    for (const QString &blocked : {record, record + QStringLiteral(".new")}) {
+        SCOPED_TRACE(blocked.toStdString());
+        ASSERT_TRUE(QDir().mkdir(blocked));
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(Host.Load(Folder()), 0);
+            const QMap<QString, QString> reasons = SkipReasons(Host);
+            for (const char *name : {"a.so", "b.so"})
+                EXPECT_TRUE(reasons.value(QLatin1String(name)).startsWith(QStringLiteral("无法在插件检查记录中记下正在加载它，不予加载：")))
+                    << reasons.value(QLatin1String(name)).toStdString();
+            Host.Unload();
+        }
+        EXPECT_TRUE(Recorded().isEmpty());
+        ASSERT_TRUE(QDir().rmdir(blocked));
+        EXPECT_EQ(Host.Load(Folder()), 2);
+        Host.Unload();
+        QFile::remove(record);
+        QFile::remove(Record());
+    }
+    const QString logged = LoggedText(*Log);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/a.so\" 被跳过：无法在插件检查记录中记下正在加载它").arg(Folder())), 4);
+    EXPECT_EQ(logged.count(QStringLiteral("无法写入插件检查记录")), 4);
 }
 
 // A plug-in that faults only inside the program: the program ends once, and from then on the

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,6 +80,9 @@ static void Initialize(void *self)
 #elif defined(FW_VARIANT_PROGRAM_FAULT)
     if (!Checking()) /* only where no check can see it */
         Fault();
+#elif defined(FW_VARIANT_KILLS_PROGRAM)
+    if (Checking()) /* the program ends while it checks this one */
+        kill(getppid(), SIGKILL);
 #endif
 }
 static void SetConnection(void *self, const char *host, const char *db, const char *user, const char *password,
@@ -90,7 +94,15 @@ static void SetConnection(void *self, const char *host, const char *db, const ch
     Record("SetConnection", texts);
 }
 static void Connect(void *self) { (void)self; connected = 1; Record("Connect", NULL); }
-static void Finalize(void *self) { (void)self; Record("Finalize", NULL); }
+static void Finalize(void *self)
+{
+    (void)self;
+    Record("Finalize", NULL);
+#if defined(FW_VARIANT_FINALIZE_FAULT)
+    if (!Checking())
+        Fault();
+#endif
+}
 __attribute__((unused)) static int32_t Query(void *self, const char *sql, const char *fieldSep, const char *rowSep, char *buffer, int32_t size)
 {
     (void)self;

@@ -606,10 +606,12 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         if (hooks.ClearView)
             hooks.ClearView();
     FIconStreams.clear();
+    TBusyGuard busy(nullptr);
+    // The settings first: a plug-in's Finalize runs inside this process and may end it.
+    FDm.SaveSettings();
     if (FPluginHooks.Unload)
         FPluginHooks.Unload();
-    TBusyGuard busy(nullptr);
-    FDm.Shutdown(true);
+    FDm.Shutdown(false);
 }
 
 void TfrmMain::SetServiceUI(bool stopped)

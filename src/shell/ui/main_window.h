@@ -56,7 +56,7 @@ public:
     // The plug-in host's part in the window's start and close.
     struct TPluginHooks {
         std::function<void()> Load;           // first show: after the work area, before the first view
-        std::function<void()> Unload;         // close: after the icons, before the shut-down
+        std::function<void()> Unload;         // close: after the settings are written, before the shut-down
         std::function<void(int n)> Opened;    // ac_PluginExecute, after the view is shown
     };
 

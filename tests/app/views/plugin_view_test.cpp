@@ -4,6 +4,7 @@
 #include "plugins/ui/plugin_form.h"
 #include "plugins/ui/set_account_form.h"
 #include "program_fixture.h"
+#include "shell/settings.h"
 #include "shell/ui/side_bar.h"
 #include "sqlite3/sqlite3_db.h"
 
@@ -24,9 +25,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <elf.h>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace fw;
 
@@ -371,4 +374,186 @@ TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
                              "txtDatabase.Text=\ntxtUser.Text=\ntxtPassword.Text=\nchkSave.Checked=False\n"));
     window.close();
     qunsetenv("FW_PLUGIN_RECORD");
+}
+
+namespace {
+
+const QStringList kSoundCaptions{QStringLiteral("SQLite数据库"), QStringLiteral("recorder")};
+
+// The captions of the plug-ins the main window took, in load order.
+QStringList PluginCaptions(TfrmMain &window)
+{
+    QStringList captions;
+    for (int n = 0; QAction *action = window.Action(QStringLiteral("ac_Plugin%1").arg(n)); ++n)
+        captions << action->text();
+    return captions;
+}
+
+// One start of the program over folder: the captions of the plug-ins it loaded. port is typed into
+// the port box and the window is closed; beforeClose runs just before.
+QStringList StartAndClose(const QString &folder, int port, const std::function<void(const QStringList &)> &beforeClose = {})
+{
+    TShownProgram program(folder);
+    if (!program.started)
+        return {QStringLiteral("(not started)")};
+    const QStringList captions = PluginCaptions(program.window);
+    program.window.findChild<QLineEdit *>(QStringLiteral("edtPort"))->setText(QString::number(port));
+    if (beforeClose)
+        beforeClose(captions);
+    program.window.close();
+    return captions;
+}
+
+int SavedPort(const QString &folder)
+{
+    TIniFile ini(folder + QStringLiteral("/Config.ini"));
+    ini.Load();
+    return ReadServiceSettings(ini).Port;
+}
+
+// A plug-in folder holding the example and the recorder under their names, and the test plug-ins
+// given as name and variant.
+QString PluginFolder(const QTemporaryDir &dir, const QString &example, const QString &recorder,
+                     const QList<std::pair<QString, const char *>> &others = {})
+{
+    const QString plugins = dir.filePath(QStringLiteral("Data/Plugin/"));
+    QDir().mkpath(plugins);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FW_EXAMPLE_PLUGIN), plugins + example));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/recorder.so"), plugins + recorder));
+    for (const auto &[name, variant] : others)
+        EXPECT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PLUGINS "/%1.so").arg(QLatin1String(variant)), plugins + name));
+    return plugins;
+}
+
+} // namespace
+
+// A plug-in whose Finalize faults inside the program ends every close; the settings are written
+// before it is called.
+TEST(PluginView, TheSettingsAreWrittenBeforeThePluginsFinalize)
+{
+    QTemporaryDir dir;
+    PluginFolder(dir, QStringLiteral("a.so"), QStringLiteral("c.so"), {{QStringLiteral("b.so"), "finalize_fault"}});
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_DEATH(StartAndClose(dir.path(), 8000 + start,
+                                   [](const QStringList &captions) {
+                                       if (captions == QStringList{"SQLite数据库", "finalize_fault", "recorder"})
+                                           std::fputs("the sound plug-ins loaded\n", stderr);
+                                   }),
+                     "the sound plug-ins loaded");
+        EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+    }
+}
+
+// With the record unwritable (for root too) no plug-in is loaded, each is named with the reason,
+// and a plug-in that faults inside the program ends no start.
+TEST(PluginView, WithoutAStoredMarkNoPluginIsLoadedAndEveryStartGoesOn)
+{
+    for (const char *blocked : {".plugin-check", ".plugin-check.new"}) {
+        SCOPED_TRACE(blocked);
+        QTemporaryDir dir;
+        const QString plugins = PluginFolder(dir, QStringLiteral("s_example.so"), QStringLiteral("s_recorder.so"),
+                                             {{QStringLiteral("p_fault.so"), "program_fault"}});
+        ASSERT_TRUE(QDir().mkdir(plugins + QLatin1String(blocked)));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), QStringList());
+            EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+            const QString log = FolderLog(dir.path());
+            for (const char *name : {"p_fault.so", "s_example.so", "s_recorder.so"})
+                EXPECT_EQ(log.count(QStringLiteral("插件 \"%1%2\" 被跳过：无法在插件检查记录中记下正在加载它，不予加载：")
+                                        .arg(plugins, QLatin1String(name))),
+                          start)
+                    << name;
+        }
+        ASSERT_TRUE(QDir().rmdir(plugins + QLatin1String(blocked)));
+        ASSERT_TRUE(QFile::remove(plugins + QStringLiteral("p_fault.so")));
+        EXPECT_EQ(StartAndClose(dir.path(), 8003), kSoundCaptions);
+    }
+}
+
+// Names with line breaks keep their marks and their passed checks.
+TEST(PluginView, FileNamesWithLineBreaksKeepTheirMarks)
+{
+    QTemporaryDir dir;
+    const QString plugins = PluginFolder(dir, QStringLiteral("s\nexample.so"), QStringLiteral("t\n\nrecorder.so"),
+                                         {{QStringLiteral("p\nfault.so"), "program_fault"}});
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(TShownProgram program(dir.path()), "");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
+        EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+        EXPECT_EQ(FolderLog(dir.path()).count(
+                      QStringLiteral("插件 \"%1p\nfault.so\" 被跳过：上次启动时程序在加载它时中止").arg(plugins)),
+                  start);
+    }
+}
+
+// A FIFO or a link in place of the record or its temporary: no start hangs, nothing is written
+// through the link, and the record is a regular file again.
+TEST(PluginView, ARecordThatIsNoRegularFileNeitherHangsAStartNorWritesThroughALink)
+{
+    const struct {
+        const char *name;
+        const char *link;   // else a FIFO
+    } cases[] = {{".plugin-check", nullptr}, {".plugin-check", "victim"}, {".plugin-check.new", "victim"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.link ? " link" : " FIFO"));
+        QTemporaryDir dir;
+        const QString plugins = PluginFolder(dir, QStringLiteral("s_example.so"), QStringLiteral("s_recorder.so"));
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly) && v.write("keep\n") == 5);
+        v.close();
+        const QString path = plugins + QLatin1String(c.name);
+        ASSERT_TRUE(c.link ? QFile::link(victim, path) : ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
+            EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+            ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+            EXPECT_EQ(v.readAll(), QByteArray("keep\n"));
+            v.close();
+            const QFileInfo record(plugins + QStringLiteral(".plugin-check"));
+            EXPECT_TRUE(record.isFile() && !record.isSymLink());
+        }
+    }
+}
+
+// A start that ends while a plug-in is checked (here the check ends it) retires none of the ones
+// loaded before.
+TEST(PluginView, AStartKilledWhileAPluginIsCheckedRetiresNoSoundOne)
+{
+    QTemporaryDir dir;
+    const QString plugins = PluginFolder(dir, QStringLiteral("a.so"), QStringLiteral("c.so"), {{QStringLiteral("b.so"), "kills_program"}});
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(TShownProgram program(dir.path()), "");
+    ASSERT_TRUE(FolderLog(dir.path()).contains(QStringLiteral("加载插件 \"%1a.so\"").arg(plugins)));
+    ASSERT_TRUE(QFile::remove(plugins + QStringLiteral("b.so")));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
+        EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+    }
+    EXPECT_FALSE(FolderLog(dir.path()).contains(QStringLiteral("被跳过")));
+}
+
+// A plug-in that hangs its check is refused once by its time limit; later starts refuse it by the
+// record while its file stays the same.
+TEST(PluginView, AHangingPluginIsWaitedForOnce)
+{
+    QTemporaryDir dir;
+    const QString plugins = PluginFolder(dir, QStringLiteral("s_example.so"), QStringLiteral("s_recorder.so"),
+                                         {{QStringLiteral("h.so"), "ctor_hang"}});
+    const QString refused = QStringLiteral("插件 \"%1h.so\" 被跳过：检查中加载时超过 %2 毫秒没有结束").arg(plugins).arg(kPluginCheckTimeoutMs);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
+        EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+        const QString log = FolderLog(dir.path());
+        EXPECT_EQ(log.count(refused), start);
+        EXPECT_EQ(log.count(refused + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）")), start - 1);
+    }
 }
