@@ -272,6 +272,51 @@ TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests
     }
 }
 
+// A backup killed at its end leaves its whole copy under the name its record gives; the live file
+// then goes missing. The tests are there at both of the next starts, and the copy is not left behind.
+TEST_F(DataModuleTest, ABackupsRecordedCopyIsTheArchiveAtTwoStartsWithoutTheLiveFile)
+{
+    const QString copy = folder + QStringLiteral("out/TestData_20260101.bak.part");
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        for (const char *name : {"期中考试", "期末考试"})
+            ASSERT_TRUE(TestDataDB->ExecSQL(
+                QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
+                               "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
+                               "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
+                {QString::fromUtf8(name)}));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("out")));
+        ASSERT_TRUE(TestDataDB->Backup(folder + QStringLiteral("out/TestData_20260101.bak")));
+        dm.Shutdown(true);
+    }
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("out/TestData_20260101.bak"), copy));
+    WriteFile(Db("TestData.db.pending"), copy.toUtf8() + '\n');
+    ASSERT_TRUE(QFile::remove(Db("TestData.db")));
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        prompt.Shown.clear();
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        QStringList names;
+        auto t = TestDataDB->GetTable(QStringLiteral("Select Name From Test Order By TestID"));
+        for (t->MoveFirst(); !t->Eof(); t->Next())
+            names << t->FieldAsString(0);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("期中考试"), QStringLiteral("期末考试")}));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(Db("TestData.db.pending")));
+        if (start == 1) {
+            ASSERT_EQ(prompt.Shown.size(), 1u);
+            EXPECT_EQ(prompt.Shown[0].Text, QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 2 个测验")
+                                                .arg(Db("TestData.db"), copy));
+        } else {
+            EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+        }
+        dm.Shutdown(true);
+    }
+}
+
 TEST_F(DataModuleTest, ActiveServerStartsTheServiceOrEndsTheStartWhenThePortIsTaken)
 {
     const int free = FreePort();
