@@ -1,4 +1,5 @@
 #include "plugins/plugin_check.h"
+#include "foundation/private_files.h"
 
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -164,7 +165,7 @@ void TPluginRecord::Save()
     const QString temporary = FFileName + QStringLiteral(".new");
     QFile file(temporary);
     QString error;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
+    if (!OpenForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
     } else {
         file.close();

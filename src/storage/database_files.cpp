@@ -1,4 +1,5 @@
 #include "storage/database_files.h"
+#include "foundation/private_files.h"
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
@@ -337,7 +338,7 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
         QFile::remove(temp);
         throw ECopyFailed(message);
     };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!OpenForWriting(out, QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("无法创建文件"));
     if (options.Progress)
         options.Progress->Start(QString(), kProgressMaximum);
@@ -492,7 +493,7 @@ TPendingFile::TPendingFile(const QString &live, const QString &temporary) : FRec
 {
     QFile f(FRecord);
     const QByteArray line = QDir::cleanPath(QFileInfo(temporary).absoluteFilePath()).toUtf8() + '\n';
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
+    if (!OpenForWriting(f, QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
         WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, f.errorString()));
         f.close();
