@@ -104,14 +104,17 @@ bool MakeFolders(const QString &path, QString *error)
     for (const QString &p : std::as_const(missing)) {
         if (::mkdir(QFile::encodeName(p).constData(), mode) == 0 || errno == EEXIST)
             continue;
-        if (error)
-            *error = QStringLiteral("无法创建文件夹“%1”：%2").arg(p, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            *error = p == target ? QStringLiteral("无法创建：%1").arg(why)
+                                 : QStringLiteral("无法创建文件夹“%1”：%2").arg(p, why);
+        }
         return false;
     }
     if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
     if (error)
-        *error = QStringLiteral("“%1”不是文件夹").arg(target);
+        *error = QStringLiteral("不是文件夹");
     return false;
 }
 

@@ -25,8 +25,8 @@ mode_t NewFileMode(const QString &path);
 QFileDevice::Permissions NewFilePermissions(const QString &path);
 
 // Makes path and the missing folders above it: 0700 each when path is private, else 0777 less the
-// umask. False when path is not a folder afterwards; error then names the folder that could not
-// be made and why.
+// umask. False when path is not a folder afterwards; error then says why, naming the folder
+// above path that could not be made, if it was one of those.
 bool MakeFolders(const QString &path, QString *error = nullptr);
 
 // Open for writing; a file they create gets NewFilePermissions, an existing one keeps its mode.

@@ -44,7 +44,7 @@ bool MakeAppFolders(const QString &appFolder, QString *reason)
     struct stat st {};
     if (::stat(path.constData(), &st) == 0 && st.st_uid != ::geteuid()) {
         if (reason)
-            *reason = QStringLiteral("它属于其他用户（用户 ID %1）").arg(st.st_uid);
+            *reason = QStringLiteral("属于其他用户（用户 ID %1）").arg(st.st_uid);
         return false;
     }
     if (::access(path.constData(), W_OK | X_OK) != 0) {
@@ -52,9 +52,15 @@ bool MakeAppFolders(const QString &appFolder, QString *reason)
             *reason = QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    for (const char *sub : {"Data/Database", "Data/Plugin", "Data/Template", "Log", "Web"})
-        if (!MakeFolders(QDir(appFolder).filePath(QString::fromLatin1(sub)), reason))
+    for (const char *sub : {"Data/Database", "Data/Plugin", "Data/Template", "Log", "Web"}) {
+        const QString folder = QDir::cleanPath(QDir(appFolder).filePath(QString::fromLatin1(sub)));
+        QString why;
+        if (!MakeFolders(folder, &why)) {
+            if (reason)
+                *reason = QStringLiteral("“%1”%2").arg(folder, why);
             return false;
+        }
+    }
     return true;
 }
 

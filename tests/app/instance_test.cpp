@@ -260,13 +260,14 @@ TEST_F(InstanceTest, AnUnusableDataFolderIsNamedWithTheReason)
         QString reason;
         bool asRoot;   // root passes by permission bits
     } cases[] = {
-        {"below a file", file + QStringLiteral("/home"),
-         QStringLiteral("无法创建文件夹“%1/home”：%2").arg(file, notADirectory), true},
-        {"a file", file, QStringLiteral("“%1”不是文件夹").arg(file), true},
+        {"below a file", file + QStringLiteral("/home"), QStringLiteral("无法创建：%1").arg(notADirectory), true},
+        {"below a file, with a folder to make on the way", file + QStringLiteral("/more/home"),
+         QStringLiteral("无法创建文件夹“%1/more”：%2").arg(file, notADirectory), true},
+        {"a file", file, QStringLiteral("不是文件夹"), true},
         {"another account's", root ? others : QStringLiteral("/"),
-         QStringLiteral("它属于其他用户（用户 ID %1）").arg(root ? 65534 : 0), true},
+         QStringLiteral("属于其他用户（用户 ID %1）").arg(root ? 65534 : 0), true},
         {"a sub-folder that cannot be made", blocked,
-         QStringLiteral("无法创建文件夹“%1/Data/Database”：%2").arg(blocked, notADirectory), true},
+         QStringLiteral("“%1/Data/Database”无法创建：%2").arg(blocked, notADirectory), true},
         {"read-only", readOnly, QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(EACCES))), false},
     };
     for (const auto &c : cases) {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,8 +104,11 @@ TEST_F(PrivateFilesTest, AFolderThatCannotBeMadeIsNamed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QString error;
+    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
     EXPECT_FALSE(MakeFolders(file.fileName() + QStringLiteral("/sub/deeper"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("“%1/sub”").arg(file.fileName()))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("无法创建文件夹“%1/sub”：%2").arg(file.fileName(), notADirectory));
+    EXPECT_FALSE(MakeFolders(file.fileName() + QStringLiteral("/sub"), &error));
+    EXPECT_EQ(error, QStringLiteral("无法创建：%1").arg(notADirectory));
     EXPECT_FALSE(MakeFolders(file.fileName(), &error));
-    EXPECT_EQ(error, QStringLiteral("“%1”不是文件夹").arg(file.fileName()));
+    EXPECT_EQ(error, QStringLiteral("不是文件夹"));
 }

@@ -84,6 +84,15 @@ protected:
         env.WebFactory = std::move(factory);
         return dm.Setup(env);
     }
+    // A saved test of that name in the open test database.
+    static void SaveTest(const QString &name)
+    {
+        ASSERT_TRUE(TestDataDB->ExecSQL(
+            QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
+                           "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
+                           "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
+            {name}));
+    }
     QString Db(const char *name) const { return folder + QStringLiteral("Data/Database/") + QString::fromUtf8(name); }
     QString Config() const { return folder + QStringLiteral("Config.ini"); }
 
@@ -219,10 +228,7 @@ TEST_F(DataModuleTest, AStartWithOnlyTheKeptCopyOfTheTestDatabaseGetsItsTestsBac
     {
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
-        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral(
-            "Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,Subjects,SubjectCount,"
-            "TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-            "values('期中考试',2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)")));
+        SaveTest(QStringLiteral("期中考试"));
         dm.Shutdown(true);
     }
     ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.previous")));
@@ -242,11 +248,7 @@ TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
         for (const char *name : {"期中考试", "期末考试"})
-            ASSERT_TRUE(TestDataDB->ExecSQL(
-                QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
-                               "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-                               "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
-                {QString::fromUtf8(name)}));
+            SaveTest(QString::fromUtf8(name));
         dm.Shutdown(true);
     }
     ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.restore")));
@@ -284,11 +286,7 @@ TEST_F(DataModuleTest, ABackupsRecordedCopyIsTheArchiveAtTwoStartsWithoutTheLive
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
         for (const char *name : {"期中考试", "期末考试"})
-            ASSERT_TRUE(TestDataDB->ExecSQL(
-                QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
-                               "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-                               "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
-                {QString::fromUtf8(name)}));
+            SaveTest(QString::fromUtf8(name));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("out")));
         ASSERT_TRUE(TestDataDB->Backup(folder + QStringLiteral("out/TestData_20260101.bak")));
         dm.Shutdown(true);
@@ -350,10 +348,7 @@ TEST_F(DataModuleTest, ANewDataFolderIsTheUsersAlone)
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
         EXPECT_TRUE(CopyShippedFiles(share, folder).isEmpty());
-        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral(
-            "Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,Subjects,SubjectCount,"
-            "TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-            "values('期中考试',2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)")));
+        SaveTest(QStringLiteral("期中考试"));
         ASSERT_TRUE(TestDataDB->Backup(Db("TestData_20260101.bak")));
         ASSERT_TRUE(QFileInfo::exists(Db("TestData_20260101.bak")));
         // With a write-ahead log, its log and index are there while it is open.
