@@ -6,6 +6,7 @@
 #include "shell/data_module.h"
 #include "shell/instance_guard.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/msg_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -15,7 +16,9 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <future>
 
@@ -114,6 +117,21 @@ int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
     return code;
 }
 
+// The data folder cannot be used: the reason goes to standard error and into the program's error
+// box, and the program ends with 1.
+int DataFolderUnusable(int &argc, char **argv, const QString &appFolder, const QString &reason)
+{
+    const QString message = fw::DataFolderErrorText(appFolder, reason);
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    TApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    fw::InstallFontSubstitutes();
+    fw::InstallQtTranslation();
+    fw::TMsgDialog(nullptr).Error(message);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -121,11 +139,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Fenwick"));
     // One instance at a time: a second one ends here having written nothing.
     const QString appFolder = fw::ResolveAppFolder();
-    if (!QDir(appFolder).exists() && !QDir().mkpath(appFolder))
-        return 1;
+    QString reason;
+    if (!fw::MakeAppFolders(appFolder, &reason))
+        return DataFolderUnusable(argc, argv, appFolder, reason);
     fw::TInstanceGuard guard;
-    if (!guard.Acquire(appFolder))
-        return guard.AnotherInstance() ? 0 : 1;
+    if (!guard.Acquire(appFolder)) {
+        if (guard.AnotherInstance())
+            return 0;
+        return DataFolderUnusable(argc, argv, appFolder,
+                                  QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
 
     // The databases open while the application object and the window are made.
     fw::TdmMain dm;

@@ -1,4 +1,5 @@
 #include "foundation/log.h"
+#include "foundation/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,10 +92,10 @@ void TLogFile::WriteLog(const QString &message)
         if (d->file.isOpen() && d->openDate != today)
             d->file.close();
         if (!d->file.isOpen()) {
-            if (!QDir().mkpath(d->folder))
+            if (!MakeFolders(d->folder))
                 return;
             d->file.setFileName(DayFileName(today));
-            if (!d->file.open(QIODevice::WriteOnly | QIODevice::Append))
+            if (!OpenForWriting(d->file, QIODevice::WriteOnly | QIODevice::Append))
                 return;
             d->openDate = today;
         }

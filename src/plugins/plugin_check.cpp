@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/private_files.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -158,7 +159,8 @@ QByteArray ReadRecord(const QString &fileName, QString &error)
 QString WriteNew(const QByteArray &path, const QByteArray &bytes, bool &created)
 {
     created = false;
-    auto make = [&] { return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); };
+    const mode_t mode = NewFileMode(QFile::decodeName(path));
+    auto make = [&] { return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); };
     int fd = make();
     if (fd < 0 && errno == EEXIST) {
         if (::unlink(path.constData()) != 0)

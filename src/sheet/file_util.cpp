@@ -1,4 +1,5 @@
 #include "sheet/file_util.h"
+#include "foundation/private_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenForWriting(file))
         return SetError(error, QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         return SetError(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));

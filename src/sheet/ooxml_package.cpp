@@ -1,4 +1,5 @@
 #include "sheet/ooxml_package.h"
+#include "foundation/private_files.h"
 
 #include "sheet/file_util.h"
 
@@ -278,7 +279,7 @@ bool TOoxmlPackage::Save(const QString &path, QString *error) const
     // QSaveFile writes to a new temporary file beside the target and renames it over the target.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenForWriting(file))
         return SetError(error, QStringLiteral("%1：%2").arg(failed, file.errorString()));
     if (file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();

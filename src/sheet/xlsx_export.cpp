@@ -1,4 +1,5 @@
 #include "sheet/xlsx_export.h"
+#include "foundation/private_files.h"
 
 #include "foundation/number_format.h"
 #include "foundation/scope_exit.h"
@@ -443,8 +444,10 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
         return SetError(error, ExportFailed(path, QString::fromUtf8(lxw_strerror(err))));
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return SetError(error, ExportFailed(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // The temporary file is 0600; the workbook gets the mode of any file written there.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     QFile::setPermissions(target.absoluteFilePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+                          IsPrivatePath(target.absoluteFilePath()) ? owner : owner | QFile::ReadGroup | QFile::ReadOther);
     return true;
 }
 

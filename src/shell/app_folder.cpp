@@ -1,10 +1,17 @@
 #include "shell/app_folder.h"
 
+#include "foundation/private_files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fw {
 
@@ -28,13 +35,38 @@ QString ResolveAppFolder()
     return WithSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
-bool MakeAppFolders(const QString &appFolder)
+bool MakeAppFolders(const QString &appFolder, QString *reason)
 {
-    QDir root(appFolder);
-    bool ok = root.mkpath(QStringLiteral("."));
-    for (const char *sub : {"Data/Database", "Data/Plugin", "Data/Template", "Log", "Web"})
-        ok = root.mkpath(QString::fromLatin1(sub)) && ok;
-    return ok;
+    SetPrivateFolder(appFolder);
+    if (!MakeFolders(appFolder, reason))
+        return false;
+    const QByteArray path = QFile::encodeName(appFolder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && st.st_uid != ::geteuid()) {
+        if (reason)
+            *reason = QStringLiteral("属于其他用户（用户 ID %1）").arg(st.st_uid);
+        return false;
+    }
+    if (::access(path.constData(), W_OK | X_OK) != 0) {
+        if (reason)
+            *reason = QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    for (const char *sub : {"Data/Database", "Data/Plugin", "Data/Template", "Log", "Web"}) {
+        const QString folder = QDir::cleanPath(QDir(appFolder).filePath(QString::fromLatin1(sub)));
+        QString why;
+        if (!MakeFolders(folder, &why)) {
+            if (reason)
+                *reason = QStringLiteral("“%1”%2").arg(folder, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString DataFolderErrorText(const QString &appFolder, const QString &reason)
+{
+    return QStringLiteral("无法使用数据文件夹“%1”：%2").arg(QDir::toNativeSeparators(QDir::cleanPath(appFolder)), reason);
 }
 
 QString DatabaseFolder(const QString &appFolder)
@@ -104,12 +136,13 @@ QStringList CopyShippedFiles(const QString &shareFolder, const QString &appFolde
         const QString dest = target.filePath(relative);
         if (QFileInfo::exists(dest))
             continue;
-        if (!target.mkpath(QFileInfo(relative).path()) || !QFile::copy(source, dest)) {
+        if (!MakeFolders(QFileInfo(dest).path()) || !QFile::copy(source, dest)) {
             failed << dest;
             continue;
         }
-        // Copies of read-only shipped files must stay writable for the user.
-        QFile::setPermissions(dest, QFile::permissions(dest) | QFile::WriteOwner | QFile::ReadOwner);
+        // A copy takes the mode of a new file there, also of a read-only shipped one.
+        QFile::setPermissions(dest, NewFilePermissions(dest) & (QFile::permissions(source) | QFile::WriteOwner |
+                                                                 QFile::ReadOwner | QFile::WriteUser | QFile::ReadUser));
     }
     return failed;
 }

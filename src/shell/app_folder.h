@@ -10,8 +10,13 @@ namespace fw {
 
 // The data folder with a trailing "/". Does not create it.
 QString ResolveAppFolder();
-// Creates the folder and its sub-folders Data/Database, Data/Plugin, Data/Template, Log and Web.
-bool MakeAppFolders(const QString &appFolder);
+// Makes the data folder ready: from now on what the program creates in it is private (folders
+// 0700, files 0600); it and its sub-folders Data/Database, Data/Plugin, Data/Template, Log and Web
+// are made where missing. False when it cannot be used: it or a sub-folder cannot be made, it
+// belongs to another account or cannot be written; reason then says which and why.
+bool MakeAppFolders(const QString &appFolder, QString *reason = nullptr);
+// What the start says when the data folder cannot be used.
+QString DataFolderErrorText(const QString &appFolder, const QString &reason);
 // The databases' folder under the data folder, with a trailing "/": where backups start.
 QString DatabaseFolder(const QString &appFolder);
 // The user manual, shipped at the top of the shipped-files folder and opened from the data folder.

@@ -1,4 +1,5 @@
 #include "shell/ini_file.h"
+#include "foundation/private_files.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -74,7 +75,7 @@ QString TIniFile::Text() const
 bool TIniFile::Save() const
 {
     QSaveFile f(FFileName);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!OpenForWriting(f))
         return false;
     const QByteArray bytes = Text().toUtf8();
     if (f.write(bytes) != bytes.size()) {

@@ -1,4 +1,5 @@
 #include "sqlite3/sqlite3_db.h"
+#include "foundation/private_files.h"
 
 #include "sqlite3/bind_params.h"
 #include "sqlite3/chinese_collation.h"
@@ -128,10 +129,19 @@ int QueryText(sqlite3 *handle, const char *sql, QString &value)
     return RunOnce(handle, sql, {}, &value);
 }
 
+// SQLite creates a database file 0644 and gives its journal and log the mode of the database file:
+// in the data folder the file is made first, empty and private, when it is to be created.
+void MakePrivateDatabaseFile(const QString &fileName, int flags)
+{
+    if ((flags & SQLITE_OPEN_CREATE) && !fileName.startsWith(u':') && IsPrivatePath(fileName))
+        CreateEmptyFile(fileName);
+}
+
 // Opens a handle; on failure closes it and returns the code with its message.
 int OpenHandle(const QString &fileName, int flags, sqlite3 *&handle, QString &message)
 {
     handle = nullptr;
+    MakePrivateDatabaseFile(fileName, flags);
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         message = handle ? ErrorText(handle) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -387,6 +397,7 @@ bool TSQLite3DB::EncryptPlainFile(QString &journalMode)
     if (rc == SQLITE_OK)
         rc = QueryText(plain, "PRAGMA user_version;", userVersion);
     if (rc == SQLITE_OK) {
+        MakePrivateDatabaseFile(temp, kOpenFlags);
         rc = ExecuteBound(plain, "ATTACH DATABASE ?1 AS fw_encrypted KEY ?2;",
                           {TSqlValue(QFileInfo(temp).absoluteFilePath()), TSqlValue::Utf8(FPassword.toUtf8())});
         attached = rc == SQLITE_OK;

@@ -1,4 +1,5 @@
 #include "statistics/result_export.h"
+#include "foundation/private_files.h"
 
 #include "foundation/files.h"
 #include "foundation/number_format.h"
@@ -201,7 +202,7 @@ bool PrepareCsvFolder(const QString &folder, QString *error)
     const QFileInfo info(folder.endsWith(u'/') ? folder.chopped(1) : folder);
     if (info.isSymLink() || (info.exists() && !info.isDir()))
         return SetError(error, QStringLiteral("“%1”不是文件夹").arg(QDir::toNativeSeparators(info.filePath())));
-    if (!info.exists() && !QDir().mkpath(info.filePath()))
+    if (!info.exists() && !MakeFolders(info.filePath()))
         return SetError(error, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(info.filePath())));
     DeleteFiles(info.filePath(), QStringLiteral("*.*"));
     return true;

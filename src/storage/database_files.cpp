@@ -1,4 +1,5 @@
 #include "storage/database_files.h"
+#include "foundation/private_files.h"
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
@@ -6,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +58,7 @@ public:
 
     bool Ok() const { return FHandle != nullptr; }
     QString Error() const { return FError; }
+    sqlite3 *Handle() const { return FHandle; }
 
     bool Key(const QString &key)
     {
@@ -267,6 +270,58 @@ QString UnusedDatedName(const QString &live)
     return name;
 }
 
+// A digest of every row of every table of a database file, in table and row order; empty when
+// the file cannot be read. Two files with the same digest hold the same tests, whatever their bytes.
+QByteArray DataDigest(const QString &path, const QString &key)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    TRawHandle db(path, SQLITE_OPEN_READONLY);
+    if (!db.Ok() || !db.Key(KeyFor(path, key)))
+        return {};
+    sqlite3 *h = db.Handle();
+    QStringList tables;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "Select name From sqlite_master Where type='table' Order By name", -1, &st, nullptr) != SQLITE_OK)
+        return {};
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &table : std::as_const(tables)) {
+        const QByteArray sql = QStringLiteral("Select * From \"%1\" Order By rowid").arg(QString(table).replace(u'"', QStringLiteral("\"\""))).toUtf8();
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {};
+        hash.addData(table.toUtf8() + '\0');
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(st);
+            for (int c = 0; c < columns; ++c) {
+                const char type = char(sqlite3_column_type(st, c));
+                const char *bytes = static_cast<const char *>(sqlite3_column_blob(st, c));
+                const qint64 size = sqlite3_column_bytes(st, c);
+                hash.addData(QByteArrayView(&type, 1));
+                hash.addData(QByteArray::number(size) + ':');
+                if (bytes)
+                    hash.addData(QByteArrayView(bytes, size));
+            }
+            hash.addData("\n");
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return {};
+    }
+    return hash.result();
+}
+
+bool SameData(const QString &a, const QString &b, const QString &key)
+{
+    const QByteArray da = DataDigest(a, key);
+    return !da.isEmpty() && da == DataDigest(b, key);
+}
+
 } // namespace
 
 void CopyDatabaseFile(const QString &source, const QString &destination, const TCopyOptions &options)
@@ -283,7 +338,7 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
         QFile::remove(temp);
         throw ECopyFailed(message);
     };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!OpenForWriting(out, QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("无法创建文件"));
     if (options.Progress)
         options.Progress->Start(QString(), kProgressMaximum);
@@ -438,7 +493,7 @@ TPendingFile::TPendingFile(const QString &live, const QString &temporary) : FRec
 {
     QFile f(FRecord);
     const QByteArray line = QDir::cleanPath(QFileInfo(temporary).absoluteFilePath()).toUtf8() + '\n';
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
+    if (!OpenForWriting(f, QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
         WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, f.errorString()));
         f.close();
@@ -467,6 +522,27 @@ void FileStep(const char *step)
         hook(step);
 }
 
+namespace {
+
+// rename(2), or between two file systems a checked copy and the removal of from. False when it
+// failed; from is then where it was.
+bool MoveFile(const QString &from, const QString &to)
+{
+    if (ReplaceFile(from, to))
+        return true;
+    if (errno != EXDEV)
+        return false;
+    try {
+        CopyDatabaseFile(from, to);
+    } catch (const ECopyFailed &) {
+        errno = EXDEV;
+        return false;
+    }
+    return RemoveFileSynced(from);
+}
+
+} // namespace
+
 QStringList RecoverTestDatabase(const QString &live, const QString &key, QStringList *notices)
 {
     QStringList done;
@@ -481,9 +557,19 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     };
     const QString previous = PreviousFileName(live);
     const QString backup = AutomaticBackupFileName(live);
+    const QString record = PendingFileName(live);
     // The database files that unfinished operations write beside the live one.
-    const QStringList copies{StagingFileName(live), PartFileName(previous), PartFileName(StagingFileName(live)),
-                             live + QStringLiteral(".encrypting"), PartFileName(backup)};
+    const QStringList own{StagingFileName(live), PartFileName(previous), PartFileName(StagingFileName(live)),
+                          live + QStringLiteral(".encrypting"), PartFileName(backup)};
+    // Those and the copies of killed backups under the names the record gives, where they are
+    // the backup's own.
+    auto copies = [&] {
+        QStringList all = own;
+        for (const QString &path : ReadRecord(record))
+            if (const QStringList left = BackupLeftovers(path, key); !left.isEmpty() && left.first() == path)
+                all << path;
+        return all;
+    };
     // The tests a whole database file holds; 0 for anything else.
     auto testsIn = [&key](const QString &path) -> qint64 {
         return QFileInfo(path).isFile() && IsWholeDatabase(path, key) ? CountTests(path, key) : 0;
@@ -497,14 +583,14 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
             note(QStringLiteral("数据库文件 \"%1\" 缺失，无法由 \"%2\" 恢复：%3").arg(live, previous, ErrnoText()));
     }
     // With no live file, a whole copy that holds tests becomes it.
-    for (const QString &copy : copies) {
+    for (const QString &copy : copies()) {
         if (QFileInfo::exists(live))
             break;
         const qint64 tests = testsIn(copy);
         if (tests == 0)
             continue;
         RemoveSideFiles(live);
-        if (ReplaceFile(copy, live))
+        if (MoveFile(copy, live))
             tell(QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 %3 个测验").arg(live, copy).arg(tests));
         else
             note(QStringLiteral("数据库文件 \"%1\" 缺失，无法由 \"%2\" 恢复：%3").arg(live, copy, ErrnoText()));
@@ -513,9 +599,8 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     // A journal whose first byte is zero is not hot: SQLite ignores it and leaves it behind.
     const QString journal = live + QStringLiteral("-journal");
     const bool journalLeft = QFileInfo::exists(journal);
-    const QString record = PendingFileName(live);
     QStringList present;
-    for (const QString &path : copies) {
+    for (const QString &path : own) {
         if (QFileInfo::exists(path))
             present << path;
         for (const char *suffix : kSideSuffixes)
@@ -549,15 +634,16 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     // else stays as a dated backup beside them.
     auto keepDated = [&](const QString &path, qint64 tests) {
         const QString dated = UnusedDatedName(live);
-        if (ReplaceFile(path, dated))
+        if (MoveFile(path, dated))
             tell(QStringLiteral("数据库文件 \"%1\" 中有 %2 个测验，已保存为 \"%3\"").arg(path).arg(tests).arg(dated));
         else
             note(QStringLiteral("数据库文件 \"%1\" 无法保存为 \"%2\"：%3").arg(path, dated, ErrnoText()));
     };
     auto foundElsewhere = [&](const QString &path) {
-        return SameInode(path, live) || SameContent(path, live) || SameContent(path, backup) || CountTests(path, key) == 0;
+        return SameInode(path, live) || SameContent(path, live) || SameContent(path, backup) ||
+               SameData(path, live, key) || SameData(path, backup, key);
     };
-    for (const QString &copy : copies) {
+    for (const QString &copy : copies()) {
         if (!present.contains(copy))
             continue;
         if (const qint64 tests = testsIn(copy); tests > 0 && !foundElsewhere(copy)) {
@@ -577,7 +663,7 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     if (kept) {
         // Before the swap the kept name is a second link to the live file; after it, the old
         // database went to the automatic backup as well, unless it held no test.
-        if (foundElsewhere(previous)) {
+        if (CountTests(previous, key) == 0 || foundElsewhere(previous)) {
             if (RemoveFileSynced(previous))
                 note(QStringLiteral("已删除未完成的操作留下的文件 \"%1\"").arg(previous));
         } else {

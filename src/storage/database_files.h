@@ -87,14 +87,15 @@ void FileStep(const char *step);
 
 // Runs at start, before the test database is opened. A missing live file gets back its kept copy
 // (PreviousFileName), or else the first whole copy holding tests that an unfinished operation
-// left beside it (staging or partial copies). When the live file is whole, what unfinished
+// left: beside it (staging or partial copies) or under a name the backup's record gives (its own
+// copy, one whose first page opens with the key). When the live file is whole, what unfinished
 // operations left behind is removed: staging and partial copies, what a killed backup left under
 // a recorded name (checked without writing to it; a file that is not its own stays, with the files
-// beside it), a journal that is no longer hot, and a kept copy that the live file or
-// the automatic backup also holds (or that holds no test). A whole copy holding tests found
-// nowhere else is never removed: it stays as a dated backup beside the automatic one. Every
-// action is written to the log and returned; those the user must be told of (a copy put back
-// or kept under a dated name) are added to notices as well.
+// beside it), a journal that is no longer hot, and a kept copy that the live file or the automatic
+// backup also holds (the same bytes or the same rows), or that holds no test. A whole copy holding
+// tests found nowhere else is never removed: it stays as a dated backup beside the automatic one.
+// Every action is written to the log and returned; those the user must be told of (a copy put
+// back or kept under a dated name) are added to notices as well.
 QStringList RecoverTestDatabase(const QString &live, const QString &key, QStringList *notices = nullptr);
 
 } // namespace fw

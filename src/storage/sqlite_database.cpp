@@ -1,4 +1,5 @@
 #include "storage/sqlite_database.h"
+#include "foundation/private_files.h"
 
 #include "foundation/log.h"
 #include "foundation/prompt.h"
@@ -266,17 +267,13 @@ bool TSqliteDataBase::PrepareFile(const QString &fileName)
     const QFileInfo info(fileName);
     if (info.exists())
         return true;
-    QDir().mkpath(info.absolutePath());
+    MakeFolders(info.absolutePath());
     return false;
 }
 
 bool TSqliteDataBase::MakeEmptyFile(const QString &fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return CreateEmptyFile(fileName);
 }
 
 ESQLite3 TSqliteDataBase::CreateFailed(const QString &fileName)

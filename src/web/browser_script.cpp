@@ -1,4 +1,5 @@
 #include "web/browser_script.h"
+#include "foundation/private_files.h"
 
 #include "foundation/text_codec.h"
 
@@ -38,10 +39,10 @@ namespace {
 void WriteScriptFile(const QString &appFolder)
 {
     const QString name = ScriptFileName(appFolder);
-    if (!QDir().mkpath(QFileInfo(name).path()))
+    if (!MakeFolders(QFileInfo(name).path()))
         Fail(QStringLiteral("Cannot create the folder of"), name, QString());
     QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!OpenForWriting(f))
         Fail(QStringLiteral("Cannot write"), name, f.errorString());
     const QByteArray text = BrowserScriptText() + "\r\n";
     if (f.write(text) != text.size() || !f.commit())
@@ -51,9 +52,9 @@ void WriteScriptFile(const QString &appFolder)
 void ClearScriptFile(const QString &appFolder)
 {
     const QString name = ScriptFileName(appFolder);
-    QDir().mkpath(QFileInfo(name).path());
+    MakeFolders(QFileInfo(name).path());
     QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!OpenForWriting(f, QIODevice::WriteOnly | QIODevice::Truncate))
         Fail(QStringLiteral("Cannot empty"), name, f.errorString());
 }
 

@@ -13,7 +13,10 @@
 
 #include <map>
 #include <signal.h>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +58,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FENWICK_HOME"), dir.path());
+        UseHome(dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     void TearDown() override
@@ -65,6 +68,11 @@ protected:
                 p->kill();
                 p->waitForFinished(5000);
             }
+    }
+    void UseHome(const QString &folder)
+    {
+        home = folder;
+        env.insert(QStringLiteral("FENWICK_HOME"), home);
     }
     void Launch(QProcess &p)
     {
@@ -77,16 +85,16 @@ protected:
     // changing (the start-up has finished writing).
     bool WaitUntilRunning(QProcess &p)
     {
-        const QString lock = dir.filePath(QStringLiteral("fenwick.lock"));
-        const QString testData = dir.filePath(QStringLiteral("Data/Database/TestData.db"));
+        const QString lock = QDir(home).filePath(QStringLiteral("fenwick.lock"));
+        const QString testData = QDir(home).filePath(QStringLiteral("Data/Database/TestData.db"));
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 30000 && p.state() == QProcess::Running) {
             if (HoldsLock(p.processId(), lock) && QFileInfo::exists(testData)) {
-                auto seen = Snapshot(dir.path());
+                auto seen = Snapshot(home);
                 for (;;) {
                     QThread::msleep(800);
-                    auto now = Snapshot(dir.path());
+                    auto now = Snapshot(home);
                     if (now == seen || t.elapsed() >= 30000)
                         break;
                     seen = std::move(now);
@@ -99,6 +107,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString home;   // the data folder
     QProcessEnvironment env;
     QProcess first;
     QProcess third;
@@ -158,4 +167,128 @@ TEST_F(InstanceTest, WebFilesAreCopiedAtStartWithoutOverwriting)
     }
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("body{}"));
+}
+
+namespace {
+
+// Each folder and file under root (root too) whose mode is not the one wanted, as "mode path".
+QStringList OtherModes(const QString &root, mode_t folders, mode_t files)
+{
+    QStringList other;
+    auto check = [&](const QString &path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        const mode_t wanted = S_ISDIR(st.st_mode) ? folders : files;
+        if ((st.st_mode & 07777) != wanted)
+            other << QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') + path;
+    };
+    check(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        check(it.next());
+    return other;
+}
+
+// The umask of the test, for the programs it starts, while it lives.
+struct TUmask {
+    mode_t Old;
+    explicit TUmask(mode_t mask) : Old(::umask(mask)) {}
+    ~TUmask() { ::umask(Old); }
+};
+
+} // namespace
+
+// Under the umask of most accounts (022), what the program makes in its data folder is for its
+// user alone: a folder it makes is 0700 and each file 0600. A data folder that was there keeps its mode.
+TEST_F(InstanceTest, WhatTheProgramMakesInItsDataFolderIsTheUsersAlone)
+{
+    const TUmask mask(022);
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an existing 0755 folder" : "a new folder");
+        UseHome(dir.filePath(existed ? QStringLiteral("existing") : QStringLiteral("new/home")));
+        if (existed) {
+            ASSERT_TRUE(QDir().mkpath(home));
+            ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                        QFile::ExeOther));
+        }
+        QProcess p;
+        Launch(p);
+        ASSERT_TRUE(WaitUntilRunning(p)) << p.readAllStandardError().toStdString();
+        p.kill();
+        p.waitForFinished(5000);
+        ASSERT_TRUE(QFileInfo::exists(QDir(home).filePath(QStringLiteral("Web/Template/Default/Top.png"))));
+        // A new data folder is made with the folder above it; an existing one is looked at alone.
+        QStringList other = OtherModes(existed ? home : dir.filePath(QStringLiteral("new")), 0700, 0600);
+        if (existed) {
+            ASSERT_FALSE(other.isEmpty());
+            EXPECT_EQ(other.takeFirst(), QStringLiteral("755 ") + home);
+        }
+        EXPECT_TRUE(other.isEmpty()) << other.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A data folder the program cannot use: it says which and why on standard error and in its error
+// box (where it waits) and makes nothing.
+TEST_F(InstanceTest, AnUnusableDataFolderIsNamedWithTheReason)
+{
+    const bool root = ::geteuid() == 0;
+    const QString file = dir.filePath(QStringLiteral("a file"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a folder");
+    f.close();
+    const QString others = dir.filePath(QStringLiteral("others"));
+    ASSERT_TRUE(QDir().mkpath(others));
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+    }
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    QFile data(blocked + QStringLiteral("/Data"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.close();
+    const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const struct {
+        const char *name;
+        QString home;
+        QString reason;
+        bool asRoot;   // root passes by permission bits
+    } cases[] = {
+        {"below a file", file + QStringLiteral("/home"), QStringLiteral("无法创建：%1").arg(notADirectory), true},
+        {"below a file, with a folder to make on the way", file + QStringLiteral("/more/home"),
+         QStringLiteral("无法创建文件夹“%1/more”：%2").arg(file, notADirectory), true},
+        {"a file", file, QStringLiteral("不是文件夹"), true},
+        {"another account's", root ? others : QStringLiteral("/"),
+         QStringLiteral("属于其他用户（用户 ID %1）").arg(root ? 65534 : 0), true},
+        {"a sub-folder that cannot be made", blocked,
+         QStringLiteral("“%1/Data/Database”无法创建：%2").arg(blocked, notADirectory), true},
+        {"read-only", readOnly, QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(EACCES))), false},
+    };
+    for (const auto &c : cases) {
+        if (root && !c.asRoot)
+            continue;
+        SCOPED_TRACE(c.name);
+        UseHome(c.home);
+        const auto before = Snapshot(dir.path());
+        QProcess p;
+        p.setReadChannel(QProcess::StandardError);
+        Launch(p);
+        QByteArray err;
+        while (!err.contains('\n') && p.waitForReadyRead(30000))
+            err += p.readAllStandardError();
+        EXPECT_EQ(QString::fromLocal8Bit(err).trimmed(),
+                  QStringLiteral("无法使用数据文件夹“%1”：%2").arg(QDir::cleanPath(c.home), c.reason));
+        // It shows its box rather than ending without a word.
+        EXPECT_FALSE(p.waitForFinished(1000));
+        p.kill();
+        p.waitForFinished(5000);
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

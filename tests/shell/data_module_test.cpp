@@ -1,5 +1,6 @@
 #include "scripted_prompt.h"
 #include "foundation/log.h"
+#include "shell/app_folder.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
 #include "storage/misc_db.h"
@@ -8,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -80,6 +83,15 @@ protected:
         env.AppFolder = folder;
         env.WebFactory = std::move(factory);
         return dm.Setup(env);
+    }
+    // A saved test of that name in the open test database.
+    static void SaveTest(const QString &name)
+    {
+        ASSERT_TRUE(TestDataDB->ExecSQL(
+            QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
+                           "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
+                           "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
+            {name}));
     }
     QString Db(const char *name) const { return folder + QStringLiteral("Data/Database/") + QString::fromUtf8(name); }
     QString Config() const { return folder + QStringLiteral("Config.ini"); }
@@ -216,10 +228,7 @@ TEST_F(DataModuleTest, AStartWithOnlyTheKeptCopyOfTheTestDatabaseGetsItsTestsBac
     {
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
-        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral(
-            "Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,Subjects,SubjectCount,"
-            "TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-            "values('期中考试',2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)")));
+        SaveTest(QStringLiteral("期中考试"));
         dm.Shutdown(true);
     }
     ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.previous")));
@@ -239,11 +248,7 @@ TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests
         TdmMain dm;
         ASSERT_TRUE(Start(dm));
         for (const char *name : {"期中考试", "期末考试"})
-            ASSERT_TRUE(TestDataDB->ExecSQL(
-                QStringLiteral("Insert Into Test(Name,StartYear,GradeID,ClassNames,ClassCount,StudentCount,SubjectID,"
-                               "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
-                               "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
-                {QString::fromUtf8(name)}));
+            SaveTest(QString::fromUtf8(name));
         dm.Shutdown(true);
     }
     ASSERT_TRUE(QFile::rename(Db("TestData.db"), Db("TestData.db.restore")));
@@ -270,6 +275,95 @@ TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests
         }
         dm.Shutdown(true);
     }
+}
+
+// A backup killed at its end leaves its whole copy under the name its record gives; the live file
+// then goes missing. The tests are there at both of the next starts, and the copy is not left behind.
+TEST_F(DataModuleTest, ABackupsRecordedCopyIsTheArchiveAtTwoStartsWithoutTheLiveFile)
+{
+    const QString copy = folder + QStringLiteral("out/TestData_20260101.bak.part");
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        for (const char *name : {"期中考试", "期末考试"})
+            SaveTest(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("out")));
+        ASSERT_TRUE(TestDataDB->Backup(folder + QStringLiteral("out/TestData_20260101.bak")));
+        dm.Shutdown(true);
+    }
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("out/TestData_20260101.bak"), copy));
+    WriteFile(Db("TestData.db.pending"), copy.toUtf8() + '\n');
+    ASSERT_TRUE(QFile::remove(Db("TestData.db")));
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        prompt.Shown.clear();
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        QStringList names;
+        auto t = TestDataDB->GetTable(QStringLiteral("Select Name From Test Order By TestID"));
+        for (t->MoveFirst(); !t->Eof(); t->Next())
+            names << t->FieldAsString(0);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("期中考试"), QStringLiteral("期末考试")}));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(Db("TestData.db.pending")));
+        if (start == 1) {
+            ASSERT_EQ(prompt.Shown.size(), 1u);
+            EXPECT_EQ(prompt.Shown[0].Text, QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 2 个测验")
+                                                .arg(Db("TestData.db"), copy));
+        } else {
+            EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
+        }
+        dm.Shutdown(true);
+    }
+}
+
+// Under the umask of most accounts (022), a start, a saved test, a backup beside the archive, the
+// shipped files copied in and a close leave a data folder for its user alone: every folder 0700,
+// every file 0600, also while the databases are open with their journals and logs.
+TEST_F(DataModuleTest, ANewDataFolderIsTheUsersAlone)
+{
+    const mode_t old = ::umask(022);
+    folder = dir.path() + QStringLiteral("/home/");
+    const QString share = dir.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/Web/Public")));
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/Data/Template")));
+    WriteFile(share + QStringLiteral("/Web/Public/page.html"), "<p>");
+    WriteFile(share + QStringLiteral("/Data/Template/report.docx"), "docx");
+    ASSERT_TRUE(QFile::setPermissions(share + QStringLiteral("/Web/Public/page.html"),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    auto otherModes = [&] {
+        QStringList other;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        for (QString path = folder; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            if ((st.st_mode & 07777) != (S_ISDIR(st.st_mode) ? 0700u : 0600u))
+                other << QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') + path;
+        }
+        EXPECT_TRUE(other.isEmpty()) << other.join(QLatin1Char('\n')).toStdString();
+    };
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        EXPECT_TRUE(CopyShippedFiles(share, folder).isEmpty());
+        SaveTest(QStringLiteral("期中考试"));
+        ASSERT_TRUE(TestDataDB->Backup(Db("TestData_20260101.bak")));
+        ASSERT_TRUE(QFileInfo::exists(Db("TestData_20260101.bak")));
+        // With a write-ahead log, its log and index are there while it is open.
+        TestDataDB->DB().SetWALMode(true);
+        ASSERT_TRUE(TestDataDB->ExecSQL(QStringLiteral("Update Test Set Name='期末考试'")));
+        ASSERT_TRUE(QFileInfo::exists(Db("TestData.db-wal")) && QFileInfo::exists(Db("TestData.db-shm")));
+        WriteToLog(QStringLiteral("a line"));
+        ASSERT_FALSE(QDir(folder + QStringLiteral("Log")).isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("Data/Template/report.docx")));
+        otherModes();
+        dm.Shutdown(true);
+    }
+    ASSERT_TRUE(QFileInfo::exists(Config()));
+    otherModes();
+    ::umask(old);
 }
 
 TEST_F(DataModuleTest, ActiveServerStartsTheServiceOrEndsTheStartWhenThePortIsTaken)

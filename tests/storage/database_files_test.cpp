@@ -422,6 +422,76 @@ TEST_F(RecoveryTest, ABackupKilledOnItsWayIsRemoved)
     EXPECT_EQ(Names(Live()), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
 }
 
+// What a backup left under the name its record gives, through two starts (each one the recovery,
+// then the program's opening, which makes a missing live file anew): no test of a whole copy of
+// its own is lost, what is not its own stays as it was, and a half-written one goes.
+TEST_F(RecoveryTest, ARecordedCopyKeepsItsTestsThroughTwoStarts)
+{
+    const QStringList saved{QStringLiteral("期中"), QStringLiteral("期末")};
+    const QStringList current{QStringLiteral("新")};
+    MakeDatabase(Path(QStringLiteral("saved.db")), saved);
+    QDir().mkpath(Path(QStringLiteral("out")));
+    // A copy whose backup was killed before its rename: what the backup writes, under its own name.
+    const QString whole = Path(QStringLiteral("whole.db"));
+    {
+        auto db = Connect(Path(QStringLiteral("saved.db")));
+        db->Backup(whole, {}, 50, 0);
+    }
+    {
+        TSQLite3DB plain(Path(QStringLiteral("foreign.db")), QString(), 1000);
+        plain.Open();
+        plain.ExecSQL(QStringLiteral("create table Test(Name)"));
+        plain.ExecSQL(QStringLiteral("insert into Test values('mine')"));
+    }
+    enum class Copy { Whole, Half, Foreign };
+    const QString part = Path(QStringLiteral("out/mine.bak.part"));
+    auto datedFiles = [&] {
+        return QDir(Path(QStringLiteral("Data/Database"))).entryList({QStringLiteral("TestData-*.bak")}, QDir::Files);
+    };
+    for (const bool recorded : {true, false})
+        for (const Copy copy : {Copy::Whole, Copy::Half, Copy::Foreign})
+            for (const bool livePresent : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "recorded " << recorded << ", copy " << int(copy) << ", live "
+                                                << (livePresent ? "present" : "missing"));
+                QDir(Path(QStringLiteral("Data/Database"))).removeRecursively();
+                QDir().mkpath(Path(QStringLiteral("Data/Database")));
+                QFile::remove(part);
+                if (livePresent)
+                    MakeDatabase(Live(), current);
+                const QByteArray wholeBytes = Bytes(whole);
+                WriteFile(part, copy == Copy::Whole  ? wholeBytes
+                                : copy == Copy::Half ? wholeBytes.left(wholeBytes.size() / 2)
+                                                     : Bytes(Path(QStringLiteral("foreign.db"))));
+                const QByteArray partBytes = Bytes(part);
+                if (recorded)
+                    WriteFile(PendingFileName(Live()), part.toUtf8() + '\n');
+
+                for (int start = 1; start <= 2; ++start) {
+                    RecoverTestDatabase(Live(), kTestKey);
+                    TDBTestData::OpenOrCreate(Live(), kTestKey);
+                }
+
+                QStringList inLive = Names(Live()), inDated;
+                for (const QString &f : datedFiles())
+                    inDated << Names(Path(QStringLiteral("Data/Database/")) + f);
+                EXPECT_EQ(QFileInfo::exists(PendingFileName(Live())), false);
+                if (!recorded || copy == Copy::Foreign) {
+                    EXPECT_EQ(Bytes(part), partBytes) << "a file the recovery does not know of stays as it was";
+                    EXPECT_EQ(inLive, livePresent ? current : QStringList());
+                    EXPECT_TRUE(inDated.isEmpty());
+                } else if (copy == Copy::Half) {
+                    EXPECT_FALSE(QFileInfo::exists(part));
+                    EXPECT_EQ(inLive, livePresent ? current : QStringList());
+                    EXPECT_TRUE(inDated.isEmpty());
+                } else {
+                    EXPECT_FALSE(QFileInfo::exists(part));
+                    // The missing live file is the copy; beside a live file the copy is kept dated.
+                    EXPECT_EQ(inLive, livePresent ? current : saved);
+                    EXPECT_EQ(inDated, livePresent ? saved : QStringList());
+                }
+            }
+}
+
 TEST_F(RecoveryTest, AnUnfinishedRecordRemovesNothingElse)
 {
     MakeDatabase(Live(), {});

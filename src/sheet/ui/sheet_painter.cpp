@@ -1,4 +1,5 @@
 #include "sheet/ui/sheet_painter.h"
+#include "foundation/private_files.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
@@ -77,7 +78,7 @@ bool RestorePdfIdeographs(const QString &pdfFile, const QString &printedText)
     if (!changed)
         return true;
     QSaveFile out(pdfFile);
-    return out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size() && out.commit();
+    return OpenForWriting(out) && out.write(pdf) == pdf.size() && out.commit();
 }
 
 TSheetPainter::TSheetPainter(TPrintSheet sheet) : m_sheet(std::move(sheet)) {}
