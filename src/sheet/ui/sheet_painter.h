@@ -11,16 +11,8 @@ class QAbstractItemModel;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
-class QString;
 
 namespace fw {
-
-// Qt's PDF output names each glyph's character by the lowest code its font maps to that glyph, and
-// the CJK faces share the glyphs of the Kangxi radicals with their ideographs: 文 reads as ⽂ (U+2F42),
-// so a search for 语文 finds nothing. Gives such glyphs the ideograph's code back in the file's
-// ToUnicode maps, unless the radical itself is among the printed texts. False when the file cannot
-// be read or written.
-bool RestorePdfIdeographs(const QString &pdfFile, const QString &printedText);
 
 // What the painter needs of a sheet: the model and delegate that show it, sizes in screen pixels
 // (96 per inch; 0 for a hidden row or column), margins in millimetres.
@@ -52,8 +44,8 @@ public:
     // Splits the sheet for a printable area of the given size in screen pixels: column bands across,
     // row bands down; pages run down the rows first, then across. An empty sheet gives no page.
     QList<TPrintPage> Paginate(QSize area) const;
-    // Paints every page on the printer (new page between them) and returns the page count. A PDF file
-    // gets its ideographs' codes back.
+    // Paints every page on the printer (new page between them) and returns the page count. A PDF
+    // file's glyphs get the codes of the characters printed with them.
     int Print(QPrinter *printer) const;
     // Paints one page into the device's page rectangle, sheet pixels scaled to the device's
     // resolution: the repeated rows and columns, then the page's band beside and below them.

@@ -5,12 +5,16 @@
 #include "sheet/ui/table_editor.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFontDatabase>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iconv.h>
 
 namespace fw {
 namespace {
@@ -91,31 +95,146 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
     EXPECT_FALSE(across.contains(QStringLiteral("R2C7 ")));
 }
 
-// The CJK faces share the glyphs of ideographs such as 文, 一 and 人 with their Kangxi radicals; the
-// PDF's text still names each printed character by its own code, digits included, and a radical
-// printed as such stays a radical.
+// Every GB2312 hanzi in the order of the code table (rows 16 to 87), read through iconv.
+QString Gb2312Hanzi()
+{
+    QString text;
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    if (cd == iconv_t(-1))
+        return text;
+    for (int hi = 0xB0; hi <= 0xF7; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            char in[2] = {char(hi), char(lo)}, out[8];
+            char *src = in, *dst = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            if (iconv(cd, &src, &inLeft, &dst, &outLeft) != size_t(-1))
+                text += QString::fromUtf8(out, dst - out);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    iconv_close(cd);
+    return text;
+}
+
+// Whether the file's cross-reference table points at every object and startxref at the table:
+// readers rebuild a broken table silently, so their text alone does not show it.
+bool CrossReferencesHold(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pdf = in.readAll();
+    const qsizetype tail = pdf.lastIndexOf("startxref\n");
+    const qsizetype xref = pdf.mid(tail + 10, 20).split('\n').value(0).trimmed().toLongLong();
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    if (tail < 0 || lines.size() < 2 || lines[0] != "xref")
+        return false;
+    const int count = lines[1].split(' ').value(1).toInt();
+    for (int i = 1; i < count && i + 2 < lines.size(); ++i) {
+        const qsizetype at = lines[i + 2].left(10).toLongLong();
+        if (!pdf.mid(at).startsWith(QByteArray::number(i) + " 0 obj"))
+            return false;
+    }
+    return count > 1;
+}
+
+TFont FontOf(const QString &name, bool bold = false)
+{
+    TFont font;
+    font.Name = name;
+    font.Bold = bold;
+    return font;
+}
+
+// Prints the lines, one a row, row r in fonts[r % n], and gives the PDF's text.
+QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
+{
+    TSheet sheet;
+    for (int r = 0; r < lines.size(); ++r)
+        sheet.SetText(0, r, lines[r]);
+    sheet.SetColWidth(0, 700);
+    for (int r = 0; r < lines.size(); ++r)
+        sheet.ForRange({0, r, 0, r}, [&](TCell &cell) { cell.Font = fonts[r % fonts.size()]; });
+    const QString font = fonts[0].Name;
+    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    if (editor.PrintTo(&printer) < 1)
+        return {};
+    EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
+    return PdfText(pdf);
+}
+
+// The CJK faces share the glyphs of ideographs such as 文, 黄 and 马 with the Kangxi radicals and the
+// radicals supplement; the PDF's text still names every printed character by its own code, in
+// every face a sheet offers, digits and Latin letters included.
 TEST_F(EditorPrintTest, PrintedTextsKeepEveryCharactersOwnCode)
 {
-    const QStringList cases[] = {
-        {QStringLiteral("语文"), QStringLiteral("一年级二班"), QStringLiteral("学号0123456789"),
-         QStringLiteral("人数45.5"), QStringLiteral("A1")},
-        {QStringLiteral("\u2F08\u2F42"), QStringLiteral("789")},   // the radicals ⼈ and ⽂ themselves
+    const QString hanzi = Gb2312Hanzi();
+    ASSERT_EQ(hanzi.size(), 6763);
+    const QStringList latin{QStringLiteral("0123456789"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                            QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("Score 95.5"),
+                            QStringLiteral("学号2026001 人数45.5 A1")};
+    QStringList all = latin;
+    for (int i = 0; i < hanzi.size(); i += 40)
+        all << hanzi.mid(i, 40);
+    all << QStringLiteral("黄伟 马龙 齐飞 韦民");
+    struct Face {
+        QString Name;
+        bool Bold;
+        QStringList Lines;
     };
-    QTemporaryDir dir;
-    for (const QStringList &cells : cases) {
-        TSheet sheet;
-        for (int r = 0; r < cells.size(); ++r)
-            sheet.SetText(0, r, cells[r]);
-        sheet.SetColWidth(0, 200);
-        TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
-        const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        ASSERT_EQ(editor.PrintTo(&printer), 1);
-        const QString text = PdfText(pdf);
-        for (const QString &cell : cells)
-            EXPECT_TRUE(text.contains(cell)) << cell.toStdString() << " in " << text.toStdString();
+    QList<Face> faces{
+        {QStringLiteral("宋体"), false, all},
+        {QStringLiteral("黑体"), false, all},
+        {QStringLiteral("Noto Serif CJK SC"), false, all},
+        {QStringLiteral("Noto Sans CJK SC"), false, all},
+        {QStringLiteral("Noto Serif CJK SC"), true, all},
+    };
+    // Digits and letters in every CJK face the font box offers.
+    for (const QString &family : QFontDatabase::families())
+        if (family.contains(QLatin1String("CJK")))
+            faces.append({family, false, latin});
+    ASSERT_GT(faces.size(), 5) << "no CJK face installed";
+    for (const Face &face : faces) {
+        const QStringList &lines = face.Lines;
+        const QString text = PrintedText(lines, {FontOf(face.Name, face.Bold)});
+        // Each line whole, and for the report the characters that did not come back.
+        QStringList missing;
+        QString lost;
+        for (const QString &line : lines) {
+            if (text.contains(line))
+                continue;
+            missing << line;
+            for (const QChar c : line)
+                if (!text.contains(c) && !lost.contains(c))
+                    lost += c;
+        }
+        EXPECT_TRUE(missing.isEmpty()) << face.Name.toStdString() << (face.Bold ? " bold" : "") << ": "
+                                       << missing.size() << " lines, lost " << lost.toStdString();
+    }
+}
+
+// A radical printed as such stays a radical; faces mixed in one file each keep their texts.
+TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
+{
+    struct Case {
+        QStringList Lines;
+        QList<TFont> Fonts;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("\u2F08\u2F42\u2EE9"), QStringLiteral("789")}, {FontOf(QStringLiteral("宋体"))}},
+        {{QStringLiteral("黄伟 95.5"), QStringLiteral("马龙 88"), QStringLiteral("齐飞 Score"),
+          QStringLiteral("韦民 A1"), QStringLiteral("风见青 07")},
+         {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true),
+          FontOf(QStringLiteral("Noto Sans Mono CJK SC"))}},
+    };
+    for (const Case &c : cases) {
+        const QString text = PrintedText(c.Lines, c.Fonts);
+        for (const QString &line : c.Lines)
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
     }
 }
 
