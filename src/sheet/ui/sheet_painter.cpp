@@ -60,7 +60,7 @@ QList<TPrintPage> TSheetPainter::Paginate(QSize area) const
         const int endC = c + 1 < cols.size() ? cols[c + 1] : int(m_sheet.ColumnWidths.size());
         for (int r = 0; r < rows.size(); ++r) {
             const int endR = r + 1 < rows.size() ? rows[r + 1] : int(m_sheet.RowHeights.size());
-            pages.append({rows[r], endR, cols[c], endC});
+            pages.append({rows[r], endR, cols[c], endC, area});
         }
     }
     return pages;
@@ -111,6 +111,8 @@ void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double 
     const int titleHeight = SumOf(m_sheet.RowHeights, repeatRows);
     painter->save();
     painter->scale(scale, scale);
+    if (page.Area.isValid())
+        painter->setClipRect(QRect(QPoint(0, 0), page.Area), Qt::IntersectClip);
     if (repeatRows > 0 && repeatCols > 0)
         PaintBlock(painter, 0, repeatRows, 0, repeatCols, {0, 0});
     if (repeatRows > 0)
@@ -143,7 +145,7 @@ void TSheetPainter::PaintBlock(QPainter *painter, int firstRow, int endRow, int 
 
     painter->save();
     painter->translate(origin);
-    painter->setClipRect(QRect(0, 0, blockWidth + 1, blockHeight + 1));
+    painter->setClipRect(QRect(0, 0, blockWidth + 1, blockHeight + 1), Qt::IntersectClip);
 
     QStyleOptionViewItem base;
     base.state = QStyle::State_Enabled;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QVector>
 
 class QAbstractItemDelegate;
@@ -35,6 +36,7 @@ struct TPrintSheet {
 struct TPrintPage {
     int FirstRow = 0, EndRow = 0;
     int FirstColumn = 0, EndColumn = 0;
+    QSize Area;   // the printable area it was cut for, in screen pixels: nothing is painted outside
 };
 
 class TSheetPainter {
@@ -48,7 +50,9 @@ public:
     // file's glyphs get the codes of the characters printed with them.
     int Print(QPrinter *printer) const;
     // Paints one page into the device's page rectangle, sheet pixels scaled to the device's
-    // resolution: the repeated rows and columns, then the page's band beside and below them.
+    // resolution: the repeated rows and columns, then the page's band beside and below them, all
+    // clipped to the page's printable area (a merge reaching past the band, a column wider than the
+    // page are cut at its edge).
     void PaintPage(QPainter *painter, const TPrintPage &page, double scale) const;
     // The printable area of a printer in screen pixels, after the sheet's margins.
     QSize PrintableArea(QPrinter *printer) const;

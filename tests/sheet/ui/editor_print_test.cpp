@@ -7,12 +7,15 @@
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <iconv.h>
 
@@ -291,6 +294,80 @@ TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
     EXPECT_TRUE(PdfText(pdf, 4).contains(QStringLiteral("R150C1")));
     EXPECT_TRUE(PdfText(pdf, 5).contains(QStringLiteral("R1C7")));
     EXPECT_EQ(plainPages, 6);
+}
+
+// A page of a PDF file as poppler draws it at 96 dots per inch.
+QImage PdfPage(const QString &file, int page)
+{
+    const QString base = file + QStringLiteral("-%1").arg(page);
+    test::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-singlefile"), file, base});
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The rightmost column of the image that holds a pixel that is not white, or -1.
+int LastInk(const QImage &image)
+{
+    for (int c = image.width() - 1; c >= 0; --c)
+        for (int r = 0; r < image.height(); ++r)
+            if (image.pixelColor(c, r) != QColor(Qt::white))
+                return c;
+    return -1;
+}
+
+// What a page paints stays inside its band of columns and its printable area: a merge across more
+// columns than the band, a title row repeated on every page, a column wider than the page are cut
+// at the band's end or the area's right edge, and filled up to there.
+TEST_F(EditorPrintTest, PagesPaintNothingPastTheirPrintableArea)
+{
+    // A4 is 210 mm wide; margins of 10 mm left and 20 mm right leave 680 pixels at 96 per inch.
+    struct Case {
+        const char *Name;
+        QList<int> Widths;
+        int TitleRows;          // the merge lies in the title row (printed on every page) when 1
+        QList<int> InkWidths;   // per page: where the ink ends, from the left margin
+    };
+    const Case cases[] = {
+        {"title merged across 12 columns", QList<int>(12, 100), 0, {600, 600}},
+        {"repeated title row merged across 12 columns", QList<int>(12, 100), 1, {600, 600}},
+        {"a column wider than the page", {1000, 100}, 0, {680, 100}},
+    };
+    const double left = 10 / 25.4 * 96;
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        TSheet sheet;
+        sheet.SetTitleRows(c.TitleRows);
+        sheet.SetTitleCols(0);
+        sheet.SetPrintTitles(c.TitleRows > 0);
+        const int cols = int(c.Widths.size());
+        for (int col = 0; col < cols; ++col) {
+            sheet.SetColWidth(col, c.Widths[col]);
+            for (int r = 1; r < 10; ++r)
+                sheet.SetText(col, r, QStringLiteral("R%1C%2").arg(r + 1).arg(col + 1));
+        }
+        const int titleRow = c.TitleRows > 0 ? -1 : 0;
+        sheet.SetText(0, titleRow, QStringLiteral("《期中考试》各班成绩比较一览表"));
+        sheet.Merge({0, titleRow, cols - 1, titleRow});
+        sheet.ForRange({0, titleRow, cols - 1, titleRow}, [](TCell &cell) {
+            cell.HAlign = THAlign::Center;
+            cell.Fill = 0x00FFFF;
+        });
+        sheet.SetMargins(10, 10, 20, 10);
+
+        TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        ASSERT_EQ(editor.PrintTo(&printer), c.InkWidths.size()) << c.Name;
+        for (int page = 1; page <= c.InkWidths.size(); ++page) {
+            const QImage image = PdfPage(pdf, page);
+            ASSERT_FALSE(image.isNull()) << c.Name;
+            EXPECT_NEAR(LastInk(image), left + c.InkWidths[page - 1], 2) << c.Name << ", page " << page;
+        }
+    }
 }
 
 TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
