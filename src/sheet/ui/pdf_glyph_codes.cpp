@@ -53,12 +53,15 @@ quint32 GlyphOf(const QRawFont &font, char32_t code)
     return glyphs.size() == 1 ? glyphs[0] : 0;
 }
 
-// Code of a glyph (CID) to the character it reads as, from a ToUnicode map as Qt writes it:
-// bfrange lines of a code and a count, or of a list of codes.
+// Code of a glyph (CID) to the character it reads as, from a ToUnicode map: its bfrange sections
+// (a first and last code and the first character, or a list of characters) and bfchar sections.
 std::map<uint, char32_t> ReadCMap(const QByteArray &cmap)
 {
     std::map<uint, char32_t> codes;
+    static const QRegularExpression section(QStringLiteral("begin(bfrange|bfchar)(.*?)end\\1"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression range(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(<[0-9A-Fa-f]+>|\\[[^\\]]*\\])"));
+    static const QRegularExpression single(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>"));
     static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]+)>"));
     auto text = [](const QString &h) {
         // UTF-16BE, a surrogate pair for a code past the BMP.
@@ -67,20 +70,29 @@ std::map<uint, char32_t> ReadCMap(const QByteArray &cmap)
             return char32_t(QChar::surrogateToUcs4(char16_t(first), char16_t(h.mid(4).toUInt(nullptr, 16))));
         return char32_t(first);
     };
-    const QString latin = QString::fromLatin1(cmap);
-    const qsizetype begin = latin.indexOf(QLatin1String("beginbfrange"));
-    for (auto m = range.globalMatch(latin, qMax<qsizetype>(0, begin)); m.hasNext();) {
-        const QRegularExpressionMatch r = m.next();
-        const uint from = r.captured(1).toUInt(nullptr, 16), to = r.captured(2).toUInt(nullptr, 16);
-        const QString target = r.captured(3);
-        if (target.startsWith(QLatin1Char('['))) {
-            uint cid = from;
-            for (auto h = hex.globalMatch(target); h.hasNext() && cid <= to; ++cid)
-                codes[cid] = text(h.next().captured(1));
-        } else {
-            const char32_t start = text(target.mid(1, target.size() - 2));
-            for (uint cid = from; cid <= to; ++cid)
-                codes[cid] = start + (cid - from);
+    for (auto s = section.globalMatch(QString::fromLatin1(cmap)); s.hasNext();) {
+        const QRegularExpressionMatch part = s.next();
+        const QString body = part.captured(2);
+        if (part.captured(1) == QLatin1String("bfchar")) {
+            for (auto m = single.globalMatch(body); m.hasNext();) {
+                const QRegularExpressionMatch c = m.next();
+                codes[c.captured(1).toUInt(nullptr, 16)] = text(c.captured(2));
+            }
+            continue;
+        }
+        for (auto m = range.globalMatch(body); m.hasNext();) {
+            const QRegularExpressionMatch r = m.next();
+            const uint from = r.captured(1).toUInt(nullptr, 16), to = qMin(r.captured(2).toUInt(nullptr, 16), 0xFFFFu);
+            const QString target = r.captured(3);
+            if (target.startsWith(QLatin1Char('['))) {
+                uint cid = from;
+                for (auto h = hex.globalMatch(target); h.hasNext() && cid <= to; ++cid)
+                    codes[cid] = text(h.next().captured(1));
+            } else {
+                const char32_t start = text(target.mid(1, target.size() - 2));
+                for (uint cid = from; cid <= to; ++cid)
+                    codes[cid] = start + (cid - from);
+            }
         }
     }
     codes.erase(0);   // the notdef glyph

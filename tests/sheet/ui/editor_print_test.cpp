@@ -1,6 +1,8 @@
 #include "editor_fixture.h"
 #include "pdf_text.h"
 
+#include "sheet/ui/pdf_glyph_codes.h"
+#include "sheet/ui/sheet_model.h"
 #include "sheet/ui/sheet_painter.h"
 #include "sheet/ui/table_editor.h"
 
@@ -167,7 +169,12 @@ QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
     if (editor.PrintTo(&printer) < 1)
         return {};
     EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
-    return PdfText(pdf);
+    const QString text = PdfText(pdf);
+    // A file whose maps were rewritten reads the same after one more pass.
+    const TSheetModel model(&sheet);
+    EXPECT_TRUE(NamePdfGlyphsByPrintedText(pdf, PrintedTextOf(&model)));
+    EXPECT_EQ(PdfText(pdf), text) << font.toStdString();
+    return text;
 }
 
 // The CJK faces share the glyphs of ideographs such as 文, 黄 and 马 with the Kangxi radicals and the
