@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 #include "pdf_text.h"
+#include "sheet/ui/sheet_pdf.h"
 
 #include "sheet/ui/pdf_glyph_codes.h"
 #include "sheet/ui/sheet_model.h"
@@ -16,8 +17,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include <iconv.h>
 
@@ -77,14 +76,9 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
         sheet.SetColWidth(c, 100);
     sheet.SetMargins(10, 15, 10, 15);
 
-    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    const int pages = editor.PrintTo(&printer);
+    const int pages = test::PrintSheetToPdf(sheet, pdf);
     // A4 with 10 mm side margins holds 7 columns of 100 pixels; 267 mm of height holds 50 rows of 20.
     ASSERT_EQ(pages, 6);
     EXPECT_EQ(PdfPages(pdf), 6);
@@ -160,13 +154,9 @@ QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
     for (int r = 0; r < lines.size(); ++r)
         sheet.ForRange({0, r, 0, r}, [&](TCell &cell) { cell.Font = fonts[r % fonts.size()]; });
     const QString font = fonts[0].Name;
-    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    if (editor.PrintTo(&printer) < 1)
+    if (test::PrintSheetToPdf(sheet, pdf) < 1)
         return {};
     EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
     const QString text = PdfText(pdf);
@@ -362,13 +352,8 @@ TEST_F(EditorPrintTest, PagesPaintNothingPastTheirPrintableArea)
         });
         sheet.SetMargins(10, 10, 20, 10);
 
-        TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        ASSERT_EQ(editor.PrintTo(&printer), c.InkWidths.size()) << c.Name;
+        ASSERT_EQ(test::PrintSheetToPdf(sheet, pdf), c.InkWidths.size()) << c.Name;
         for (int page = 1; page <= c.InkWidths.size(); ++page) {
             const QImage image = PdfPage(pdf, page);
             ASSERT_FALSE(image.isNull()) << c.Name;
