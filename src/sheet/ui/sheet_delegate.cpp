@@ -59,7 +59,7 @@ void TSheetDelegate::PaintCell(QPainter *painter, const QRect &rect, const TShee
     const TCellStyle &cell = sheet.StyleAt(span.Left, span.Top);
     const TCellKind kind = sheet.KindAt(span.Left, span.Top);
     painter->save();
-    painter->setClipRect(rect);
+    painter->setClipRect(rect, Qt::IntersectClip);   // within the clip of the view or the printed page
     const TColor fill = SheetFill(sheet, span.Left, span.Top);
     if (fill != clNone)
         painter->fillRect(rect, ToQColor(fill));

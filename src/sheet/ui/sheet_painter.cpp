@@ -1,85 +1,19 @@
 #include "sheet/ui/sheet_painter.h"
-#include "foundation/private_files.h"
+
+#include "sheet/ui/pdf_glyph_codes.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStyleOptionViewItem>
 
 namespace fw {
 
 namespace {
 constexpr double ScreenDpi = 96.0;
-
-// The ideograph a radical stands for (⽂ U+2F42 for 文 U+6587), or 0 for any other code.
-char16_t IdeographOfRadical(char16_t code)
-{
-    if (code < 0x2E80 || code > 0x2FDF)
-        return 0;
-    const QString plain = QString(QChar(code)).normalized(QString::NormalizationForm_KC);
-    return plain.size() == 1 && plain[0].unicode() != code ? plain[0].unicode() : 0;
-}
-
-// Every shown text of the model, for the radicals that were printed as such.
-QString ModelText(const QAbstractItemModel *model)
-{
-    QString text;
-    if (!model)
-        return text;
-    for (int r = 0; r < model->rowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            text += model->index(r, c).data(Qt::DisplayRole).toString();
-    return text;
-}
-
 } // namespace
-
-bool RestorePdfIdeographs(const QString &pdfFile, const QString &printedText)
-{
-    QFile in(pdfFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray pdf = in.readAll();
-    in.close();
-    bool changed = false;
-    // Qt writes each map as an unfiltered stream of bfrange lines; a code in a list keeps its four
-    // hex digits, so the file keeps its length and its cross-reference table stays true.
-    static const QRegularExpression maps(QStringLiteral("/ToUnicode (\\d+) 0 R"));
-    static const QRegularExpression lists(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression codes(QStringLiteral("<([0-9A-Fa-f]{4})>"));
-    const QString latin = QString::fromLatin1(pdf);
-    for (auto m = maps.globalMatch(latin); m.hasNext();) {
-        const QByteArray head = '\n' + m.next().captured(1).toLatin1() + " 0 obj\n";
-        const qsizetype obj = pdf.indexOf(head);
-        const qsizetype body = obj < 0 ? -1 : pdf.indexOf("stream\n", obj);
-        const qsizetype end = body < 0 ? -1 : pdf.indexOf("endstream", body);
-        if (end < 0 || pdf.mid(obj, body - obj).contains("/Filter"))
-            continue;
-        const QString cmap = latin.mid(body, end - body);
-        for (auto l = lists.globalMatch(cmap); l.hasNext();) {
-            const QRegularExpressionMatch list = l.next();
-            for (auto c = codes.globalMatch(list.captured()); c.hasNext();) {
-                const QRegularExpressionMatch code = c.next();
-                const char16_t radical = char16_t(code.captured(1).toUInt(nullptr, 16));
-                const char16_t ideograph = IdeographOfRadical(radical);
-                if (!ideograph || printedText.contains(QChar(radical)))
-                    continue;
-                const QByteArray hex = QByteArray::number(uint(ideograph), 16).toUpper().rightJustified(4, '0');
-                pdf.replace(body + list.capturedStart() + code.capturedStart(1), 4, hex);
-                changed = true;
-            }
-        }
-    }
-    if (!changed)
-        return true;
-    QSaveFile out(pdfFile);
-    return OpenForWriting(out) && out.write(pdf) == pdf.size() && out.commit();
-}
 
 TSheetPainter::TSheetPainter(TPrintSheet sheet) : m_sheet(std::move(sheet)) {}
 
@@ -126,7 +60,7 @@ QList<TPrintPage> TSheetPainter::Paginate(QSize area) const
         const int endC = c + 1 < cols.size() ? cols[c + 1] : int(m_sheet.ColumnWidths.size());
         for (int r = 0; r < rows.size(); ++r) {
             const int endR = r + 1 < rows.size() ? rows[r + 1] : int(m_sheet.RowHeights.size());
-            pages.append({rows[r], endR, cols[c], endC});
+            pages.append({rows[r], endR, cols[c], endC, area});
         }
     }
     return pages;
@@ -163,7 +97,7 @@ int TSheetPainter::Print(QPrinter *printer) const
     }
     painter.end();
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-        RestorePdfIdeographs(printer->outputFileName(), ModelText(m_sheet.Model));
+        NamePdfGlyphsByPrintedText(printer->outputFileName(), PrintedTextOf(m_sheet.Model));
     return int(pages.size());
 }
 
@@ -177,6 +111,8 @@ void TSheetPainter::PaintPage(QPainter *painter, const TPrintPage &page, double 
     const int titleHeight = SumOf(m_sheet.RowHeights, repeatRows);
     painter->save();
     painter->scale(scale, scale);
+    if (page.Area.isValid())
+        painter->setClipRect(QRect(QPoint(0, 0), page.Area), Qt::IntersectClip);
     if (repeatRows > 0 && repeatCols > 0)
         PaintBlock(painter, 0, repeatRows, 0, repeatCols, {0, 0});
     if (repeatRows > 0)
@@ -209,7 +145,7 @@ void TSheetPainter::PaintBlock(QPainter *painter, int firstRow, int endRow, int 
 
     painter->save();
     painter->translate(origin);
-    painter->setClipRect(QRect(0, 0, blockWidth + 1, blockHeight + 1));
+    painter->setClipRect(QRect(0, 0, blockWidth + 1, blockHeight + 1), Qt::IntersectClip);
 
     QStyleOptionViewItem base;
     base.state = QStyle::State_Enabled;

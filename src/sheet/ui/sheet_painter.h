@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QVector>
 
 class QAbstractItemDelegate;
@@ -11,16 +12,8 @@ class QAbstractItemModel;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
-class QString;
 
 namespace fw {
-
-// Qt's PDF output names each glyph's character by the lowest code its font maps to that glyph, and
-// the CJK faces share the glyphs of the Kangxi radicals with their ideographs: 文 reads as ⽂ (U+2F42),
-// so a search for 语文 finds nothing. Gives such glyphs the ideograph's code back in the file's
-// ToUnicode maps, unless the radical itself is among the printed texts. False when the file cannot
-// be read or written.
-bool RestorePdfIdeographs(const QString &pdfFile, const QString &printedText);
 
 // What the painter needs of a sheet: the model and delegate that show it, sizes in screen pixels
 // (96 per inch; 0 for a hidden row or column), margins in millimetres.
@@ -43,6 +36,7 @@ struct TPrintSheet {
 struct TPrintPage {
     int FirstRow = 0, EndRow = 0;
     int FirstColumn = 0, EndColumn = 0;
+    QSize Area;   // the printable area it was cut for, in screen pixels: nothing is painted outside
 };
 
 class TSheetPainter {
@@ -52,11 +46,13 @@ public:
     // Splits the sheet for a printable area of the given size in screen pixels: column bands across,
     // row bands down; pages run down the rows first, then across. An empty sheet gives no page.
     QList<TPrintPage> Paginate(QSize area) const;
-    // Paints every page on the printer (new page between them) and returns the page count. A PDF file
-    // gets its ideographs' codes back.
+    // Paints every page on the printer (new page between them) and returns the page count. A PDF
+    // file's glyphs get the codes of the characters printed with them.
     int Print(QPrinter *printer) const;
     // Paints one page into the device's page rectangle, sheet pixels scaled to the device's
-    // resolution: the repeated rows and columns, then the page's band beside and below them.
+    // resolution: the repeated rows and columns, then the page's band beside and below them, all
+    // clipped to the page's printable area (a merge reaching past the band, a column wider than the
+    // page are cut at its edge).
     void PaintPage(QPainter *painter, const TPrintPage &page, double scale) const;
     // The printable area of a printer in screen pixels, after the sheet's margins.
     QSize PrintableArea(QPrinter *printer) const;

@@ -1,16 +1,24 @@
 #include "editor_fixture.h"
 #include "pdf_text.h"
+#include "sheet/ui/sheet_pdf.h"
 
+#include "sheet/ui/pdf_glyph_codes.h"
+#include "sheet/ui/sheet_model.h"
 #include "sheet/ui/sheet_painter.h"
 #include "sheet/ui/table_editor.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iconv.h>
 
 namespace fw {
 namespace {
@@ -68,14 +76,9 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
         sheet.SetColWidth(c, 100);
     sheet.SetMargins(10, 15, 10, 15);
 
-    TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    const int pages = editor.PrintTo(&printer);
+    const int pages = test::PrintSheetToPdf(sheet, pdf);
     // A4 with 10 mm side margins holds 7 columns of 100 pixels; 267 mm of height holds 50 rows of 20.
     ASSERT_EQ(pages, 6);
     EXPECT_EQ(PdfPages(pdf), 6);
@@ -91,31 +94,147 @@ TEST_F(EditorPrintTest, PrintingToPdfGivesPagesWithTheCellTexts)
     EXPECT_FALSE(across.contains(QStringLiteral("R2C7 ")));
 }
 
-// The CJK faces share the glyphs of ideographs such as 文, 一 and 人 with their Kangxi radicals; the
-// PDF's text still names each printed character by its own code, digits included, and a radical
-// printed as such stays a radical.
+// Every GB2312 hanzi in the order of the code table (rows 16 to 87), read through iconv.
+QString Gb2312Hanzi()
+{
+    QString text;
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    if (cd == iconv_t(-1))
+        return text;
+    for (int hi = 0xB0; hi <= 0xF7; ++hi)
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            char in[2] = {char(hi), char(lo)}, out[8];
+            char *src = in, *dst = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            if (iconv(cd, &src, &inLeft, &dst, &outLeft) != size_t(-1))
+                text += QString::fromUtf8(out, dst - out);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    iconv_close(cd);
+    return text;
+}
+
+// Whether the file's cross-reference table points at every object and startxref at the table:
+// readers rebuild a broken table silently, so their text alone does not show it.
+bool CrossReferencesHold(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pdf = in.readAll();
+    const qsizetype tail = pdf.lastIndexOf("startxref\n");
+    const qsizetype xref = pdf.mid(tail + 10, 20).split('\n').value(0).trimmed().toLongLong();
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    if (tail < 0 || lines.size() < 2 || lines[0] != "xref")
+        return false;
+    const int count = lines[1].split(' ').value(1).toInt();
+    for (int i = 1; i < count && i + 2 < lines.size(); ++i) {
+        const qsizetype at = lines[i + 2].left(10).toLongLong();
+        if (!pdf.mid(at).startsWith(QByteArray::number(i) + " 0 obj"))
+            return false;
+    }
+    return count > 1;
+}
+
+TFont FontOf(const QString &name, bool bold = false)
+{
+    TFont font;
+    font.Name = name;
+    font.Bold = bold;
+    return font;
+}
+
+// Prints the lines, one a row, row r in fonts[r % n], and gives the PDF's text.
+QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
+{
+    TSheet sheet;
+    for (int r = 0; r < lines.size(); ++r)
+        sheet.SetText(0, r, lines[r]);
+    sheet.SetColWidth(0, 700);
+    for (int r = 0; r < lines.size(); ++r)
+        sheet.ForRange({0, r, 0, r}, [&](TCell &cell) { cell.Font = fonts[r % fonts.size()]; });
+    const QString font = fonts[0].Name;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
+    if (test::PrintSheetToPdf(sheet, pdf) < 1)
+        return {};
+    EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
+    const QString text = PdfText(pdf);
+    // A file whose maps were rewritten reads the same after one more pass.
+    const TSheetModel model(&sheet);
+    EXPECT_TRUE(NamePdfGlyphsByPrintedText(pdf, PrintedTextOf(&model)));
+    EXPECT_EQ(PdfText(pdf), text) << font.toStdString();
+    return text;
+}
+
+// The CJK faces share the glyphs of ideographs such as 文, 黄 and 马 with the Kangxi radicals and the
+// radicals supplement; the PDF's text still names every printed character by its own code, in
+// every face a sheet offers, digits and Latin letters included.
 TEST_F(EditorPrintTest, PrintedTextsKeepEveryCharactersOwnCode)
 {
-    const QStringList cases[] = {
-        {QStringLiteral("语文"), QStringLiteral("一年级二班"), QStringLiteral("学号0123456789"),
-         QStringLiteral("人数45.5"), QStringLiteral("A1")},
-        {QStringLiteral("\u2F08\u2F42"), QStringLiteral("789")},   // the radicals ⼈ and ⽂ themselves
+    const QString hanzi = Gb2312Hanzi();
+    ASSERT_EQ(hanzi.size(), 6763);
+    const QStringList latin{QStringLiteral("0123456789"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                            QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("Score 95.5"),
+                            QStringLiteral("学号2026001 人数45.5 A1")};
+    QStringList all = latin;
+    for (int i = 0; i < hanzi.size(); i += 40)
+        all << hanzi.mid(i, 40);
+    all << QStringLiteral("黄伟 马龙 齐飞 韦民");
+    struct Face {
+        QString Name;
+        bool Bold;
+        QStringList Lines;
     };
-    QTemporaryDir dir;
-    for (const QStringList &cells : cases) {
-        TSheet sheet;
-        for (int r = 0; r < cells.size(); ++r)
-            sheet.SetText(0, r, cells[r]);
-        sheet.SetColWidth(0, 200);
-        TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
-        const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        ASSERT_EQ(editor.PrintTo(&printer), 1);
-        const QString text = PdfText(pdf);
-        for (const QString &cell : cells)
-            EXPECT_TRUE(text.contains(cell)) << cell.toStdString() << " in " << text.toStdString();
+    QList<Face> faces{
+        {QStringLiteral("宋体"), false, all},
+        {QStringLiteral("黑体"), false, all},
+        {QStringLiteral("Noto Serif CJK SC"), false, all},
+        {QStringLiteral("Noto Sans CJK SC"), false, all},
+        {QStringLiteral("Noto Serif CJK SC"), true, all},
+    };
+    // Digits and letters in every CJK face the font box offers.
+    for (const QString &family : QFontDatabase::families())
+        if (family.contains(QLatin1String("CJK")))
+            faces.append({family, false, latin});
+    ASSERT_GT(faces.size(), 5) << "no CJK face installed";
+    for (const Face &face : faces) {
+        const QStringList &lines = face.Lines;
+        const QString text = PrintedText(lines, {FontOf(face.Name, face.Bold)});
+        // Each line whole, and for the report the characters that did not come back.
+        QStringList missing;
+        QString lost;
+        for (const QString &line : lines) {
+            if (text.contains(line))
+                continue;
+            missing << line;
+            for (const QChar c : line)
+                if (!text.contains(c) && !lost.contains(c))
+                    lost += c;
+        }
+        EXPECT_TRUE(missing.isEmpty()) << face.Name.toStdString() << (face.Bold ? " bold" : "") << ": "
+                                       << missing.size() << " lines, lost " << lost.toStdString();
+    }
+}
+
+// A radical printed as such stays a radical; faces mixed in one file each keep their texts.
+TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
+{
+    struct Case {
+        QStringList Lines;
+        QList<TFont> Fonts;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("\u2F08\u2F42\u2EE9"), QStringLiteral("789")}, {FontOf(QStringLiteral("宋体"))}},
+        {{QStringLiteral("黄伟 95.5"), QStringLiteral("马龙 88"), QStringLiteral("齐飞 Score"),
+          QStringLiteral("韦民 A1"), QStringLiteral("风见青 07")},
+         {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true),
+          FontOf(QStringLiteral("Noto Sans Mono CJK SC"))}},
+    };
+    for (const Case &c : cases) {
+        const QString text = PrintedText(c.Lines, c.Fonts);
+        for (const QString &line : c.Lines)
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
     }
 }
 
@@ -172,6 +291,75 @@ TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
     EXPECT_TRUE(PdfText(pdf, 4).contains(QStringLiteral("R150C1")));
     EXPECT_TRUE(PdfText(pdf, 5).contains(QStringLiteral("R1C7")));
     EXPECT_EQ(plainPages, 6);
+}
+
+// A page of a PDF file as poppler draws it at 96 dots per inch.
+QImage PdfPage(const QString &file, int page)
+{
+    const QString base = file + QStringLiteral("-%1").arg(page);
+    test::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-singlefile"), file, base});
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The rightmost column of the image that holds a pixel that is not white, or -1.
+int LastInk(const QImage &image)
+{
+    for (int c = image.width() - 1; c >= 0; --c)
+        for (int r = 0; r < image.height(); ++r)
+            if (image.pixelColor(c, r) != QColor(Qt::white))
+                return c;
+    return -1;
+}
+
+// What a page paints stays inside its band of columns and its printable area: a merge across more
+// columns than the band, a title row repeated on every page, a column wider than the page are cut
+// at the band's end or the area's right edge, and filled up to there.
+TEST_F(EditorPrintTest, PagesPaintNothingPastTheirPrintableArea)
+{
+    // A4 is 210 mm wide; margins of 10 mm left and 20 mm right leave 680 pixels at 96 per inch.
+    struct Case {
+        const char *Name;
+        QList<int> Widths;
+        int TitleRows;          // the merge lies in the title row (printed on every page) when 1
+        QList<int> InkWidths;   // per page: where the ink ends, from the left margin
+    };
+    const Case cases[] = {
+        {"title merged across 12 columns", QList<int>(12, 100), 0, {600, 600}},
+        {"repeated title row merged across 12 columns", QList<int>(12, 100), 1, {600, 600}},
+        {"a column wider than the page", {1000, 100}, 0, {680, 100}},
+    };
+    const double left = 10 / 25.4 * 96;
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        TSheet sheet;
+        sheet.SetTitleRows(c.TitleRows);
+        sheet.SetTitleCols(0);
+        sheet.SetPrintTitles(c.TitleRows > 0);
+        const int cols = int(c.Widths.size());
+        for (int col = 0; col < cols; ++col) {
+            sheet.SetColWidth(col, c.Widths[col]);
+            for (int r = 1; r < 10; ++r)
+                sheet.SetText(col, r, QStringLiteral("R%1C%2").arg(r + 1).arg(col + 1));
+        }
+        const int titleRow = c.TitleRows > 0 ? -1 : 0;
+        sheet.SetText(0, titleRow, QStringLiteral("《期中考试》各班成绩比较一览表"));
+        sheet.Merge({0, titleRow, cols - 1, titleRow});
+        sheet.ForRange({0, titleRow, cols - 1, titleRow}, [](TCell &cell) {
+            cell.HAlign = THAlign::Center;
+            cell.Fill = 0x00FFFF;
+        });
+        sheet.SetMargins(10, 10, 20, 10);
+
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        ASSERT_EQ(test::PrintSheetToPdf(sheet, pdf), c.InkWidths.size()) << c.Name;
+        for (int page = 1; page <= c.InkWidths.size(); ++page) {
+            const QImage image = PdfPage(pdf, page);
+            ASSERT_FALSE(image.isNull()) << c.Name;
+            EXPECT_NEAR(LastInk(image), left + c.InkWidths[page - 1], 2) << c.Name << ", page " << page;
+        }
+    }
 }
 
 TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)

@@ -3,24 +3,13 @@
 // poppler's tools; saves a window's picture when FW_SCREENSHOTS names a folder.
 
 #include "pdf_text.h"
-#include "sheet/ui/table_editor.h"
+#include "sheet/ui/sheet_pdf.h"
 
-#include <QPrinter>
 #include <QProcess>
 #include <QString>
 #include <QWidget>
 
 namespace fw::test {
-
-inline int PrintSheetToPdf(TSheet &sheet, const QString &file)
-{
-    TXLSheetDesigner editor(&sheet);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    return editor.PrintTo(&printer);
-}
 
 inline void SaveScreenshot(QWidget *w, const QString &name)
 {
