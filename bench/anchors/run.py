@@ -9,8 +9,8 @@ and one that shows the start window's widgets and captions as plain Qt widgets w
 program (bench/shell/cold_start.sh; it needs Xvfb and the build's map_watch).
 
 Usage: run.py <build folder> [runs]. The C++ benchmarks write their own sheets into a scratch
-folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl) read the same
-files. Min and median of the runs are shown for both sides.
+folder (FW_BENCH_SHEETS); the Python anchors (python3-pandas, python3-openpyxl, python3-numpy) read
+the same files. Min and median of the runs are shown for both sides.
 """
 import json
 import os
@@ -29,6 +29,9 @@ CASES = [
     ("engine, 300,000 students", "statistics/bench_engine", "BM_ComputeGrade/300000", "engine_stats.py", "engine_300000.csv"),
     ("CSV import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportCsv", "read_csv.py", "scores.csv"),
     (".xlsx import, 3,000 x 15", "sheet/bench_sheet", "BM_ImportXlsx", "read_xlsx.py", "scores.xlsx"),
+    ("eigen, 100 items", "psychometrics/bench_factor_analysis", "BM_Jacobi/100", "eigh.py", "correlation_100.csv"),
+    ("eigen, 200 items", "psychometrics/bench_factor_analysis", "BM_Jacobi/200", "eigh.py", "correlation_200.csv"),
+    ("eigen, 400 items", "psychometrics/bench_factor_analysis", "BM_Jacobi/400", "eigh.py", "correlation_400.csv"),
 ]
 START = "start to the main window"
 START_SAME = "start, vs the same widgets"

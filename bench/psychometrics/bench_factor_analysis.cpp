@@ -1,8 +1,11 @@
 // Factor analysis of a large test: the whole run, the eight result sheets (together and one by one),
-// and the Jacobi step alone.
+// and the Jacobi step alone at 100, 200 and 400 items (with FW_BENCH_SHEETS set, its correlation
+// matrix goes there as correlation_<items>.csv for the numpy anchor).
 
 #include "psychometrics/factor_sheets.h"
 
+#include <QFile>
+#include <QString>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +88,22 @@ void BM_ResultSheet(benchmark::State &state)
 }
 BENCHMARK(BM_ResultSheet)->DenseRange(0, fsCount - 1)->Unit(benchmark::kMillisecond);
 
+void KeepMatrix(const TMatrx2 &m)
+{
+    const QString folder = qEnvironmentVariable("FW_BENCH_SHEETS");
+    if (folder.isEmpty())
+        return;
+    QFile f(folder + QStringLiteral("/correlation_%1.csv").arg(m.size()));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (const auto &row : m) {
+        QByteArray line;
+        for (double v : row)
+            line += (line.isEmpty() ? "" : ",") + QByteArray::number(v, 'g', 17);
+        f.write(line + '\n');
+    }
+}
+
 void BM_Jacobi(benchmark::State &state)
 {
     const int p = int(state.range(0));
@@ -92,9 +111,31 @@ void BM_Jacobi(benchmark::State &state)
     TFactorAnalysis fa(data);
     fa.Standardize();
     fa.ComputeCorrelation();
+    KeepMatrix(fa.R);
     for (auto _ : state)
         fa.JacobiEigen();
 }
-BENCHMARK(BM_Jacobi)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jacobi)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The whole run of a test of many items, 1,000 examinees, five factors, and its eight result sheets.
+void BM_ExecuteItems(benchmark::State &state)
+{
+    const int p = int(state.range(0));
+    const TMatrx2 data = Scores(1000, p, 5);
+    TSheet dataSheet;
+    dataSheet.SetColCount(p + 1);
+    dataSheet.SetRowCount(1001);
+    for (auto _ : state) {
+        TFactorAnalysis fa(data);
+        TFive chooser;
+        benchmark::DoNotOptimize(fa.Execute(chooser));
+        for (int k = 0; k < fsCount; ++k) {
+            TSheet sheet;
+            BuildFactorSheet(sheet, k, fa, dataSheet);
+            benchmark::DoNotOptimize(sheet.RowCount());
+        }
+    }
+}
+BENCHMARK(BM_ExecuteItems)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace

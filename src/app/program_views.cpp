@@ -210,6 +210,7 @@ TfrmMain::TViewFactory ProgramViews(TfrmMain &window)
 #ifdef FW_HAVE_PSYCHOMETRICS
         else if (name == QLatin1String("frmFactorAnalysis")) {
             auto *view = new TfrmFactorAnalysis(window.Prompt(), parent);
+            view->SetProgress(window.ProgressDialog());
             view->Background()->SetPicture(window.Picture(1));
             created.View = view;
         } else if (name == QLatin1String("frmGenSample")) {

@@ -2,6 +2,7 @@
 // How model code talks to the user: the UI implements these, tests script them. Model code never
 // opens a window.
 
+#include <QElapsedTimer>
 #include <QString>
 
 namespace fw {
@@ -44,6 +45,80 @@ public:
     void SetPosition(int) override {}
     bool Cancelled() const override { return false; }
     void Finish() override {}
+};
+
+// Another progress shown only once a run has lasted delayMs: a short run shows no window. Until then
+// it keeps the caption, the maximum and the position, and starts the other progress with them.
+class TDelayedProgress final : public IProgress {
+public:
+    TDelayedProgress(IProgress &shown, int delayMs) : FShown(shown), FDelayMs(delayMs) {}
+    ~TDelayedProgress() override { Finish(); }
+
+    void Start(const QString &caption, int maximum) override
+    {
+        Finish();
+        FCaption = caption;
+        FMaximum = maximum;
+        FPosition = 0;
+        FSince.start();
+        ShowWhenDue();
+    }
+    void SetCaption(const QString &caption) override
+    {
+        FCaption = caption;
+        if (FStarted)
+            FShown.SetCaption(caption);
+    }
+    void SetMaximum(int maximum) override
+    {
+        FMaximum = maximum;
+        if (FStarted)
+            FShown.SetMaximum(maximum);
+    }
+    void Step(int by = 1) override
+    {
+        FPosition += by;
+        if (FStarted)
+            FShown.Step(by);
+        else
+            ShowWhenDue();
+    }
+    void SetPosition(int position) override
+    {
+        FPosition = position;
+        if (FStarted)
+            FShown.SetPosition(position);
+        else
+            ShowWhenDue();
+    }
+    bool Cancelled() const override { return FStarted && FShown.Cancelled(); }
+    void Finish() override
+    {
+        if (FStarted)
+            FShown.Finish();
+        FStarted = false;
+        FSince.invalidate();
+    }
+    bool Started() const { return FStarted; }
+
+private:
+    void ShowWhenDue()
+    {
+        if (FStarted || !FSince.isValid() || FSince.elapsed() < FDelayMs)
+            return;
+        FStarted = true;
+        FShown.Start(FCaption, FMaximum);
+        if (FPosition != 0)
+            FShown.SetPosition(FPosition);
+    }
+
+    IProgress &FShown;
+    int FDelayMs;
+    QString FCaption;
+    int FMaximum = 0;
+    int FPosition = 0;
+    QElapsedTimer FSince;
+    bool FStarted = false;
 };
 
 } // namespace fw

@@ -2,14 +2,19 @@
 
 #include "foundation/compare.h"
 #include "foundation/number_format.h"
+#include "foundation/scope_exit.h"
 
 #include <Eigen/LU>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw {
 
 namespace {
+
+// Of the progress's 100: the correlations up to kCorrelationShare, the rotations the rest.
+constexpr int kCorrelationShare = 20;
 
 TMatrx2 Sized(int rows, int cols)
 {
@@ -89,6 +94,87 @@ TMatrx2 Scores(const TMatrx2 &coef, const TMatrx2 &z, int n, int p, int m)
     return out;
 }
 
+// The largest |a_jk| (k < j) of each row of a symmetric matrix's lower triangle (n x n, row after
+// row in one block), kept up to date through Jacobi rotations. Equal values keep the first: a later
+// element replaces the largest only when strictly greater, and zeros (and NaNs) never count.
+class TRowMaxima {
+public:
+    TRowMaxima(const double *a, int n) : FA(a), FN(n), FValue(std::size_t(n)), FColumn(std::size_t(n))
+    {
+        for (int j = 0; j < n; ++j)
+            Scan(j);
+    }
+
+    struct TPivot {
+        double Value;
+        int Row, Column;
+    };
+    // The largest of the triangle, the first in row order on ties (0 at (0, 0) when none counts).
+    TPivot Pivot() const
+    {
+        TPivot best{0, 0, 0};
+        for (int j = 0; j < FN; ++j)
+            if (FValue[std::size_t(j)] > best.Value)
+                best = {FValue[std::size_t(j)], j, FColumn[std::size_t(j)]};
+        return best;
+    }
+
+    // After a rotation of rows and columns p and q (q < p): rows p and q changed whole, every row
+    // below q its element in column q, every row below p its element in column p (read from rows
+    // q and p, their mirror images).
+    void Rotated(int p, int q)
+    {
+        Scan(p);
+        Scan(q);
+        const double *rowP = FA + std::size_t(p) * std::size_t(FN);
+        const double *rowQ = FA + std::size_t(q) * std::size_t(FN);
+        for (int t = q + 1; t < FN; ++t) {
+            if (t == p)
+                continue;
+            if (!Update(t, q, rowQ[t]) || (t > p && !Update(t, p, rowP[t])))
+                Scan(t);
+        }
+    }
+
+private:
+    void Scan(int j)
+    {
+        const double *row = FA + std::size_t(j) * std::size_t(FN);
+        double value = 0;
+        int column = -1;
+        for (int k = 0; k < j; ++k)
+            if (std::fabs(row[k]) > value) {
+                value = std::fabs(row[k]);
+                column = k;
+            }
+        FValue[std::size_t(j)] = value;
+        FColumn[std::size_t(j)] = column;
+    }
+
+    // Row j's element k changed to element; false when the row must be scanned again (its largest
+    // shrank).
+    bool Update(int j, int k, double element)
+    {
+        const double x = std::fabs(element);
+        double &value = FValue[std::size_t(j)];
+        int &column = FColumn[std::size_t(j)];
+        if (k == column) {
+            if (!(x >= value))
+                return false;
+            value = x;
+        } else if (x > value || (x == value && column >= 0 && k < column)) {
+            value = x;
+            column = k;
+        }
+        return true;
+    }
+
+    const double *FA;
+    int FN;
+    std::vector<double> FValue;
+    std::vector<int> FColumn;
+};
+
 } // namespace
 
 bool InvertMatrix(const TMatrx2 &a, TMatrx2 &inverse)
@@ -158,7 +244,9 @@ void TFactorAnalysis::Standardize()
 void TFactorAnalysis::ComputeCorrelation()
 {
     const int p = ColCount;
-    for (int i = 0; i < p; ++i)
+    const double pairs = 0.5 * p * (p + 1);
+    double done = 0;
+    for (int i = 0; i < p; ++i) {
         for (int j = i; j < p; ++j) {
             double sum = 0;
             for (int k = 0; k < RowCount; ++k)
@@ -166,31 +254,38 @@ void TFactorAnalysis::ComputeCorrelation()
             R[i][j] = sum / (RowCount - 1);
             R[j][i] = R[i][j];
         }
+        done += p - i;
+        Advance(int(kCorrelationShare * done / pairs));
+    }
 }
 
 void TFactorAnalysis::JacobiEigen()
 {
     const int n = ColCount;
-    JacobiMatrix = R;
-    EigenVectors = Sized(n, n);
-    for (int i = 0; i < n; ++i)
-        EigenVectors[i][i] = 1.0;
+    const std::size_t size = std::size_t(n);
     FactorCount = n;
-    TMatrx2 &a = JacobiMatrix;
-    TMatrx2 &v = EigenVectors;
+    // The rotations work on copies laid out for them: the matrix in one block, row after row, and
+    // the eigenvectors transposed (vt[k] is column k), so that a rotation runs along rows. The
+    // matrix stays exactly symmetric, so each changed pair is computed once, from its row, and
+    // written to its row and its column.
+    std::vector<double> a(size * size), vt(size * size, 0.0);
+    for (std::size_t i = 0; i < size; ++i) {
+        std::copy(R[i].begin(), R[i].end(), a.begin() + std::ptrdiff_t(i * size));
+        vt[i * size + i] = 1.0;
+    }
+    const auto at = [&a, size](int i, int j) -> double & { return a[std::size_t(i) * size + std::size_t(j)]; };
 
+    // The pivot is the largest |a_jk| of the lower triangle (k < j), the first one in row order on
+    // ties, found from each row's largest element.
+    TRowMaxima rows(a.data(), n);
     // A correlation matrix always converges; the cap only stops a damaged one from looping forever.
     const long long cap = 1000LL * n * n + 1000;
+    // A correlation matrix of n items takes about 1.7 n^2 rotations.
+    const double expected = 1.7 * n * n + 1;
     for (long long rotation = 0;; ++rotation) {
-        double largest = 0;
-        int p = 0, q = 0;
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < j; ++k)
-                if (std::fabs(a[j][k]) > largest) {
-                    largest = std::fabs(a[j][k]);
-                    p = j;
-                    q = k;
-                }
+        if (rotation % 256 == 0)
+            Advance(kCorrelationShare + int((99 - kCorrelationShare) * std::min(1.0, double(rotation) / expected)));
+        const auto [largest, p, q] = rows.Pivot();
         if (largest <= 1e-8)
             break;
         if (rotation >= cap) {
@@ -198,36 +293,48 @@ void TFactorAnalysis::JacobiEigen()
             FailureReason = QStringLiteral("特征值计算不收敛");
             break;
         }
-        const double x = -a[p][q];
-        const double y = (a[q][q] - a[p][p]) / 2;
+        const double x = -at(p, q);
+        const double y = (at(q, q) - at(p, p)) / 2;
         double w = x / std::sqrt(x * x + y * y);
         if (y < 0)
             w = -w;
         const double s = w / std::sqrt(2 * (1 + std::sqrt(1 - w * w)));
         const double c = std::sqrt(1 - s * s);
-        const double app = a[p][p], aqq = a[q][q], apq = a[p][q];
-        a[p][p] = app * c * c + aqq * s * s + apq * w;
-        a[q][q] = app * s * s + aqq * c * c - apq * w;
-        a[p][q] = a[q][p] = 0;
+        const double app = at(p, p), aqq = at(q, q), apq = at(p, q);
+        // Rows p and q whole (their elements in columns p and q are set right after), then the
+        // same values into columns p and q.
+        double *rowP = &at(p, 0), *rowQ = &at(q, 0);
         for (int t = 0; t < n; ++t) {
-            if (t == p || t == q)
-                continue;
-            const double apt = a[p][t], aqt = a[q][t];
-            a[p][t] = apt * c + aqt * s;
-            a[q][t] = -apt * s + aqt * c;
-            const double atp = a[t][p], atq = a[t][q];
-            a[t][p] = atp * c + atq * s;
-            a[t][q] = -atp * s + atq * c;
+            const double apt = rowP[t], aqt = rowQ[t];
+            rowP[t] = apt * c + aqt * s;
+            rowQ[t] = -apt * s + aqt * c;
         }
+        rowP[p] = app * c * c + aqq * s * s + apq * w;
+        rowQ[q] = app * s * s + aqq * c * c - apq * w;
+        rowP[q] = rowQ[p] = 0;
         for (int t = 0; t < n; ++t) {
-            const double vtp = v[t][p], vtq = v[t][q];
-            v[t][p] = vtp * c + vtq * s;
-            v[t][q] = -vtp * s + vtq * c;
+            at(t, p) = rowP[t];
+            at(t, q) = rowQ[t];
         }
+        double *vp = &vt[std::size_t(p) * size], *vq = &vt[std::size_t(q) * size];
+        for (int t = 0; t < n; ++t) {
+            const double vtp = vp[t], vtq = vq[t];
+            vp[t] = vtp * c + vtq * s;
+            vq[t] = -vtp * s + vtq * c;
+        }
+        rows.Rotated(p, q);
     }
 
+    JacobiMatrix = Sized(n, n);
+    EigenVectors = Sized(n, n);
+    for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t j = 0; j < size; ++j) {
+            JacobiMatrix[i][j] = a[i * size + j];
+            EigenVectors[i][j] = vt[j * size + i];
+        }
+    TMatrx2 &v = EigenVectors;
     for (int i = 0; i < n; ++i)
-        EigenValues[i] = a[i][i];
+        EigenValues[i] = JacobiMatrix[i][i];
     for (int k = 0; k + 1 < n; ++k) {
         int best = k;
         for (int i = k + 1; i < n; ++i)
@@ -460,7 +567,15 @@ bool TFactorAnalysis::CheckFinite()
     return finite;
 }
 
-bool TFactorAnalysis::Execute(IFactorCountChooser &chooser)
+void TFactorAnalysis::Advance(int percent)
+{
+    if (FProgress && percent > FPercent) {
+        FProgress->Step(percent - FPercent);
+        FPercent = percent;
+    }
+}
+
+bool TFactorAnalysis::Execute(IFactorCountChooser &chooser, IProgress *progress)
 {
     Failure = TFactorFailure::None;
     FailedItem = -1;
@@ -482,9 +597,20 @@ bool TFactorAnalysis::Execute(IFactorCountChooser &chooser)
         Failure = TFactorFailure::Singular;
         return false;
     }
-    Standardize();
-    ComputeCorrelation();
-    JacobiEigen();
+    {
+        FProgress = progress;
+        FPercent = 0;
+        const TScopeExit finish([this] {
+            if (FProgress)
+                FProgress->Finish();
+            FProgress = nullptr;
+        });
+        if (progress)
+            progress->Start(QString(), 100);
+        Standardize();
+        ComputeCorrelation();
+        JacobiEigen();
+    }
     if (Failure != TFactorFailure::None)
         return false;
     for (int i = 0; i < p; ++i)

@@ -4,6 +4,8 @@
 // a Kaiser-normalised varimax rotation, regression factor scores, and an oblique (promax-type)
 // solution with factor correlations, structure and pattern matrices and oblique scores.
 
+#include "foundation/prompt.h"
+
 #include <QString>
 
 #include <vector>
@@ -40,8 +42,9 @@ public:
     TFactorAnalysis(TMatrx2 &&) = delete;
 
     // Runs every step; false when no factor count was chosen or the data cannot be analysed
-    // (Failure tells which).
-    bool Execute(IFactorCountChooser &chooser);
+    // (Failure tells which). progress, when given, runs through the correlations and the
+    // eigenvalues (the work that grows with the items) and is finished before the count is asked.
+    bool Execute(IFactorCountChooser &chooser, IProgress *progress = nullptr);
 
     void Standardize();
     void ComputeCorrelation();
@@ -89,6 +92,10 @@ public:
 private:
     void SizeFactorArrays();
     bool CheckFinite();
+    void Advance(int percent);
+
+    IProgress *FProgress = nullptr;
+    int FPercent = 0;
 };
 
 // Inverse of a square matrix; false when it is singular.

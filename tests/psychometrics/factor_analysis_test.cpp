@@ -1,5 +1,6 @@
-// The factor analysis engine: the two-item case worked by hand, the Jacobi order, a fixture checked
-// in R, the properties of the scores, and the data it refuses.
+// The factor analysis engine: the two-item case worked by hand, the Jacobi order and its pivot
+// search beside the whole search, a fixture checked in R, the properties of the scores, and the
+// data it refuses.
 
 #include "psychometrics/factor_analysis.h"
 
@@ -8,7 +9,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -91,7 +95,179 @@ std::map<QString, TMatrx2> ReadExpected(const QString &path)
     return out;
 }
 
+// The classical Jacobi method as it was first written: the whole lower triangle searched for the
+// pivot at every rotation. The reference of the engine's faster search.
+struct TJacobiResult {
+    TMatrx2 A, V;
+    std::vector<double> Values;
+};
+TJacobiResult ReferenceJacobi(const TMatrx2 &r)
+{
+    const int n = int(r.size());
+    TJacobiResult out{r, TMatrx2(n, std::vector<double>(n, 0.0)), std::vector<double>(n)};
+    TMatrx2 &a = out.A;
+    TMatrx2 &v = out.V;
+    for (int i = 0; i < n; ++i)
+        v[i][i] = 1.0;
+    const long long cap = 1000LL * n * n + 1000;
+    for (long long rotation = 0; rotation < cap; ++rotation) {
+        double largest = 0;
+        int p = 0, q = 0;
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < j; ++k)
+                if (std::fabs(a[j][k]) > largest) {
+                    largest = std::fabs(a[j][k]);
+                    p = j;
+                    q = k;
+                }
+        if (largest <= 1e-8)
+            break;
+        const double x = -a[p][q];
+        const double y = (a[q][q] - a[p][p]) / 2;
+        double w = x / std::sqrt(x * x + y * y);
+        if (y < 0)
+            w = -w;
+        const double s = w / std::sqrt(2 * (1 + std::sqrt(1 - w * w)));
+        const double c = std::sqrt(1 - s * s);
+        const double app = a[p][p], aqq = a[q][q], apq = a[p][q];
+        a[p][p] = app * c * c + aqq * s * s + apq * w;
+        a[q][q] = app * s * s + aqq * c * c - apq * w;
+        a[p][q] = a[q][p] = 0;
+        for (int t = 0; t < n; ++t) {
+            if (t == p || t == q)
+                continue;
+            const double apt = a[p][t], aqt = a[q][t];
+            a[p][t] = apt * c + aqt * s;
+            a[q][t] = -apt * s + aqt * c;
+            const double atp = a[t][p], atq = a[t][q];
+            a[t][p] = atp * c + atq * s;
+            a[t][q] = -atp * s + atq * c;
+        }
+        for (int t = 0; t < n; ++t) {
+            const double vtp = v[t][p], vtq = v[t][q];
+            v[t][p] = vtp * c + vtq * s;
+            v[t][q] = -vtp * s + vtq * c;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        out.Values[i] = a[i][i];
+    for (int k = 0; k + 1 < n; ++k) {
+        int best = k;
+        for (int i = k + 1; i < n; ++i)
+            if (out.Values[i] > out.Values[best])
+                best = i;
+        if (best != k) {
+            std::swap(out.Values[k], out.Values[best]);
+            for (int t = 0; t < n; ++t)
+                std::swap(v[t][k], v[t][best]);
+        }
+    }
+    return out;
+}
+
+// The first element whose bits differ, as "row,col", or empty.
+std::string FirstDifference(const TMatrx2 &a, const TMatrx2 &b)
+{
+    if (a.size() != b.size())
+        return "size";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < a[i].size(); ++j)
+            if (std::bit_cast<std::uint64_t>(a[i][j]) != std::bit_cast<std::uint64_t>(b[i][j]))
+                return std::to_string(i) + "," + std::to_string(j);
+    return {};
+}
+
+// A symmetric matrix with a unit diagonal whose off-diagonal elements come from draw.
+template <typename Draw>
+TMatrx2 Symmetric(int n, Draw draw)
+{
+    TMatrx2 m(n, std::vector<double>(n, 1.0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            m[i][j] = m[j][i] = draw(i, j);
+    return m;
+}
+
 } // namespace
+
+// The pivot found from each row's largest element is the one the whole search finds, ties
+// included, so every matrix comes out the same to the last bit: correlations of scored data,
+// random symmetric matrices, and matrices full of equal elements (few distinct values, one value
+// everywhere, identical blocks whose rotations stay equal to the end).
+TEST(FactorAnalysisEngine, JacobiPivotSearchGivesTheSameRotations)
+{
+    struct TCase {
+        std::string Name;
+        TMatrx2 R;
+    };
+    std::vector<TCase> cases;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::normal_distribution<double> normal;
+    for (int n : {2, 3, 5, 8, 13, 21, 34, 60}) {
+        // Integer scores on a few clusters, as the engine gets them.
+        TMatrx2 data(std::size_t(3 * n + 10), std::vector<double>(std::size_t(n)));
+        for (auto &row : data) {
+            const double f[3] = {normal(random), normal(random), normal(random)};
+            for (int j = 0; j < n; ++j)
+                row[std::size_t(j)] = std::clamp(std::round(3 + 1.2 * f[j % 3] + normal(random)), 0.0, 6.0);
+        }
+        TFactorAnalysis scored(data);
+        scored.Standardize();
+        scored.ComputeCorrelation();
+        cases.push_back({"scores " + std::to_string(n), scored.R});
+        cases.push_back({"uniform " + std::to_string(n), Symmetric(n, [&](int, int) { return uniform(random); })});
+        std::uniform_int_distribution<int> step(-2, 2);
+        cases.push_back({"five values " + std::to_string(n),
+                         Symmetric(n, [&](int, int) { return 0.25 * step(random); })});
+        cases.push_back({"one value " + std::to_string(n), Symmetric(n, [](int, int) { return 0.3; })});
+        // Three identical blocks: every rotation in one block has its twins in the others.
+        const int b = (n + 2) / 3;
+        const TMatrx2 block = Symmetric(b, [&](int, int) { return 0.5 * step(random); });
+        cases.push_back({"blocks " + std::to_string(n), Symmetric(3 * b, [&](int i, int j) {
+                             return i / b == j / b ? block[std::size_t(i % b)][std::size_t(j % b)] : 0.0;
+                         })});
+    }
+    {
+        // The first rotation, of (2, 0), makes row 3's element in column 0 equal to its largest, in
+        // column 1: the earlier column is the next pivot.
+        const double x = -0.9, y = 0;
+        double w = x / std::sqrt(x * x + y * y);
+        if (y < 0)
+            w = -w;
+        const double s = w / std::sqrt(2 * (1 + std::sqrt(1 - w * w)));
+        const double c = std::sqrt(1 - s * s);
+        const double twin = -0.3 * s + 0.3 * c;
+        cases.push_back({"tie made by a rotation", {{1, 0.1, 0.9, 0.3}, {0.1, 1, 0.1, twin}, {0.9, 0.1, 1, 0.3}, {0.3, twin, 0.3, 1}}});
+    }
+    cases.push_back({"identity", Symmetric(6, [](int, int) { return 0.0; })});
+    cases.push_back({"one element", Symmetric(7, [](int i, int j) { return i == 5 && j == 2 ? -0.4 : 0.0; })});
+    {
+        TMatrx2 data(300, std::vector<double>(120));
+        for (auto &row : data) {
+            const double f = normal(random);
+            for (double &x : row)
+                x = std::round(5 + 2 * (0.6 * f + normal(random)));
+        }
+        TFactorAnalysis scored(data);
+        scored.Standardize();
+        scored.ComputeCorrelation();
+        cases.push_back({"scores 120", scored.R});
+    }
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int n = int(c.R.size());
+        const TMatrx2 dummy(2, std::vector<double>(std::size_t(n), 0.0));
+        TFactorAnalysis fa(dummy);
+        fa.R = c.R;
+        fa.JacobiEigen();
+        const TJacobiResult expected = ReferenceJacobi(c.R);
+        EXPECT_EQ(FirstDifference(fa.JacobiMatrix, expected.A), "");
+        EXPECT_EQ(FirstDifference(fa.EigenVectors, expected.V), "");
+        EXPECT_EQ(FirstDifference({fa.EigenValues}, {expected.Values}), "");
+    }
+}
 
 TEST(FactorAnalysisEngine, TwoItemsWithCorrelationOneHalf)
 {

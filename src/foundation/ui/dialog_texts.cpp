@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -70,6 +75,26 @@ void SetChineseButtons(QInputDialog &dialog)
 {
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));
+}
+
+int TitleBarWidth(const QString &title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    // Window managers draw the title in a face of about this size; the larger of the two counts.
+    font.setPointSizeF(std::max(font.pointSizeF(), 9.0));
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The icon before the title and three buttons after it, each about a bar's height square.
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * std::max(bar, 20);
+}
+
+void WidenToTitle(QWidget &window)
+{
+    // Resized rather than given a minimum: a dialog's layout sets its minimum from the contents.
+    const QSize hint = window.sizeHint();
+    const int width = TitleBarWidth(window.windowTitle());
+    if (hint.width() < width)
+        window.resize(width, hint.height());
 }
 
 } // namespace fw

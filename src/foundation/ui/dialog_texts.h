@@ -1,10 +1,12 @@
 #pragma once
-// The language of the dialogs: Qt's own Chinese translation, and Chinese texts on the standard
-// buttons of every box the program builds.
+// The language of the dialogs: Qt's own Chinese translation, Chinese texts on the standard buttons
+// of every box the program builds, and windows wide enough for their titles.
 
 class QDialogButtonBox;
 class QInputDialog;
 class QMessageBox;
+class QString;
+class QWidget;
 
 namespace fw {
 
@@ -16,5 +18,11 @@ bool InstallQtTranslation();
 void SetChineseButtons(QMessageBox &box);
 void SetChineseButtons(QDialogButtonBox &buttons);
 void SetChineseButtons(QInputDialog &dialog);
+
+// The width a window needs for the whole title in its title bar: the title in a bold face of the
+// system's title font, and room for the window manager's icon and buttons.
+int TitleBarWidth(const QString &title);
+// Sizes a window that is narrower than that to its own title, once its contents are in place.
+void WidenToTitle(QWidget &window);
 
 } // namespace fw

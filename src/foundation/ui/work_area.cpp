@@ -31,13 +31,25 @@ constexpr qint64 kWatchMs = 2000;
 // A window manager frames, restores and resizes a window in a burst of moves and resizes, its frame
 // telling its old margins until the burst is over.
 constexpr int kQuietMs = 100;
-// Time for a window manager to carry out a restore.
-constexpr int kRestoreMs = 200;
 
+// Every kind of top-level window: windows, dialogs, tool windows, splash and frameless windows. Menus,
+// drop-down lists and tooltips are placed by Qt itself, next to what opened them.
 bool IsTopLevel(const QWidget *w)
 {
-    return w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+    if (!w->isWindow())
+        return false;
+    switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::ForeignWindow:
+        return false;
+    default:
+        return true;
+    }
 }
+
+bool Frameless(const QWidget *w) { return w->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
 QMargins OwnFrame(const QWidget *w) { return w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins(); }
 
@@ -46,8 +58,10 @@ QMargins OwnFrame(const QWidget *w) { return w->windowHandle() ? w->windowHandle
 QMargins LikelyFrame(const QWidget *w)
 {
     QMargins any;
+    if (Frameless(w))
+        return any;
     for (QWidget *other : QApplication::topLevelWidgets()) {
-        if (other == w || !other->isVisible() || !IsTopLevel(other))
+        if (other == w || !other->isVisible() || !IsTopLevel(other) || Frameless(other))
             continue;
         const QMargins frame = OwnFrame(other);
         if (frame.isNull())
@@ -87,6 +101,12 @@ void PlaceShown(QWidget *w, bool shown)
 }
 
 } // namespace
+
+void PlaceInWorkArea(QWidget *window)
+{
+    if (window && window->isVisible())
+        PlaceShown(window, true);
+}
 
 bool TWorkAreaKeeper::eventFilter(QObject *watched, QEvent *event)
 {
@@ -176,7 +196,7 @@ void TWorkAreaKeeper::Settle(QWidget *window, int round)
     if (!w || w->Round != round)
         return;   // a later event waits on
     const QMargins frame = OwnFrame(window);
-    if (frame.isNull() && window->isVisible() && !(window->windowState() & kLarge))
+    if (frame.isNull() && window->isVisible() && !(window->windowState() & kLarge) && !Frameless(window))
         return;   // not framed yet: its expose or move comes back here
     std::erase_if(FWatched, [window](const TWatch &x) { return x.Window == window; });
     if (window->isVisible())

@@ -16,7 +16,11 @@ namespace fw {
 // area: moved in, and made smaller where it does not fit. No wanted area: the frame fills the work area.
 QRect WindowInWorkArea(const QRect &workArea, const QMargins &frame, const QRect &wanted = QRect());
 
-// Keeps the frame of every top-level window (windows and dialogs) inside its screen's work area: when
+// Puts a shown window's frame inside the work area of its screen, for a window that placed itself
+// again after it was shown.
+void PlaceInWorkArea(QWidget *window);
+
+// Keeps the frame of every top-level window (windows, dialogs, tool and frameless windows) inside its screen's work area: when
 // the window shows, again once the window manager has framed it, and when it comes back from maximised
 // or full screen. Installed on the application; the window manager alone places a window that no one
 // positioned, unless its frame ends up outside.

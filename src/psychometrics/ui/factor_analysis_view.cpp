@@ -25,6 +25,8 @@ namespace fw {
 namespace {
 
 constexpr int kTitleColWidth = 28;
+// A run shows its progress once it has taken this long.
+constexpr int kProgressDelayMs = 300;
 
 const char *const kTabs[] = {"数据源", "标准化数据", "相关系数矩阵", "特征值", "贡献及累积率",
                              "正交旋转矩阵", "正交因子得分表", "斜交因子矩阵", "斜交因子得分表"};
@@ -277,12 +279,17 @@ void TfrmFactorAnalysis::ac_ComputeExecute()
     SetGridEditable(false);
     m_engine = std::make_unique<TFactorAnalysis>(m_scores);
     TDialogChooser chooser(*this);
-    const bool done = m_engine->Execute(chooser);
+    TNullProgress none;
+    TDelayedProgress progress(m_progress ? *m_progress : none, kProgressDelayMs);
+    const bool done = m_engine->Execute(chooser, &progress);
     if (done) {
+        progress.Start(QString(), fsCount);
         for (int k = 0; k < fsCount; ++k) {
             BuildFactorSheet(m_results[std::size_t(k)], k, *m_engine, m_sheet);
             WidenColumnsToText(m_results[std::size_t(k)], m_grid->font());
+            progress.Step();
         }
+        progress.Finish();
         {
             const QSignalBlocker block(m_tabs);
             RemoveTabs();

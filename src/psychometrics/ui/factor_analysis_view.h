@@ -57,6 +57,8 @@ public:
     // How the factor-count dialog runs: modally over the main window unless a test sets another.
     using TChoiceRunner = std::function<void(TfrmChoiceAcc &dialog)>;
     void SetChoiceRunner(TChoiceRunner runner) { m_choiceRunner = std::move(runner); }
+    // The progress window of a run that lasts (none when not set).
+    void SetProgress(IProgress *progress) { m_progress = progress; }
 
     TSheet &Sheet() { return m_sheet; }
     const TSheet &ResultSheet(int kind) const { return m_results[std::size_t(kind)]; }
@@ -103,6 +105,7 @@ private:
 
     TSheetEditor m_editor;
     TChoiceRunner m_choiceRunner;
+    IProgress *m_progress = nullptr;
 };
 
 } // namespace fw

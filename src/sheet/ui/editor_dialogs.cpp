@@ -46,7 +46,8 @@ QDialogButtonBox *OkCancel(QDialog *d)
 void CentreOn(QDialog *d, QWidget *parent)
 {
     d->adjustSize();
-    d->setFixedSize(d->sizeHint());
+    WidenToTitle(*d);
+    d->setFixedSize(d->size());
     if (parent) {
         const QRect pr = parent->frameGeometry();
         d->move(pr.center() - QPoint(d->width() / 2, d->height() / 2));
@@ -105,6 +106,7 @@ std::optional<QString> TEditorDialogs::AskText(QWidget *parent, const QString &t
     d.setLabelText(prompt);
     d.setTextValue(value);
     SetChineseButtons(d);
+    WidenToTitle(d);
     if (d.exec() != QDialog::Accepted)
         return std::nullopt;
     return d.textValue();

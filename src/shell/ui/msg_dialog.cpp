@@ -152,6 +152,7 @@ bool TInputDialog::InputQuery(const QString &title, const QString &prompt, QStri
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
     SetChineseButtons(dialog);
+    WidenToTitle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue();

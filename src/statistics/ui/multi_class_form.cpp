@@ -2,6 +2,7 @@
 
 #include "foundation/number_format.h"
 #include "foundation/ui/color_convert.h"
+#include "foundation/ui/work_area.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
@@ -105,6 +106,8 @@ void TfrmMultiClass::RebuildView()
     FGrid->setVerticalScrollBarPolicy(FFit.VerticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     FGrid->setHorizontalScrollBarPolicy(FFit.HorizontalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setGeometry(FFit.Geometry);
+    // Centred over the main window, wherever that stands; on the screen all the same.
+    PlaceInWorkArea(this);
 }
 
 void TfrmMultiClass::EnableReports(bool on)

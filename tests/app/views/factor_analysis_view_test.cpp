@@ -1,5 +1,5 @@
 // The factor analysis view inside the program's main window: its states, the modal factor-count
-// dialog, the result tabs, and the messages of data it cannot analyse.
+// dialog, the result tabs, the progress of a long run, and the messages of data it cannot analyse.
 
 #include "foundation/number_format.h"
 #include "grid_cut_texts.h"
@@ -10,6 +10,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 using namespace fw;
 
@@ -158,5 +163,55 @@ TEST(FactorAnalysisView, DataItCannotAnalyseGivesAWarningAndLeavesTheViewUsable)
         EXPECT_TRUE(view->findChild<QWidget *>("ToolBar")->isEnabled());
         EXPECT_TRUE(view->Grid()->isEnabled());
         EXPECT_TRUE(program.Action("ac_Edit")->isEnabled());
+    }
+}
+
+// A run that lasts (400 items) shows the progress window until the factor count is asked, and none
+// in front of the dialog; a short one (four items) shows none at all.
+TEST(FactorAnalysisView, ALongRunShowsItsProgressUntilTheFactorCountIsAsked)
+{
+    std::mt19937 random(20261217);
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> many(450, std::vector<double>(400));
+    for (auto &row : many) {
+        const double f[4] = {normal(random), normal(random), normal(random), normal(random)};
+        for (std::size_t j = 0; j < row.size(); ++j)
+            row[j] = std::clamp(std::round(5 + 2 * (0.7 * f[j % 4] + 0.7 * normal(random))), 0.0, 10.0);
+    }
+    const struct {
+        const char *Name;
+        const std::vector<std::vector<double>> &Scores;
+        bool Progress;
+    } cases[] = {{"400 items", many, true}, {"4 items", kScores, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgram program;
+        TfrmFactorAnalysis *view = program.view;
+        view->SetSheetEditor([&](TSheet &sheet) { Fill(sheet, c.Scores); });
+        program.Action("ac_Edit")->trigger();
+        const auto progressShown = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("fw::TfrmProgress") && w->isVisible())
+                    return true;
+            return false;
+        };
+        bool shownBefore = false, shownWithDialog = true;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!QApplication::activeModalWidget())
+                shownBefore = shownBefore || progressShown();
+        });
+        watch.start();
+        OnNextModal([&](QDialog *dialog) {
+            shownWithDialog = progressShown();
+            dialog->findChild<QPushButton *>("btnOK")->click();
+        });
+        program.Action("ac_Compute")->trigger();
+        watch.stop();
+        EXPECT_EQ(shownBefore, c.Progress);
+        EXPECT_FALSE(shownWithDialog);
+        EXPECT_FALSE(progressShown());
+        EXPECT_EQ(view->Tabs()->count(), 9);
     }
 }

@@ -62,6 +62,27 @@ QPushButton *ButtonWithRole(QWidget *box, QDialogButtonBox::ButtonRole role)
     return nullptr;
 }
 
+// The frames of the windows of a class, each time the window or a part of it is painted.
+class TPaintedWindows final : public QObject {
+public:
+    explicit TPaintedWindows(const char *className) : FClass(className) { qApp->installEventFilter(this); }
+    std::vector<QRect> Frames;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            QWidget *window = static_cast<QWidget *>(watched)->window();
+            if (window->inherits(FClass))
+                Frames.push_back(window->frameGeometry());
+        }
+        return false;
+    }
+
+private:
+    const char *FClass;
+};
+
 } // namespace
 
 TEST_F(ProgramWindow, ArchiveOpensFromTheGeneralStatisticsView)
@@ -189,10 +210,11 @@ TEST_F(ProgramWindow, LongCheckMessageFitsTheScreenAndItsButtonCanBeClicked)
     EXPECT_TRUE(clicked);
 }
 
-// Every top-level window opens with its frame on the work area: the table editor from the random
-// digits and from the general statistics view, over the main window's own area wherever that lies on
-// the screen, and the archive window; with the main window maximised, restored, and dragged half off
-// the screen to the bottom right.
+// Every top-level window opens with its frame on the work area, whatever its kind: the table editor
+// from the random digits and from the general statistics view, over the main window's own area
+// wherever that lies on the screen, the archive window, the progress window of a computation, and the
+// tool window "综合报表" with each of its tabs; with the main window maximised, restored, and dragged
+// half off the screen to the bottom right.
 TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
 {
     const struct {
@@ -204,6 +226,7 @@ TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
         {"frmRandNum", "ac_RandNum", "ac_Edit", true},
         {"frmGeneralStats", "ac_GeneralStats", "ac_Edit", true},
         {"frmGeneralStats", "ac_GeneralStats", "ac_AdminTest", false},
+        {"frmGeneralStats", "ac_GeneralStats", "ac_MultiClass", false},
     };
     const QRect workArea = Window->screen()->availableGeometry();
     const QRect mains[] = {QRect(), QRect(100, 80, 1100, 640), QRect(700, 400, 1100, 640)};
@@ -215,13 +238,33 @@ TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
         }
         QApplication::processEvents();
         const bool onScreen = workArea.contains(Window->frameGeometry());
+        SCOPED_TRACE("main window at " + std::to_string(main.x()) + "," + std::to_string(main.y()));
+
+        // The progress window, wherever it is painted, of a computation from the data source.
+        Window->Action(QStringLiteral("ac_GeneralStats"))->trigger();
+        if (auto *tabs = View->findChild<QTabBar *>(QStringLiteral("tcInfo")); tabs && tabs->count() > 0)
+            tabs->setCurrentIndex(0);
+        PasteSheet(FixtureText());
+        TPaintedWindows progress("fw::TfrmProgress");
+        ComputeAll();
+        ASSERT_TRUE(CurrentExam());
+        ASSERT_FALSE(progress.Frames.empty());
+        for (const QRect &frame : progress.Frames)
+            EXPECT_TRUE(workArea.contains(frame)) << "progress " << frame.left() << "," << frame.top();
+
         for (const auto &w : windows) {
-            SCOPED_TRACE(std::string(w.SideBar) + " " + w.Action + " over " + std::to_string(main.x()));
-            QRect frame, area;
+            SCOPED_TRACE(std::string(w.SideBar) + " " + w.Action);
+            std::vector<QRect> frames;
+            QRect area;
             TModalScript script;
             script.Then([](QWidget *) { return true; }, [&](QWidget *shown) {
-                frame = shown->frameGeometry();
+                frames.push_back(shown->frameGeometry());
                 area = shown->geometry();
+                if (auto *tabs = shown->findChild<QTabBar *>(QStringLiteral("tcInfo")))
+                    for (int i = 1; i < tabs->count(); ++i) {
+                        tabs->setCurrentIndex(i);
+                        frames.push_back(shown->frameGeometry());
+                    }
                 if (auto *dialog = qobject_cast<QDialog *>(shown))
                     dialog->reject();
                 else
@@ -230,7 +273,8 @@ TEST_F(ProgramWindow, WindowsOpenWithTheirFrameOnTheWorkArea)
             Window->Action(QLatin1String(w.SideBar))->trigger();
             Window->View(QLatin1String(w.View))->findChild<QAction *>(QLatin1String(w.Action))->trigger();
             ASSERT_TRUE(script.Done());
-            EXPECT_TRUE(workArea.contains(frame)) << frame.left() << "," << frame.top() << " " << frame.width() << "x" << frame.height();
+            for (const QRect &frame : frames)
+                EXPECT_TRUE(workArea.contains(frame)) << frame.left() << "," << frame.top() << " " << frame.width() << "x" << frame.height();
             if (w.OverMain && onScreen) {
                 EXPECT_EQ(area, Window->geometry()) << area.left() << "," << area.top();
             }

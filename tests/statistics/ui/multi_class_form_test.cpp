@@ -30,7 +30,8 @@ class MultiClassForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureApplication();
+        // A screen that holds the main window: the form stays on the screen.
+        test::EnsureApplication(QSize(1920, 1080));
         mainWindow = std::make_unique<QWidget>();
         mainWindow->setGeometry(40, 30, 1200, 800);
     }
