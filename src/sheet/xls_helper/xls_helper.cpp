@@ -8,6 +8,7 @@
 // records. The answer is gathered whole and written in one go. One process reads one file.
 
 #include "sheet/xls_helper/xls_cells.h"
+#include "sheet/xls_helper/xls_extent.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -94,10 +95,10 @@ void PrepareMemory(std::size_t fileBytes)
     out.reserve(fileBytes * 2 + 4096);
 }
 
-int Read(const char *path)
+// The answer for the cells of the file at path, in out; the status when there are none.
+TStatus ReadInto(const char *path)
 {
-    struct stat st;
-    PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    out.clear();
     out.insert(out.end(), kMagic, kMagic + kMagicSize);
     PutU32(std::uint32_t(TStatus::Ok));
     std::uint32_t records = 0;
@@ -124,11 +125,30 @@ int Read(const char *path)
                 out.insert(out.end(), v.value.text_value, v.value.text_value + size);
             }
         });
-    if (status != TStatus::Ok)
-        return Finish(status);
-    PutU8(unsigned(TKind::End));
-    PutU32(records);
-    return Finish(TStatus::Ok);
+    if (status == TStatus::Ok) {
+        PutU8(unsigned(TKind::End));
+        PutU32(records);
+    }
+    return status;
+}
+
+int Read(const char *path)
+{
+    struct stat st;
+    PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    TStatus status = ReadInto(path);
+    // A worksheet refused for a cell outside its DIMENSIONS record is read again from a copy
+    // whose record holds every cell.
+    if (status == TStatus::NoSheet || status == TStatus::Damaged) {
+        const int copy = CopyWithCellExtent(path);
+        if (copy >= 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/proc/self/fd/%d", copy);
+            status = ReadInto(name);
+            close(copy);
+        }
+    }
+    return Finish(status);
 }
 
 int ReadGuarded(const char *path)
