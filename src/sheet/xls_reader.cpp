@@ -232,7 +232,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     case TChildRun::NotStarted:
         return cannotStart(run.Failure);
     case TChildRun::TimedOut: {
-        const qint64 seconds = std::max<qint64>(1, (run.WaitedMs + 500) / 1000);
+        const qint64 seconds = std::max<qint64>(1, run.WaitedMs / 1000);   // what it ran past, whole
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序 %2 毫秒没有读完，已停止").arg(path).arg(run.WaitedMs));
         return SetError(error, QStringLiteral("读取文件“%1”超过了 %2 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。")
                                    .arg(name)

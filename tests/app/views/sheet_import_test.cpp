@@ -17,9 +17,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace fw;
@@ -107,19 +109,29 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
     WriteFile(dir.filePath(QStringLiteral("long.xls")), test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 70000, 1));
     for (const char *name : {"wide.xls", "long.xls"})
         cases.push_back({dir.filePath(QLatin1String(name)), QStringLiteral("超出了 Excel 97-2003 工作簿（.xls）所能容纳的范围（至多 65536 行、256 列）")});
-    // A reader killed in the middle of its read: a FIFO gives the import its first bytes, then
-    // holds the reader until it is killed. That says nothing against the file.
-    const QString held = dir.filePath(QStringLiteral("held.xls"));
+    // A reader killed in the middle of its read: a FIFO, kept open here at both ends, gives the
+    // import its first bytes (again whenever someone took them), then holds the reader of that file
+    // until it is killed. That says nothing against the file.
+    // It sits in a folder of its own and goes once its reader is killed, so that no file dialog
+    // lists it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("held")));
+    const QString held = dir.filePath(QStringLiteral("held/held.xls"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
     cases.push_back({held, QStringLiteral("辅助程序被系统或其他程序终止，没有读完：文件不一定损坏")});
-    std::thread killer([&held] {
-        const int fd = ::open(QFile::encodeName(held).constData(), O_WRONLY);
-        if (fd < 0)
-            return;
-        const bool written = ::write(fd, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 8;
-        ::close(fd);
-        if (const pid_t reader = written ? test::WaitForChildNamed("fenwick-xls") : 0)
-            ::kill(reader, SIGKILL);
+    std::atomic<bool> done = false;
+    std::thread killer([&held, &done] {
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_NONBLOCK);
+        for (pid_t reader = 0; fd >= 0 && !done && !reader; QThread::msleep(5)) {
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0 && ::write(fd, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 8)
+                break;
+            if ((reader = test::FindChildNamed("fenwick-xls", QFile::encodeName(QFileInfo(held).absoluteFilePath())))) {
+                ::kill(reader, SIGKILL);
+                QFile::remove(held);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
     });
     // A sound workbook whose DIMENSIONS record is a row and a column short of its cells.
     const QString shortDimensions = dir.filePath(QStringLiteral("short.xls"));
@@ -148,7 +160,15 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
         });
     });
     for (const Case &c : cases) {
-        script.Then<QFileDialog>(choose(c.file));
+        if (c.file == held) {
+            // The dialog offers no FIFO: its name is typed and the choice taken as the dialog's own.
+            script.Then<QFileDialog>([&held](QFileDialog *dialog) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(held);
+                dialog->QDialog::done(QDialog::Accepted);
+            });
+        } else {
+            script.Then<QFileDialog>(choose(c.file));
+        }
         script.Then<QMessageBox>([&](QMessageBox *box) {
             messages << box->text();
             box->button(QMessageBox::Ok)->click();
@@ -173,10 +193,8 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
         WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [](TXLSheetDesigner *editor) { editor->Action(QStringLiteral("acClose"))->trigger(); });
     }, true);
     ViewAction("ac_Edit")->trigger();
-    const int unblock = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_NONBLOCK);   // had the case not come
+    done = true;
     killer.join();
-    if (unblock >= 0)
-        ::close(unblock);
     ASSERT_TRUE(script.Done()) << script.Stuck().toStdString();
     EXPECT_FALSE(script.TimedOut()) << script.Stuck().toStdString();
 
