@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace fw;
 
 namespace {
@@ -103,11 +105,22 @@ void BM_ImportSmallXls(benchmark::State &state)
 }
 BENCHMARK(BM_ImportSmallXls)->Unit(benchmark::kMillisecond);
 
-// The 3,005-row .xls through the helper process, as the editor imports it, and beside it the same
-// file read in this process by the library the helper uses: what the process costs.
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The 3,005-row .xls through the helper process (one for each file), as the editor imports it,
+// and beside it the same file read in this process by the library the helper uses: what the
+// process costs. child_cpu_ms is the helper's own time, which the CPU column leaves out: on a busy
+// machine the wall time also holds the helper's wait for a processor.
 void BM_ImportXls(benchmark::State &state)
 {
     Files();
+    const double before = ChildCpuMs();
     for (auto _ : state) {
         TSheet s;
         QString error;
@@ -115,6 +128,7 @@ void BM_ImportXls(benchmark::State &state)
             state.SkipWithError(qPrintable(error));
         benchmark::DoNotOptimize(s);
     }
+    state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuMs() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_ImportXls)->Unit(benchmark::kMillisecond);
 

@@ -29,7 +29,7 @@ void TImportedRows::Put(int col, int row, const QString &text)
 bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))   // the first bytes only, not a buffer's worth
         return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, f.errorString()));
     const QByteArray head = f.read(8);
     f.close();

@@ -30,18 +30,17 @@ bool ReadXlsxFirstSheet(const QString &path, TImportedRows &out, QString *error,
                         TXlsxReading how = TXlsxReading::Streamed, bool *streamed = nullptr);
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error);
 
-// The .xls helper: beside the program's binary, else the one built with it. A read runs at most
-// timeoutMs, a time that grows with the file's size (then the reader is killed: the read took too
-// long, which says nothing against the file); a reader that crashes, exits with an error or
-// answers out of form makes the workbook damaged. The helper is started for the one file, or
-// served: started once as a server that forks a reader for each file (what the program does).
+// The .xls helper: beside the program's binary, else the one built with it, started once for each
+// file. A read runs at most timeoutMs, a time that grows with the file's size (then the reader is
+// killed: the read took too long, which says nothing against the file); a reader that faults,
+// exits with an error or answers out of form makes the workbook damaged; one stopped from outside
+// (a kill, the system short of memory) leaves the file's soundness open.
 inline constexpr int kXlsHelperTimeoutMs = 10000;
 inline constexpr int kXlsHelperMsPerMB = 500;
 int XlsHelperTimeoutMs(qint64 fileBytes);
 QString XlsHelperProgram();
-enum class TXlsRun { Once, Served };
 bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error,
-                 int timeoutMs = kXlsHelperTimeoutMs, TXlsRun how = TXlsRun::Once);
+                 int timeoutMs = kXlsHelperTimeoutMs);
 // Reads the helper's answer for the file named fileName (for the messages).
 bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error);
 bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error);

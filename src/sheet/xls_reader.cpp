@@ -1,29 +1,25 @@
 // The .xls half of the Excel import. libfreexl is not safe on damaged files, so the workbook is read
 // by the helper program fenwick-xls in a process of its own; what it answers is checked here.
 
+#include "foundation/child_process.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/number_format.h"
 #include "sheet/excel_import.h"
 #include "sheet/file_util.h"
 #include "sheet/xls_helper/xls_frames.h"
-#include "sheet/xls_helper/xls_process.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
-
-extern char **environ;
 
 namespace fw {
 
@@ -176,145 +172,37 @@ private:
 
 QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-// Starts the helper with its standard input from inFd (or /dev/null) and its standard output into
-// outFd (or /dev/null).
-bool SpawnHelper(const QString &helper, const QByteArray &argument, int inFd, int outFd, pid_t &pid, QString &failure)
+bool ReadAt(int fd, char *to, size_t size, off_t at)
 {
-    const QByteArray program = QFile::encodeName(helper);
-    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(argument.constData()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    if (inFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int started = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        failure = ErrnoText(started);
-    return started == 0;
-}
-
-// The helper started for one file.
-bool RunOnce(const QString &helper, const QString &path, int answerFd, int timeoutMs, TRun &run, int &exitCode, QString &failure)
-{
-    pid_t pid = 0;
-    if (!SpawnHelper(helper, QFile::encodeName(path), -1, answerFd, pid, failure))
-        return false;
-    run = WaitForChild(pid, answerFd, timeoutMs, exitCode);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, to, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        at += n;
+        size -= size_t(n);
+    }
     return true;
 }
 
-// The helper's server, started at the first read and kept for the later ones; started again when
-// it is gone.
-class TXlsServer {
-public:
-    static TXlsServer &Instance()
-    {
-        static TXlsServer server;
-        return server;
-    }
-
-    bool Run(const QString &helper, const QString &path, int answerFd, int timeoutMs, TRun &run, int &exitCode, QString &failure)
-    {
-        const std::lock_guard lock(mutex_);
-        const QByteArray file = QFile::encodeName(path);
-        if (file.size() > PATH_MAX)
-            return RunOnce(helper, path, answerFd, timeoutMs, run, exitCode, failure);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if ((socket_ < 0 || helper != helper_) && !Start(helper, failure))
-                return false;
-            QByteArray request(8, '\0');
-            const quint32 number = ++requests_;
-            qToLittleEndian(number, request.data());
-            qToLittleEndian(quint32(timeoutMs), request.data() + 4);
-            request += file;
-            if (!SendWithFd(socket_, request.constData(), size_t(request.size()), answerFd)) {
-                Stop();   // gone since the last read: once more with a new one
-                continue;
-            }
-            // The server keeps the time; this is only for a server that stopped answering. A reply
-            // to an earlier request (a reader that replied and was then stopped) is passed over.
-            const qint64 deadline = MonotonicMs() + timeoutMs + kServerGraceMs;
-            for (;;) {
-                pollfd p{socket_, POLLIN, 0};
-                const int ready = ::poll(&p, 1, int(std::max<qint64>(deadline - MonotonicMs(), 0)));
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                TReply reply;
-                const ssize_t n = ready > 0 ? ::recv(socket_, &reply, sizeof reply, 0) : -1;
-                if (n != ssize_t(sizeof reply) || reply.Run > quint32(TRun::TooLarge)) {
-                    run = ready == 0 ? TRun::TimedOut : TRun::Crashed;
-                    Stop();
-                    return true;
-                }
-                if (reply.Request != number)
-                    continue;
-                run = TRun(reply.Run);
-                exitCode = reply.ExitCode;
-                return true;
-            }
-        }
-        failure = QStringLiteral("辅助程序没有接受请求");
+// Whether an answer of size bytes with status Ok can be whole, told from its head and its end mark
+// alone: only then is it worth mapping. Each cell's record takes at least 13 bytes.
+bool AnswerCanBeWhole(int fd, quint64 size)
+{
+    constexpr quint64 kHead = kMagicSize + 12, kTail = 5, kLeastRecord = 13;
+    if (size < kHead + kTail)
         return false;
-    }
-
-private:
-    static constexpr int kServerGraceMs = 5000;
-
-    TXlsServer() = default;
-
-    bool Start(const QString &helper, QString &failure)
-    {
-        Stop();
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-            failure = ErrnoText(errno);
-            return false;
-        }
-        const TFd theirs(ends[1]);
-        if (!SpawnHelper(helper, "--serve", theirs.Get(), -1, pid_, failure)) {
-            ::close(ends[0]);
-            return false;
-        }
-        socket_ = ends[0];
-        helper_ = helper;
-        return true;
-    }
-
-    void Stop()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);   // the server ends when it sees the socket closed
-        socket_ = -1;
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        pid_ = 0;
-    }
-
-    std::mutex mutex_;
-    quint32 requests_ = 0;
-    int socket_ = -1;
-    pid_t pid_ = 0;
-    QString helper_;
-};
+    char head[kHead], tail[kTail];
+    if (!ReadAt(fd, head, kHead, 0) || !ReadAt(fd, tail, kTail, off_t(size - kTail)))
+        return false;
+    const quint64 rows = qFromLittleEndian<quint32>(head + kMagicSize + 4);
+    const quint64 cols = qFromLittleEndian<quint32>(head + kMagicSize + 8);
+    const quint64 records = qFromLittleEndian<quint32>(tail + 1);
+    return rows <= kMaxXlsRows && cols <= kMaxXlsCols && quint8(tail[0]) == quint8(TKind::End) && records <= rows * cols &&
+           size >= kHead + records * kLeastRecord + kTail;
+}
 
 } // namespace
 
@@ -323,7 +211,7 @@ int XlsHelperTimeoutMs(qint64 fileBytes)
     return kXlsHelperTimeoutMs + int(std::clamp<qint64>(fileBytes, 0, kMaxInputBytes) / (1024 * 1024) * kXlsHelperMsPerMB);
 }
 
-bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error, int timeoutMs, TXlsRun how)
+bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out, QString *error, int timeoutMs)
 {
     const QString name = QFileInfo(path).fileName();
     if (QFileInfo(path).size() > kMaxInputBytes)
@@ -335,41 +223,64 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     const TFd answerFd(::memfd_create("fenwick-xls-answer", MFD_CLOEXEC));
     if (answerFd.Get() < 0)
         return cannotStart(ErrnoText(errno));
-    const QString file = QFileInfo(path).absoluteFilePath();
-    TRun run = TRun::Crashed;
-    int exitCode = 0;
-    QString failure;
-    if (!(how == TXlsRun::Served ? TXlsServer::Instance().Run(helper, file, answerFd.Get(), timeoutMs, run, exitCode, failure)
-                                 : RunOnce(helper, file, answerFd.Get(), timeoutMs, run, exitCode, failure)))
-        return cannotStart(failure);
-    if (run == TRun::TimedOut) {
-        WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序超过 %2 毫秒没有读完，已停止").arg(path).arg(timeoutMs));
+    TChildLimits limits;
+    limits.TimeoutMs = timeoutMs;
+    limits.OutFd = answerFd.Get();
+    limits.MaxOutBytes = kMaxAnswerBytes;
+    const TChildRun run = RunChild(helper, {QFileInfo(path).absoluteFilePath()}, limits);
+    switch (run.End) {
+    case TChildRun::NotStarted:
+        return cannotStart(run.Failure);
+    case TChildRun::TimedOut: {
+        const qint64 seconds = std::max<qint64>(1, run.WaitedMs / 1000);   // what it ran past, whole
+        WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序 %2 毫秒没有读完，已停止").arg(path).arg(run.WaitedMs));
         return SetError(error, QStringLiteral("读取文件“%1”超过了 %2 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。")
                                    .arg(name)
-                                   .arg((timeoutMs + 999) / 1000));
+                                   .arg(seconds));
     }
-    if (run == TRun::TooLarge)
-        failure = QStringLiteral("答复超过 %1 字节").arg(kMaxAnswerBytes);
-    else if (run == TRun::Crashed)
-        failure = QStringLiteral("异常结束");
-    else if (exitCode != 0)
-        failure = QStringLiteral("退出码 %1").arg(exitCode);
+    case TChildRun::OutTooLarge:
+        WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序答复超过 %2 字节，已停止").arg(path).arg(kMaxAnswerBytes));
+        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
+    case TChildRun::Signalled:
+        WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序因信号 %2 结束").arg(path).arg(run.Code));
+        // A reader stopped from outside (a kill, the system short of memory) says nothing of the file.
+        if (!IsFaultSignal(run.Code))
+            return SetError(error, QStringLiteral("读取文件“%1”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。").arg(name));
+        return SetError(error, DamagedMessage(name));
+    case TChildRun::Exited:
+        break;
+    }
     struct stat st;
-    if (failure.isEmpty() && ::fstat(answerFd.Get(), &st) != 0)
+    QString failure;
+    if (run.Code != 0)
+        failure = QStringLiteral("退出码 %1").arg(run.Code);
+    else if (::fstat(answerFd.Get(), &st) != 0)
         failure = ErrnoText(errno);
     if (!failure.isEmpty()) {
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序%2").arg(path, failure));
-        return SetError(error, run == TRun::TooLarge ? QStringLiteral("工作簿太大，内存不足，无法导入。") : DamagedMessage(name));
+        return SetError(error, DamagedMessage(name));
     }
-    // The answer is read where it lies: mapped, never copied.
-    const qsizetype size = qsizetype(st.st_size);
-    void *mapped = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, answerFd.Get(), 0) : nullptr;
+    // An answer other than the cells is a status alone; the cells are read where they lie, mapped,
+    // and only once their head and end mark say they can be whole.
+    const quint64 size = quint64(st.st_size);
+    constexpr qsizetype kStatusAnswer = qsizetype(kMagicSize) + 4;
+    char head[kStatusAnswer] = {};
+    const bool cells = size > quint64(kStatusAnswer) && ReadAt(answerFd.Get(), head, sizeof head, 0) &&
+                       std::memcmp(head, kMagic, kMagicSize) == 0 && qFromLittleEndian<quint32>(head + kMagicSize) == quint32(TStatus::Ok);
+    TImportedRows rows;
+    if (!cells) {
+        QByteArray answer(qsizetype(std::min<quint64>(size, quint64(kStatusAnswer))), '\0');
+        if (!ReadAt(answerFd.Get(), answer.data(), size_t(answer.size()), 0) || size > quint64(kStatusAnswer))
+            answer.clear();   // a status with more after it is out of form
+        return ParseXlsAnswer(answer, name, rows, error);
+    }
+    if (!AnswerCanBeWhole(answerFd.Get(), size))
+        return ParseXlsAnswer({}, name, rows, error);
+    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, answerFd.Get(), 0);
     if (mapped == MAP_FAILED)
         return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
-    TImportedRows rows;
-    const bool parsed = ParseXlsAnswer(QByteArray::fromRawData(static_cast<const char *>(mapped), size), name, rows, error);
-    if (mapped)
-        ::munmap(mapped, size_t(size));
+    const bool parsed = ParseXlsAnswer(QByteArray::fromRawData(static_cast<const char *>(mapped), qsizetype(size)), name, rows, error);
+    ::munmap(mapped, size_t(size));
     if (!parsed)
         return false;
     out = std::move(rows);
@@ -378,7 +289,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
 
 bool ReadXlsFirstSheet(const QString &path, TImportedRows &out, QString *error)
 {
-    return ReadXlsWith(XlsHelperProgram(), path, out, error, XlsHelperTimeoutMs(QFileInfo(path).size()), TXlsRun::Served);
+    return ReadXlsWith(XlsHelperProgram(), path, out, error, XlsHelperTimeoutMs(QFileInfo(path).size()));
 }
 
 } // namespace fw

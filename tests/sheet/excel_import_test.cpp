@@ -3,6 +3,7 @@
 
 #include "sheet/csv_file.h"
 #include "sheet_test_util.h"
+#include "child_processes.h"
 #include "xls_file.h"
 #include "zip_parts.h"
 
@@ -11,7 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -183,26 +188,41 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
     }
 }
 
-// An .xls sheet is as large as its cells, whatever its DIMENSIONS record says, up to the last
-// column a worksheet has.
+// An .xls sheet is as large as its cells, whatever its DIMENSIONS record says: more (up to the
+// last column a worksheet has) or less (stale writers leave it a row or a column short).
 TEST(ExcelImport, XlsSheetIsSizedByItsCells)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("widest.xls");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(test::XlsWorkbook({{0, 0, QStringLiteral("学号"), 0}, {1, 0, {}, 20120101}, {3, 255, QStringLiteral("末列"), 0},
-                               {2, 1, {}, 98.5}},
-                              1000, 256));
-    f.close();
+    const QString path = dir.filePath("sized.xls");
+    const auto write = [&path](const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const std::vector<test::TXlsCell> cells{{0, 0, QStringLiteral("学号"), 0}, {0, 2, QStringLiteral("语文"), 0},
+                                            {1, 0, {}, 20120101}, {2, 1, {}, 98.5}, {3, 2, QStringLiteral("末行"), 0}};
+    const struct {
+        quint32 rows;
+        quint16 cols;
+    } dimensions[] = {{4, 3}, {3, 3}, {4, 2}, {3, 2}, {1, 1}, {0, 0}, {1000, 256}};
+    for (const auto &[dimRows, dimCols] : dimensions) {
+        ASSERT_TRUE(write(test::XlsWorkbook(cells, dimRows, dimCols)));
+        TSheet s;
+        QString error;
+        ASSERT_TRUE(ImportExcel(path, s, &error)) << dimRows << "x" << dimCols << ": " << error.toStdString();
+        EXPECT_EQ(Texts(s), (std::vector<std::vector<QString>>{{QStringLiteral("学号"), "", QStringLiteral("语文")},
+                                                               {"20120101", "", ""},
+                                                               {"", "98.5", ""},
+                                                               {"", "", QStringLiteral("末行")}}))
+            << dimRows << "x" << dimCols;
+    }
+
+    ASSERT_TRUE(write(test::XlsWorkbook({{0, 0, QStringLiteral("学号"), 0}, {3, 255, QStringLiteral("末列"), 0}}, 1000, 256)));
     TSheet s;
     QString error;
     ASSERT_TRUE(ImportExcel(path, s, &error)) << error.toStdString();
     EXPECT_EQ(s.RowCount(), 4);
     EXPECT_EQ(s.ColCount(), 256);
     EXPECT_EQ(s.ColTitle(255), "IV");
-    EXPECT_EQ(s.DisplayText(0, 1), "20120101");
-    EXPECT_EQ(s.DisplayText(1, 2), "98.5");
     EXPECT_EQ(s.DisplayText(255, 3), QStringLiteral("末列"));
 }
 
@@ -486,25 +506,32 @@ TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
     EXPECT_TRUE(error.contains(QStringLiteral("至多 65536 行、256 列"))) << error.toStdString();
 }
 
-// A helper that crashes, fails or says nothing of use gives the damaged-workbook message; one that
-// runs past its time says the read took too long, not that the file is damaged.
+// A helper that faults, fails or says nothing of use gives the damaged-workbook message; one that
+// runs past its time says the read took too long, and one stopped from outside says the read was
+// cut short: neither says the file is damaged.
 TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
 {
     QTemporaryDir dir;
     const QString xls = DataFile("scores.xls");
     const QString damaged = QStringLiteral("文件“scores.xls”已损坏或不是有效的 Excel 97-2003 工作簿（.xls）。");
     const QString slow = QStringLiteral("读取文件“scores.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。");
+    const QString stopped = QStringLiteral("读取文件“scores.xls”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。");
     const struct {
         const char *what;
         const char *script;
         QString message;
     } helpers[] = {
         {"crashes", "kill -SEGV $$", damaged},
+        {"aborts", "kill -ABRT $$", damaged},
+        {"is killed", "kill -KILL $$", stopped},
+        {"is terminated", "printf 'FWXLS01\\n'; kill -TERM $$", stopped},
         {"hangs", "exec sleep 30", slow},
         {"hangs after a part of its answer", "printf 'FWXLS01\\n'; exec sleep 30", slow},
         {"exits with an error", "printf 'FWXLS01\\n'; exit 3", damaged},
         {"writes garbage", "echo garbage", damaged},
         {"writes nothing", "true", damaged},
+        {"writes a status and more", "printf 'FWXLS01\\n\\001\\0\\0\\0xyz'", damaged},
+        {"writes a head of cells and 8 MB of nothing", "printf 'FWXLS01\\n\\0\\0\\0\\0\\1\\0\\0\\0\\1\\0\\0\\0'; truncate -s 8M /proc/self/fd/1", damaged},
     };
     for (const auto &[what, script, message] : helpers) {
         const QString helper = dir.filePath(QStringLiteral("helper.sh"));
@@ -520,20 +547,6 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
         EXPECT_EQ(error, message) << what << ": " << error.toStdString();
         EXPECT_TRUE(rows.Rows.empty()) << what;
     }
-    // The helper's server keeps the same time and carries on after a read it stopped.
-    const QString widest = dir.filePath(QStringLiteral("widest.xls"));
-    QFile f(widest);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 65536, 256));
-    f.close();
-    {
-        TImportedRows rows;
-        QString error;
-        EXPECT_FALSE(ReadXlsWith(XlsHelperProgram(), widest, rows, &error, 1, TXlsRun::Served));
-        EXPECT_EQ(error, QStringLiteral("读取文件“widest.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。"));
-        ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000, TXlsRun::Served)) << error.toStdString();
-        EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
-    }
 
     TImportedRows rows;
     QString error;
@@ -541,4 +554,38 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
     EXPECT_TRUE(error.contains(QStringLiteral("fenwick-xls"))) << error.toStdString();
     ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000)) << error.toStdString();
     EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
+}
+
+// The real reader, held in the middle of a read by a file that never comes (a FIFO nobody writes):
+// stopped at its time limit, or killed from outside, it leaves no doubt on the file, and the next
+// read of a sound workbook goes through.
+TEST(ExcelImport, AnXlsReaderStoppedMidReadIsNoDamagedFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("held.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        TImportedRows rows;
+        QString error;
+        EXPECT_FALSE(ReadXlsWith(XlsHelperProgram(), fifo, rows, &error, 1000));
+        EXPECT_EQ(error, QStringLiteral("读取文件“held.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。"));
+        ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), DataFile("scores.xls"), rows, &error)) << error.toStdString();
+        EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
+    }
+    for (int signal : {SIGKILL, SIGTERM}) {
+        TImportedRows rows;
+        QString error;
+        bool read = true;
+        std::thread reading([&] { read = ReadXlsWith(XlsHelperProgram(), fifo, rows, &error, 60000); });
+        const pid_t reader = test::WaitForChildNamed("fenwick-xls");
+        if (reader > 0)
+            ::kill(reader, signal);
+        reading.join();
+        ASSERT_GT(reader, 0) << "no reader started";
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error, QStringLiteral("读取文件“held.xls”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。"));
+        TSheet s;
+        ASSERT_TRUE(ImportExcel(DataFile("scores.xls"), s, &error)) << error.toStdString();
+        EXPECT_EQ(s.DisplayText(1, 1), QStringLiteral("张三"));
+    }
 }

@@ -5,23 +5,15 @@
 // Output, little-endian: the magic "FWXLS01\n", a u32 status (xls_frames.h); for status 0 the u32
 // row and column counts, then one record a non-empty cell: u8 kind, u32 row, u32 column and the
 // value (i32, f64, or u32 length and UTF-8 bytes), and last the u8 end mark with the u32 count of
-// records. The answer is gathered whole and written in one go.
-//
-// "fenwick-xls --serve" stays running for the program's reads: it takes requests on standard input,
-// a Unix datagram socket (xls_process.h), reads each file in a child of its own, forked ahead, and
-// replies with how the child ended. It ends when the program closes the socket. A fork costs far
-// less than starting a program.
+// records. The answer is gathered whole and written in one go. One process reads one file.
 
 #include "foundation/inherited_descriptors.h"
 #include "sheet/xls_helper/xls_cells.h"
-#include "sheet/xls_helper/xls_process.h"
+#include "sheet/xls_helper/xls_extent.h"
 
-#include <iconv.h>
-#include <limits.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,10 +96,10 @@ void PrepareMemory(std::size_t fileBytes)
     out.reserve(fileBytes * 2 + 4096);
 }
 
-int Read(const char *path)
+// The answer for the cells of the file at path, in out; the status when there are none.
+TStatus ReadInto(const char *path)
 {
-    struct stat st;
-    PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    out.clear();
     out.insert(out.end(), kMagic, kMagic + kMagicSize);
     PutU32(std::uint32_t(TStatus::Ok));
     std::uint32_t records = 0;
@@ -134,11 +126,30 @@ int Read(const char *path)
                 out.insert(out.end(), v.value.text_value, v.value.text_value + size);
             }
         });
-    if (status != TStatus::Ok)
-        return Finish(status);
-    PutU8(unsigned(TKind::End));
-    PutU32(records);
-    return Finish(TStatus::Ok);
+    if (status == TStatus::Ok) {
+        PutU8(unsigned(TKind::End));
+        PutU32(records);
+    }
+    return status;
+}
+
+int Read(const char *path)
+{
+    struct stat st;
+    PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
+    TStatus status = ReadInto(path);
+    // A worksheet refused for a cell outside its DIMENSIONS record is read again from a copy
+    // whose record holds every cell.
+    if (status == TStatus::NoSheet || status == TStatus::Damaged) {
+        const int copy = CopyWithCellExtent(path);
+        if (copy >= 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/proc/self/fd/%d", copy);
+            status = ReadInto(name);
+            close(copy);
+        }
+    }
+    return Finish(status);
 }
 
 int ReadGuarded(const char *path)
@@ -150,106 +161,15 @@ int ReadGuarded(const char *path)
     }
 }
 
-void Reply(std::uint32_t request, TRun run, int exitCode)
-{
-    const TReply reply{request, std::uint32_t(run), exitCode};
-    SendWithFd(STDIN_FILENO, &reply, sizeof reply, -1);
-}
-
-// A reader forked before its request comes, so that a request waits for no fork: it takes the
-// request from the server over its own socket, writes the answer and, when that went through,
-// replies to the program itself (the server replies only for a reader that failed).
-struct TReader {
-    pid_t Pid = -1;
-    int Socket = -1;   // the server's end
-};
-
-TReader ForkReader()
-{
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Nothing of the server's but the program's socket: above all no answer of an earlier read.
-        const int mine = ends[1];
-        close_range(3, unsigned(mine) - 1, 0);
-        close_range(unsigned(mine) + 1, ~0U, 0);
-        char request[8 + PATH_MAX + 1];
-        int answerFd = -1;
-        const ssize_t n = ReceiveWithFd(ends[1], request, sizeof request - 1, answerFd);
-        if (n < 9 || answerFd < 0)
-            _exit(1);
-        request[n] = '\0';
-        std::uint32_t number = 0;
-        std::memcpy(&number, request, sizeof number);
-        dup2(answerFd, STDOUT_FILENO);
-        const int code = ReadGuarded(request + 8);
-        if (code == 0)
-            Reply(number, TRun::Exited, 0);
-        _exit(code);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        return {};
-    }
-    return {pid, ends[0]};
-}
-
-int Serve()
-{
-    // Kept open so that each reader finds the text conversion loaded.
-    const iconv_t utf16 = iconv_open("UTF-8", "UTF-16LE");
-    (void)utf16;
-    TReader next = ForkReader();
-    for (;;) {
-        char request[8 + PATH_MAX + 1];
-        int answerFd = -1;
-        const ssize_t n = ReceiveWithFd(STDIN_FILENO, request, sizeof request - 1, answerFd);
-        if (n == 0)
-            return 0;
-        if (n < 0 && errno != EMSGSIZE)
-            return 1;
-        std::uint32_t number = 0, timeoutMs = 0;
-        if (n >= 8) {
-            std::memcpy(&number, request, sizeof number);
-            std::memcpy(&timeoutMs, request + 4, sizeof timeoutMs);
-        }
-        const TReader reader = next.Pid < 0 ? ForkReader() : next;
-        next = {};
-        if (n < 9 || answerFd < 0 || reader.Pid < 0 || !SendWithFd(reader.Socket, request, std::size_t(n), answerFd)) {
-            if (answerFd >= 0)
-                close(answerFd);
-            if (reader.Pid >= 0) {
-                close(reader.Socket);   // it ends on seeing its socket closed
-                while (waitpid(reader.Pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-            }
-            Reply(number, TRun::Crashed, 0);
-            continue;
-        }
-        int exitCode = 0;
-        const TRun run = WaitForChild(reader.Pid, answerFd, int(std::min<std::uint32_t>(timeoutMs, INT_MAX)), exitCode);
-        close(answerFd);
-        close(reader.Socket);
-        if (run != TRun::Exited || exitCode != 0)
-            Reply(number, run, exitCode);
-        next = ForkReader();   // for the next request, which then waits for no fork
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     fw::CloseInheritedDescriptors();   // what it is given comes on 0, 1 and 2
     if (argc != 2) {
-        std::fputs("usage: fenwick-xls FILE.xls | --serve\n", stderr);
+        std::fputs("usage: fenwick-xls FILE.xls\n", stderr);
         return 2;
     }
     LimitSelf();
-    if (std::strcmp(argv[1], "--serve") == 0)
-        return Serve();
     return ReadGuarded(argv[1]);
 }

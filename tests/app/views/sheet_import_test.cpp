@@ -1,8 +1,9 @@
-// Damaged workbooks through the table editor's Excel import in the program's window: a message, the
-// sheet as it was, and the program going on.
+// Damaged workbooks and a killed reader through the table editor's Excel import in the program's
+// window: a message, the sheet as it was, and the program going on to sound workbooks.
 
 #include "program_fixture.h"
 #include "sheet/ui/table_editor.h"
+#include "sheet/child_processes.h"
 #include "sheet/xls_file.h"
 #include "zip_parts.h"
 
@@ -13,6 +14,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace fw;
 
@@ -99,6 +109,35 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
     WriteFile(dir.filePath(QStringLiteral("long.xls")), test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 70000, 1));
     for (const char *name : {"wide.xls", "long.xls"})
         cases.push_back({dir.filePath(QLatin1String(name)), QStringLiteral("超出了 Excel 97-2003 工作簿（.xls）所能容纳的范围（至多 65536 行、256 列）")});
+    // A reader killed in the middle of its read: a FIFO, kept open here at both ends, gives the
+    // import its first bytes (again whenever someone took them), then holds the reader of that file
+    // until it is killed. That says nothing against the file.
+    // It sits in a folder of its own and goes once its reader is killed, so that no file dialog
+    // lists it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("held")));
+    const QString held = dir.filePath(QStringLiteral("held/held.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+    cases.push_back({held, QStringLiteral("辅助程序被系统或其他程序终止，没有读完：文件不一定损坏")});
+    std::atomic<bool> done = false;
+    std::thread killer([&held, &done] {
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_NONBLOCK);
+        for (pid_t reader = 0; fd >= 0 && !done && !reader; QThread::msleep(5)) {
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0 && ::write(fd, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 8)
+                break;
+            if ((reader = test::FindChildNamed("fenwick-xls", QFile::encodeName(QFileInfo(held).absoluteFilePath())))) {
+                ::kill(reader, SIGKILL);
+                QFile::remove(held);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // A sound workbook whose DIMENSIONS record is a row and a column short of its cells.
+    const QString shortDimensions = dir.filePath(QStringLiteral("short.xls"));
+    WriteFile(shortDimensions, test::XlsWorkbook({{0, 0, QStringLiteral("学号"), 0}, {0, 1, QStringLiteral("姓名"), 0},
+                                                  {1, 0, {}, 20120101}, {1, 1, QStringLiteral("李四"), 0}},
+                                                 1, 1));
 
     // Each file through "导入 Excel 数据" and its file dialog; the box is read and closed; after the
     // last, a good workbook imports.
@@ -121,7 +160,15 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
         });
     });
     for (const Case &c : cases) {
-        script.Then<QFileDialog>(choose(c.file));
+        if (c.file == held) {
+            // The dialog offers no FIFO: its name is typed and the choice taken as the dialog's own.
+            script.Then<QFileDialog>([&held](QFileDialog *dialog) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(held);
+                dialog->QDialog::done(QDialog::Accepted);
+            });
+        } else {
+            script.Then<QFileDialog>(choose(c.file));
+        }
         script.Then<QMessageBox>([&](QMessageBox *box) {
             messages << box->text();
             box->button(QMessageBox::Ok)->click();
@@ -134,10 +181,20 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
         }, true);
     }
     script.Then<QFileDialog>(choose(data + QStringLiteral("scores.xls")));
+    TSheet sound;   // after the sound workbook
+    script.Then(isEditor, [&, import](QWidget *w) {
+        WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [&, import](TXLSheetDesigner *editor) {
+            sound = *editor->Sheet();
+            import(editor);
+        });
+    }, true);
+    script.Then<QFileDialog>(choose(shortDimensions));
     script.Then(isEditor, [](QWidget *w) {
         WhenIdle(qobject_cast<TXLSheetDesigner *>(w), [](TXLSheetDesigner *editor) { editor->Action(QStringLiteral("acClose"))->trigger(); });
     }, true);
     ViewAction("ac_Edit")->trigger();
+    done = true;
+    killer.join();
     ASSERT_TRUE(script.Done()) << script.Stuck().toStdString();
     EXPECT_FALSE(script.TimedOut()) << script.Stuck().toStdString();
 
@@ -151,8 +208,12 @@ TEST_F(SheetImport, DamagedWorkbooksAreReportedAndLeaveTheSheet)
     }
     EXPECT_TRUE(messages[0].contains(QStringLiteral("“&;”"))) << messages[0].toStdString();
     EXPECT_TRUE(Window->isVisible());
-    EXPECT_EQ(View->Sheet().DisplayText(1, 1), QStringLiteral("张三")) << "the good workbook came in after the bad ones";
-    EXPECT_EQ(View->Sheet().DisplayText(5, 1), QStringLiteral("007"));
+    EXPECT_EQ(sound.DisplayText(1, 1), QStringLiteral("张三")) << "the good workbook came in after the bad ones";
+    EXPECT_EQ(sound.DisplayText(5, 1), QStringLiteral("007"));
+    EXPECT_EQ(View->Sheet().RowCount(), 2);
+    EXPECT_EQ(View->Sheet().ColCount(), 2);
+    EXPECT_EQ(View->Sheet().DisplayText(1, 1), QStringLiteral("李四"));
+    EXPECT_EQ(View->Sheet().DisplayText(0, 1), QStringLiteral("20120101"));
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Runs a helper program of ours under a time limit: its standard input from /dev/null, its output
+// into descriptors the caller gives (or /dev/null), waited for and always reaped.
+
+#include <QString>
+#include <QStringList>
+
+namespace fw {
+
+struct TChildLimits {
+    int TimeoutMs = 10000;
+    int OutFd = -1;                // standard output; -1: /dev/null
+    int ErrFd = -1;                // standard error; -1: /dev/null
+    quint64 MaxOutBytes = 0;       // the child is stopped when OutFd grows past this (0: no limit)
+};
+
+struct TChildRun {
+    enum TEnd {
+        NotStarted,   // Failure says why
+        Exited,       // Code is the exit code
+        Signalled,    // Code is the signal that ended it (not sent by us)
+        TimedOut,     // stopped by us at the time limit
+        OutTooLarge,  // stopped by us: its output passed MaxOutBytes
+    };
+    TEnd End = NotStarted;
+    int Code = 0;
+    qint64 WaitedMs = 0;   // from its start until it ended or was stopped
+    QString Failure;
+    bool Succeeded() const { return End == Exited && Code == 0; }
+};
+
+TChildRun RunChild(const QString &program, const QStringList &arguments, const TChildLimits &limits);
+
+// A signal a program raises on itself when it breaks (a fault, an abort), as opposed to one sent to
+// it from outside (a kill, the system out of memory).
+bool IsFaultSignal(int signal);
+
+} // namespace fw
