@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <set>
@@ -72,7 +74,7 @@ TEST(ChildDescriptors, ServiceStartsAgainOnItsPortAfterAnXlsImport)
     const int port = program.Port();
     ASSERT_TRUE(program.Dm.ToggleService());
     ASSERT_TRUE(program.Listening()) << program.Prompt.Last().toStdString();
-    ImportXls(program.Dir.path());   // starts the reading server while the port is listened on
+    ImportXls(program.Dir.path());   // runs a reader while the port is listened on
     ASSERT_TRUE(program.Dm.ToggleService());
     ASSERT_FALSE(program.Listening());
     ASSERT_TRUE(program.Dm.ToggleService());   // no input box here: a taken port fails the start
@@ -118,27 +120,25 @@ TEST(ChildDescriptors, HelpersCloseWhatTheyInherit)
         const char *Name;
         QString Program;
         QString Argument;
-        bool SocketIn;   // the .xls server takes its requests on standard input
     };
+    // The reader is given a FIFO that nobody writes: it waits in its open, after its start.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("never.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const TCase cases[] = {
-        {"fenwick-xls --serve", XlsHelperProgram(), QStringLiteral("--serve"), true},
-        {"fenwick-plugin-check, a plug-in that hangs", PluginCheckProgram(), QStringLiteral(FW_HANGING_PLUGIN), false},
+        {"fenwick-xls, a file that never comes", XlsHelperProgram(), fifo},
+        {"fenwick-plugin-check, a plug-in that hangs", PluginCheckProgram(), QStringLiteral(FW_HANGING_PLUGIN)},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        int pipeEnds[2], requests[2] = {-1, -1};
+        int pipeEnds[2];
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        if (c.SocketIn) {
-            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, requests), 0);
-        }
         const int writer = ::fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, 100);
         ::close(pipeEnds[1]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (c.SocketIn)
-            posix_spawn_file_actions_adddup2(&actions, requests[1], STDIN_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, writer, 3);
@@ -149,8 +149,6 @@ TEST(ChildDescriptors, HelpersCloseWhatTheyInherit)
         const int started = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(writer);
-        if (c.SocketIn)
-            ::close(requests[1]);
         ASSERT_EQ(started, 0);
 
         pollfd p{pipeEnds[0], POLLIN, 0};
@@ -161,7 +159,5 @@ TEST(ChildDescriptors, HelpersCloseWhatTheyInherit)
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         ::close(pipeEnds[0]);
-        if (c.SocketIn)
-            ::close(requests[0]);
     }
 }
