@@ -117,7 +117,10 @@ TChildRun RunChild(const QString &program, const QStringList &arguments, const T
         }
         struct stat st;
         const qint64 left = limits.TimeoutMs - clock.elapsed();
-        if (limits.MaxOutBytes > 0 && limits.OutFd >= 0 && ::fstat(limits.OutFd, &st) == 0 && quint64(st.st_size) > limits.MaxOutBytes)
+        const auto tooLarge = [&](int fd) {
+            return fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_size) > limits.MaxOutBytes;
+        };
+        if (limits.MaxOutBytes > 0 && (tooLarge(limits.OutFd) || tooLarge(limits.ErrFd)))
             run.End = TChildRun::OutTooLarge;
         else if (left <= 0)
             run.End = TChildRun::TimedOut;

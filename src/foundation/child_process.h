@@ -11,7 +11,7 @@ struct TChildLimits {
     int TimeoutMs = 10000;
     int OutFd = -1;                // standard output; -1: /dev/null
     int ErrFd = -1;                // standard error; -1: /dev/null
-    quint64 MaxOutBytes = 0;       // the child is stopped when OutFd grows past this (0: no limit)
+    quint64 MaxOutBytes = 0;       // the child is stopped when OutFd or ErrFd grows past this (0: no limit)
 };
 
 struct TChildRun {
@@ -20,7 +20,7 @@ struct TChildRun {
         Exited,       // Code is the exit code
         Signalled,    // Code is the signal that ended it (not sent by us)
         TimedOut,     // stopped by us at the time limit
-        OutTooLarge,  // stopped by us: its output passed MaxOutBytes
+        OutTooLarge,  // stopped by us: its output or its errors passed MaxOutBytes
     };
     TEnd End = NotStarted;
     int Code = 0;

@@ -1,24 +1,43 @@
 #include "plugins/plugin_check.h"
 
+#include "foundation/child_process.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/private_files.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fw {
 namespace {
 
-constexpr qsizetype kMaxOutput = 4096;   // what is kept of each of the check's channels
+constexpr qsizetype kMaxOutput = 4096;            // what is kept of each of the check's channels
+constexpr quint64 kMaxOutputBytes = 1048576;     // a check that writes more is stopped
+
+// What a child wrote into fd, from its start, at most kMaxOutput bytes.
+QByteArray ReadBack(int fd)
+{
+    QByteArray bytes(kMaxOutput, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
 
 // "加载", "调用 Initialize" ...: the step the check had reached.
 QString StepText(const QString &step)
@@ -59,33 +78,31 @@ QString PluginCheckProgram()
 
 QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs, bool *ran)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, {QFileInfo(path).absoluteFilePath()}, QIODevice::ReadOnly);
-    const bool started = process.waitForStarted(timeoutMs);
     if (ran)
-        *ran = started;
-    if (!started)
-        return QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, process.errorString());
-    const QDeadlineTimer deadline(timeoutMs);
-    QByteArray answer, errors;
-    auto take = [&] {
-        answer += process.readAllStandardOutput();
-        errors += process.readAllStandardError();
-        answer.truncate(kMaxOutput);
-        errors.truncate(kMaxOutput);
+        *ran = false;
+    const auto cannotStart = [&](const QString &why) {
+        return QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, why);
     };
-    bool late = false;
-    while (process.state() != QProcess::NotRunning) {
-        if ((late = deadline.hasExpired())) {
-            process.kill();
-            process.waitForFinished(-1);
-            break;
-        }
-        process.waitForFinished(int(std::min<qint64>(deadline.remainingTime(), 50)));
-        take();
-    }
-    take();
+    const int outFd = ::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC);
+    const int errFd = ::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC);
+    const auto closeBoth = qScopeGuard([&] {
+        for (const int fd : {outFd, errFd})
+            if (fd >= 0)
+                ::close(fd);
+    });
+    if (outFd < 0 || errFd < 0)
+        return cannotStart(qt_error_string(errno));
+    TChildLimits limits;
+    limits.TimeoutMs = timeoutMs;
+    limits.OutFd = outFd;
+    limits.ErrFd = errFd;
+    limits.MaxOutBytes = kMaxOutputBytes;
+    const TChildRun run = RunChild(program, {QFileInfo(path).absoluteFilePath()}, limits);
+    if (run.End == TChildRun::NotStarted)
+        return cannotStart(run.Failure);
+    if (ran)
+        *ran = true;
+    const QByteArray answer = ReadBack(outFd), errors = ReadBack(errFd);
     QString step;
     bool ok = false;
     for (const QByteArray &line : answer.split('\n')) {
@@ -96,12 +113,18 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
         else if (line == "ok")
             ok = true;
     }
-    if (late)
+    switch (run.End) {
+    case TChildRun::TimedOut:
         return QStringLiteral("检查中%1时超过 %2 毫秒没有结束").arg(StepText(step)).arg(timeoutMs);
-    if (process.exitStatus() == QProcess::CrashExit)
-        return QStringLiteral("检查中%1时异常结束（信号 %2）").arg(StepText(step)).arg(process.exitCode()) + FirstLine(errors);
-    if (process.exitCode() != 0)
-        return QStringLiteral("检查中%1时退出（退出码 %2）").arg(StepText(step)).arg(process.exitCode()) + FirstLine(errors);
+    case TChildRun::OutTooLarge:
+        return QStringLiteral("检查中%1时输出超过 %2 字节，已停止").arg(StepText(step)).arg(kMaxOutputBytes);
+    case TChildRun::Signalled:
+        return QStringLiteral("检查中%1时异常结束（信号 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors);
+    default:
+        break;
+    }
+    if (run.Code != 0)
+        return QStringLiteral("检查中%1时退出（退出码 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors);
     if (!ok)
         return QStringLiteral("检查中%1时提前结束").arg(StepText(step));
     return {};

@@ -341,8 +341,8 @@ QMap<QString, QString> SkipReasons(const TPluginHost &host)
     return reasons;
 }
 
-// Plug-ins whose headers are whole but that fault, end their process or hang when they are loaded
-// or started: each is tried in the check's process and never reaches this one.
+// Plug-ins whose headers are whole but that fault, end their process, hang or write without end
+// when they are loaded or started: each is tried in the check's process and never reaches this one.
 TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
 {
     const struct {
@@ -352,6 +352,8 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
         {"ctor_segv", "检查中加载时异常结束（信号 11）"},
         {"ctor_exit", "检查中加载时提前结束"},
         {"ctor_hang", "检查中加载时超过 1000 毫秒没有结束"},
+        {"ctor_flood", "检查中加载时输出超过 1048576 字节，已停止"},
+        {"ctor_flood_err", "检查中加载时输出超过 1048576 字节，已停止"},
         {"data_get", "入口 GetPlugin 不是函数"},
         {"get_fault", "检查中调用 GetPlugin 时异常结束（信号 11）"},
         {"caption_fault", "检查中调用 GetCaption 时异常结束（信号 11）"},

@@ -45,13 +45,24 @@ __attribute__((unused)) static void Fault(void)
     *nowhere = 1;
 }
 
-#if defined(FW_VARIANT_CTOR_SEGV) || defined(FW_VARIANT_CTOR_EXIT) || defined(FW_VARIANT_CTOR_HANG)
+#if defined(FW_VARIANT_CTOR_SEGV) || defined(FW_VARIANT_CTOR_EXIT) || defined(FW_VARIANT_CTOR_HANG) \
+    || defined(FW_VARIANT_CTOR_FLOOD) || defined(FW_VARIANT_CTOR_FLOOD_ERR)
 __attribute__((constructor)) static void Start(void)
 {
 #if defined(FW_VARIANT_CTOR_SEGV)
     Fault();
 #elif defined(FW_VARIANT_CTOR_EXIT)
     _exit(0);
+#elif defined(FW_VARIANT_CTOR_FLOOD) || defined(FW_VARIANT_CTOR_FLOOD_ERR)
+    static const char line[] = "step load\n";
+#if defined(FW_VARIANT_CTOR_FLOOD)
+    const int fd = 1;
+#else
+    const int fd = 2;
+#endif
+    for (;;)
+        if (write(fd, line, sizeof line - 1) < 0)
+            _exit(1);
 #else
     for (;;)
         sleep(1);
