@@ -144,4 +144,19 @@ TChildRun RunChild(const QString &program, const QStringList &arguments, const T
     return run;
 }
 
+bool ReadAt(int fd, char *to, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, to, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 } // namespace fw

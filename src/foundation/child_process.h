@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace fw {
 
 struct TChildLimits {
@@ -30,6 +33,26 @@ struct TChildRun {
 };
 
 TChildRun RunChild(const QString &program, const QStringList &arguments, const TChildLimits &limits);
+
+// An open file descriptor, closed at the end of its scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads size bytes at offset at of fd (what a child wrote there); false when they are not all there.
+bool ReadAt(int fd, char *to, size_t size, off_t at);
 
 // A signal a program raises on itself when it breaks (a fault, an abort), as opposed to one sent to
 // it from outside (a kill, the system out of memory).

@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -25,18 +25,11 @@ constexpr quint64 kMaxOutputBytes = 1048576;     // a check that writes more is 
 // What a child wrote into fd, from its start, at most kMaxOutput bytes.
 QByteArray ReadBack(int fd)
 {
-    QByteArray bytes(kMaxOutput, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {};
+    QByteArray bytes(qsizetype(std::min<quint64>(quint64(st.st_size), kMaxOutput)), Qt::Uninitialized);
+    return ReadAt(fd, bytes.data(), size_t(bytes.size()), 0) ? bytes : QByteArray();
 }
 
 // "加载", "调用 Initialize" ...: the step the check had reached.
@@ -83,26 +76,21 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
     const auto cannotStart = [&](const QString &why) {
         return QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, why);
     };
-    const int outFd = ::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC);
-    const int errFd = ::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC);
-    const auto closeBoth = qScopeGuard([&] {
-        for (const int fd : {outFd, errFd})
-            if (fd >= 0)
-                ::close(fd);
-    });
-    if (outFd < 0 || errFd < 0)
+    const TFd outFd(::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC));
+    const TFd errFd(::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC));
+    if (outFd.Get() < 0 || errFd.Get() < 0)
         return cannotStart(qt_error_string(errno));
     TChildLimits limits;
     limits.TimeoutMs = timeoutMs;
-    limits.OutFd = outFd;
-    limits.ErrFd = errFd;
+    limits.OutFd = outFd.Get();
+    limits.ErrFd = errFd.Get();
     limits.MaxOutBytes = kMaxOutputBytes;
     const TChildRun run = RunChild(program, {QFileInfo(path).absoluteFilePath()}, limits);
     if (run.End == TChildRun::NotStarted)
         return cannotStart(run.Failure);
     if (ran)
         *ran = true;
-    const QByteArray answer = ReadBack(outFd), errors = ReadBack(errFd);
+    const QByteArray answer = ReadBack(outFd.Get()), errors = ReadBack(errFd.Get());
     QString step;
     bool ok = false;
     for (const QByteArray &line : answer.split('\n')) {

@@ -153,39 +153,7 @@ bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImported
 
 namespace {
 
-// An open file descriptor, closed at the end of its scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1) : fd_(fd) {}
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    ~TFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
-bool ReadAt(int fd, char *to, size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, to, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        to += n;
-        at += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 // Whether an answer of size bytes with status Ok can be whole, told from its head and its end mark
 // alone: only then is it worth mapping. Each cell's record takes at least 13 bytes.
