@@ -104,14 +104,20 @@ TChildRun RunChild(const QString &program, const QStringList &arguments, const T
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done == pid || done < 0) {
+        if (done < 0) {
             run.WaitedMs = clock.elapsed();
-            if (done == pid && WIFEXITED(status)) {
+            run.End = TChildRun::Lost;
+            run.Failure = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (done == pid) {
+            run.WaitedMs = clock.elapsed();
+            if (WIFEXITED(status)) {
                 run.End = TChildRun::Exited;
                 run.Code = WEXITSTATUS(status);
             } else {
                 run.End = TChildRun::Signalled;
-                run.Code = done == pid && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                run.Code = WTERMSIG(status);
             }
             break;
         }

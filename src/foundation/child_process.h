@@ -24,6 +24,8 @@ struct TChildRun {
         Signalled,    // Code is the signal that ended it (not sent by us)
         TimedOut,     // stopped by us at the time limit
         OutTooLarge,  // stopped by us: its output or its errors passed MaxOutBytes
+        Lost,         // we could not learn how it ended (reaped elsewhere, the wait failed): says
+                      // nothing of the child itself; Failure says why
     };
     TEnd End = NotStarted;
     int Code = 0;

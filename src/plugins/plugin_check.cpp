@@ -88,6 +88,8 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
     const TChildRun run = RunChild(program, {QFileInfo(path).absoluteFilePath()}, limits);
     if (run.End == TChildRun::NotStarted)
         return cannotStart(run.Failure);
+    if (run.End == TChildRun::Lost)
+        return QStringLiteral("无法得知插件检查程序“%1”如何结束：%2").arg(program, run.Failure);
     if (ran)
         *ran = true;
     const QByteArray answer = ReadBack(outFd.Get()), errors = ReadBack(errFd.Get());

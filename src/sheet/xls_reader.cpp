@@ -2,6 +2,7 @@
 // by the helper program fenwick-xls in a process of its own; what it answers is checked here.
 
 #include "foundation/child_process.h"
+#include "foundation/error_text.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/number_format.h"
@@ -153,7 +154,7 @@ bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImported
 
 namespace {
 
-QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString ErrnoText(int code) { return SystemErrorText(code); }
 
 // Whether an answer of size bytes with status Ok can be whole, told from its head and its end mark
 // alone: only then is it worth mapping. Each cell's record takes at least 13 bytes.
@@ -215,6 +216,9 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
         if (!IsFaultSignal(run.Code))
             return SetError(error, QStringLiteral("读取文件“%1”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。").arg(name));
         return SetError(error, DamagedMessage(name));
+    case TChildRun::Lost:
+        WriteToLog(QStringLiteral("无法得知读取 .xls 文件“%1”的辅助程序如何结束：%2").arg(path, run.Failure));
+        return SetError(error, QStringLiteral("读取文件“%1”时无法得知辅助程序是否读完：文件不一定损坏，可以再试一次。").arg(name));
     case TChildRun::Exited:
         break;
     }
