@@ -45,6 +45,27 @@ void AppendFields(QString &out, int a, int aWidth, int b, int c, QLatin1StringVi
 
 } // namespace
 
+QString EscapedForLog(const QString &message)
+{
+    QString text;
+    text.reserve(message.size());
+    for (const QChar c : message) {
+        if (c == QLatin1Char('\n'))
+            text += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            text += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            text += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if ((c.unicode() >= 0x80 && c.unicode() < 0xa0) || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
 struct TLogFile::Impl {
     QString folder;          // ends with '/'
     Clock clock;
@@ -106,7 +127,7 @@ void TLogFile::WriteLog(const QString &message)
         line += QLatin1Char(' ');
         AppendFields(line, t.hour(), 2, t.minute(), t.second(), QLatin1StringView(":"));
         line += QStringLiteral("  ");
-        line += message;
+        line += EscapedForLog(message);
         line += QStringLiteral("\r\n");
         d->file.write(line.toUtf8());
         d->file.flush();

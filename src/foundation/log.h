@@ -29,6 +29,9 @@ private:
     Impl *d;
 };
 
+// message with its control characters written out ("\n", "\x1b"), so that it stays one line.
+QString EscapedForLog(const QString &message);
+
 // The one instance; null until the start-up creates it. WriteToLog is safe when it is null.
 extern TLogFile *LogFile;
 void WriteToLog(const QString &message);

@@ -60,7 +60,7 @@ QString Stamp(const QString &path)
     return QStringLiteral("%1 %2 %3").arg(qint64(s.st_size)).arg(ns(s.st_mtim)).arg(ns(s.st_ctim));
 }
 
-constexpr const char *kStateNames[] = {"", "passed", "loading", "failed", "refused"};
+constexpr const char *kStateNames[] = {"", "passed", "loading", "failed", "refused", "checking", "in-use", "suspended"};
 
 } // namespace
 
@@ -69,12 +69,12 @@ QString PluginCheckProgram()
     return fw::HelperProgram(QStringLiteral("fenwick-plugin-check"), QStringLiteral(FW_PLUGIN_CHECK));
 }
 
-QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs, bool *ran)
+TPluginVerdict CheckPluginApart(const QString &program, const QString &path, int timeoutMs)
 {
-    if (ran)
-        *ran = false;
+    const auto undecided = [](const QString &why) { return TPluginVerdict{TPluginVerdict::Undecided, why}; };
+    const auto refused = [](const QString &why) { return TPluginVerdict{TPluginVerdict::Refused, why}; };
     const auto cannotStart = [&](const QString &why) {
-        return QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, why);
+        return undecided(QStringLiteral("插件检查程序“%1”无法启动：%2").arg(program, why));
     };
     const TFd outFd(::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC));
     const TFd errFd(::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC));
@@ -89,35 +89,36 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
     if (run.End == TChildRun::NotStarted)
         return cannotStart(run.Failure);
     if (run.End == TChildRun::Lost)
-        return QStringLiteral("无法得知插件检查程序“%1”如何结束：%2").arg(program, run.Failure);
-    if (ran)
-        *ran = true;
+        return undecided(QStringLiteral("无法得知插件检查程序“%1”如何结束：%2").arg(program, run.Failure));
     const QByteArray answer = ReadBack(outFd.Get()), errors = ReadBack(errFd.Get());
     QString step;
     bool ok = false;
     for (const QByteArray &line : answer.split('\n')) {
         if (line.startsWith("step "))
             step = QString::fromUtf8(line.mid(5));
-        else if (line.startsWith("refused "))
-            return QString::fromUtf8(line.mid(8));
-        else if (line == "ok")
+        else if (line == "refused" || line.startsWith("refused ")) {
+            const QString reason = QString::fromUtf8(line.mid(8)).trimmed();
+            return refused(reason.isEmpty() ? QStringLiteral("插件拒绝加载，没有说明原因") : reason);
+        } else if (line == "ok")
             ok = true;
     }
     switch (run.End) {
     case TChildRun::TimedOut:
-        return QStringLiteral("检查中%1时超过 %2 毫秒没有结束").arg(StepText(step)).arg(timeoutMs);
+        return undecided(QStringLiteral("检查中%1时超过 %2 毫秒没有结束，下次启动时重新检查").arg(StepText(step)).arg(timeoutMs));
     case TChildRun::OutTooLarge:
-        return QStringLiteral("检查中%1时输出超过 %2 字节，已停止").arg(StepText(step)).arg(kMaxOutputBytes);
-    case TChildRun::Signalled:
-        return QStringLiteral("检查中%1时异常结束（信号 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors);
+        return refused(QStringLiteral("检查中%1时输出超过 %2 字节，已停止").arg(StepText(step)).arg(kMaxOutputBytes));
+    case TChildRun::Signalled: {
+        const QString why = QStringLiteral("检查中%1时异常结束（信号 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors);
+        return IsFaultSignal(run.Code) ? refused(why) : undecided(why + QStringLiteral("，下次启动时重新检查"));
+    }
     default:
         break;
     }
     if (run.Code != 0)
-        return QStringLiteral("检查中%1时退出（退出码 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors);
+        return refused(QStringLiteral("检查中%1时退出（退出码 %2）").arg(StepText(step)).arg(run.Code) + FirstLine(errors));
     if (!ok)
-        return QStringLiteral("检查中%1时提前结束").arg(StepText(step));
-    return {};
+        return refused(QStringLiteral("检查中%1时提前结束").arg(StepText(step)));
+    return {TPluginVerdict::Passed, {}};
 }
 
 namespace {
@@ -208,8 +209,12 @@ TPluginRecord::TPluginRecord(const QString &fileName) : FFileName(fileName)
         if (parts.size() != 5 && parts.size() != 6)
             continue;
         TEntry entry;
-        for (int s = Passed; s <= Refused; ++s)
-            if (parts[0] == kStateNames[s])
+        QByteArray state = parts[0];
+        entry.Retried = state.endsWith('+');
+        if (entry.Retried)
+            state.chop(1);
+        for (int s = Passed; s <= Suspended; ++s)
+            if (state == kStateNames[s])
                 entry.State = TState(s);
         entry.Stamp = QString::fromLatin1(parts[1] + ' ' + parts[2] + ' ' + parts[3]);
         if (parts.size() == 6)
@@ -230,12 +235,28 @@ QString TPluginRecord::Reason(const QString &path) const
     return FEntries.value(path).Reason;
 }
 
-void TPluginRecord::Set(const QString &path, TState state, const QString &reason)
+bool TPluginRecord::Retried(const QString &path) const
+{
+    return State(path) != Unknown && FEntries.value(path).Retried;
+}
+
+void TPluginRecord::Set(const QString &path, TState state, const QString &reason, bool retried)
 {
     TEntry &entry = FEntries[path];
     const QString stamp = Stamp(path);
-    FChanged = FChanged || entry.State != state || entry.Stamp != stamp || entry.Reason != reason;
-    entry = {state, stamp, reason};
+    FChanged = FChanged || entry.State != state || entry.Stamp != stamp || entry.Reason != reason ||
+               entry.Retried != retried;
+    entry = {state, stamp, reason, retried};
+}
+
+QStringList TPluginRecord::InState(TState state) const
+{
+    QStringList paths;
+    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
+        if (State(it.key()) == state)
+            paths << it.key();
+    paths.sort();
+    return paths;
 }
 
 void TPluginRecord::Forget(const QString &path)
@@ -260,7 +281,7 @@ QString TPluginRecord::Save()
         return {};
     QByteArray text;
     for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it) {
-        text += QByteArray(kStateNames[it->State]) + ' ' + it->Stamp.toLatin1() + ' ' + Encoded(QFile::encodeName(it.key()));
+        text += QByteArray(kStateNames[it->State]) + (it->Retried ? "+ " : " ") + it->Stamp.toLatin1() + ' ' + Encoded(QFile::encodeName(it.key()));
         if (!it->Reason.isEmpty())
             text += ' ' + Encoded(it->Reason.toUtf8());
         text += '\n';

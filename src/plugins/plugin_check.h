@@ -14,11 +14,19 @@ inline constexpr int kPluginCheckTimeoutMs = 5000;
 // fenwick-plugin-check beside the program, else the one built with it (for its tests).
 QString PluginCheckProgram();
 
-// Runs program on the shared object at path; empty when the check went through, else why not
-// (the plug-in's own refusal, or how its process ended, with the step it had reached). ran is
-// set false when the check program itself could not be started.
-QString CheckPluginApart(const QString &program, const QString &path, int timeoutMs = kPluginCheckTimeoutMs,
-                         bool *ran = nullptr);
+// What a check found.
+struct TPluginVerdict {
+    enum TKind {
+        Passed,
+        Refused,     // by the plug-in itself, repeatably: its own refusal, a fault signal, a bad exit, a flood
+        Undecided,   // nothing known of the plug-in: a time-out, a kill from outside, the runner failed
+    };
+    TKind Kind = Undecided;
+    QString Reason;   // why not, with the step the check had reached; empty when Passed
+};
+
+// Runs program on the shared object at path in a process of its own.
+TPluginVerdict CheckPluginApart(const QString &program, const QString &path, int timeoutMs = kPluginCheckTimeoutMs);
 
 // The record file in the plug-in folder; one line per library: state, size, modification and
 // change times (ns), path and, for a refusal, its reason; in path and reason blanks, control
@@ -27,7 +35,11 @@ inline constexpr char kPluginRecordName[] = ".plugin-check";
 
 class TPluginRecord {
 public:
-    enum TState { Unknown, Passed, Loading, Failed, Refused };
+    // Passed: the program has run with it. Checking, Loading, InUse: marks of a start, cleared when
+    // the program has run with it; one left over means that start ended meanwhile. Suspended: left
+    // out for one start after such an end. Failed: left out until the file changes, after a second
+    // such end in a row. Refused: by its check, or by a fault the program caught.
+    enum TState { Unknown, Passed, Loading, Failed, Refused, Checking, InUse, Suspended };
 
     // Reads the record only when it is a regular file (never through a link, never blocking on a
     // FIFO); anything else reads as an empty record and is logged.
@@ -36,7 +48,11 @@ public:
     TState State(const QString &path) const;
     // The reason kept with a Refused state.
     QString Reason(const QString &path) const;
-    void Set(const QString &path, TState state, const QString &reason = QString());
+    // Whether the library is on its second try after a start ended while it was marked.
+    bool Retried(const QString &path) const;
+    void Set(const QString &path, TState state, const QString &reason = QString(), bool retried = false);
+    // Every path the record holds in state.
+    QStringList InState(TState state) const;
     void Forget(const QString &path);
     // Drops the libraries that are no longer in the folder.
     void KeepOnly(const QStringList &paths);
@@ -50,6 +66,7 @@ private:
         TState State = Unknown;
         QString Stamp;   // size, modification and change times
         QString Reason;
+        bool Retried = false;
     };
     QString FFileName;
     QHash<QString, TEntry> FEntries;

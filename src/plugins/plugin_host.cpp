@@ -3,6 +3,7 @@
 #include "foundation/guarded.h"
 #include "foundation/log.h"
 #include "foundation/text_routines.h"
+#include "plugins/plugin_guard.h"
 #include "plugins/plugin_table.h"
 
 #include <QDir>
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
 
 namespace fw {
 namespace {
@@ -121,17 +124,20 @@ QString IDataSource::Refusal(const FwDataSource *t)
 
 QString IDataSource::GetCaption() const
 {
+    const TPluginCall call(FSlot);
     const char *caption = FTable->GetCaption(FTable->self);
     return caption ? QString::fromUtf8(caption) : QString();
 }
 
 void IDataSource::Initialize() const
 {
+    const TPluginCall call(FSlot);
     FTable->Initialize(FTable->self);
 }
 
 void IDataSource::SetConnection(const TAccParams &p) const
 {
+    const TPluginCall call(FSlot);
     const QByteArray host = p.HostName.toUtf8(), db = p.Database.toUtf8(), user = p.User.toUtf8(),
                      password = p.Password.toUtf8(), links = p.Links.toUtf8();
     FTable->SetConnection(FTable->self, Text(host), Text(db), Text(user), Text(password), Text(links));
@@ -139,27 +145,32 @@ void IDataSource::SetConnection(const TAccParams &p) const
 
 void IDataSource::Connect() const
 {
+    const TPluginCall call(FSlot);
     FTable->Connect(FTable->self);
 }
 
 void IDataSource::Finalize() const
 {
+    const TPluginCall call(FSlot);
     FTable->Finalize(FTable->self);
 }
 
 qint32 IDataSource::Query(const QString &sql, const QString &fieldSep, const QString &rowSep, QByteArray &buffer) const
 {
+    const TPluginCall call(FSlot);
     const QByteArray s = sql.toUtf8(), f = fieldSep.toUtf8(), r = rowSep.toUtf8();
     return FTable->Query(FTable->self, Text(s), Text(f), Text(r), buffer.data(), qint32(buffer.size()));
 }
 
 bool IDataSource::IsConnected() const
 {
+    const TPluginCall call(FSlot);
     return FTable->IsConnected(FTable->self) != 0;
 }
 
 QByteArray IDataSource::GetIcon() const
 {
+    const TPluginCall call(FSlot);
     if (!FTable->GetIcon)
         return {};
     const unsigned char *data = nullptr;
@@ -169,6 +180,7 @@ QByteArray IDataSource::GetIcon() const
 
 void IDataSource::Release() const
 {
+    const TPluginCall call(FSlot);
     FTable->Release(FTable->self);
 }
 
@@ -177,84 +189,209 @@ TPluginHost::~TPluginHost()
     Unload();
 }
 
+namespace {
+
+// A name's bytes with those outside printable ASCII as \xNN.
+QString EscapedBytes(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '\\')
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        else
+            text += QLatin1Char(c);
+    }
+    return text;
+}
+
+// The "*.so" files of folder (any letter case, links to files too), in name order; a name that
+// is not UTF-8 cannot be named to the loader or the record and is logged and left out.
+QStringList PluginFiles(const QString &folder)
+{
+    QStringList paths;
+    const QByteArray dirName = QFile::encodeName(folder);
+    DIR *dir = ::opendir(dirName.constData());
+    if (!dir)
+        return paths;
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() < 3 || name.right(3).toLower() != ".so")
+            continue;
+        struct stat s;
+        if (::stat((dirName + '/' + name).constData(), &s) != 0 || !S_ISREG(s.st_mode))
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());   // by name, not in the file system's order
+    for (const QByteArray &name : names) {
+        if (!name.isValidUtf8()) {
+            WriteToLog(QStringLiteral("插件 \"%1/%2\" 被跳过：文件名不是 UTF-8 编码；改用 UTF-8 的文件名后重新启动")
+                           .arg(folder, EscapedBytes(name)));
+            continue;
+        }
+        paths << folder + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+    return paths;
+}
+
+QString StepName(TPluginRecord::TState mark)
+{
+    switch (mark) {
+    case TPluginRecord::Checking:
+        return QStringLiteral("检查");
+    case TPluginRecord::Loading:
+        return QStringLiteral("加载");
+    default:
+        return QStringLiteral("使用");
+    }
+}
+
+} // namespace
+
 int TPluginHost::Load(const QString &folder)
 {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty() || !QDir(folder).exists())
         return 0;
-    QStringList names;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden))
-        if (info.fileName().endsWith(QLatin1String(".so"), Qt::CaseInsensitive))
-            names << info.fileName();
-    std::sort(names.begin(), names.end());   // by name, not in the file system's order
-    QStringList paths;
-    for (const QString &name : std::as_const(names))
-        paths << dir.absoluteFilePath(name);
-    // The checks passed before, and the mark of the library being loaded: a mark left from the
-    // last start means that loading it ended the program.
-    TPluginRecord record(dir.absoluteFilePath(QLatin1String(kPluginRecordName)));
+    const QString absolute = QDir(folder).absolutePath();
+    const QStringList paths = PluginFiles(absolute);
+    FRecordFile = absolute + QLatin1Char('/') + QLatin1String(kPluginRecordName);
+    const QString noteFile = FRecordFile + QStringLiteral(".fault");
+    TPluginRecord record(FRecordFile);
     record.KeepOnly(paths);
-    int loaded = 0;
-    for (const QString &path : std::as_const(paths)) {
-        auto skip = [&](const QString &reason) {
-            WriteToLog(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason));
-            FSkipped.push_back({path, reason});
-        };
+    // What the last start left: a fault the guard caught names its plug-in; otherwise a mark
+    // still stored names the one being checked or loaded when it ended, else all in use.
+    const QStringList retry = record.InState(TPluginRecord::Suspended);
+    const QStringList marked = record.InState(TPluginRecord::Checking) + record.InState(TPluginRecord::Loading);
+    const QStringList inUse = record.InState(TPluginRecord::InUse);
+    QStringList ended;
+    if (const std::optional<TFaultNote> note = TakeFaultNote(noteFile)) {
+        // The cause is known: the others' marks say nothing.
+        for (const QString &path : marked + inUse)
+            if (record.State(path) == TPluginRecord::Checking)
+                record.Forget(path);
+            else
+                record.Set(path, TPluginRecord::Passed);
+        if (paths.contains(note->Path))
+            record.Set(note->Path, TPluginRecord::Refused,
+                       QStringLiteral("上次运行时它在程序中引发异常（信号 %1）").arg(note->Signal));
+    } else if (!marked.isEmpty()) {
+        for (const QString &path : inUse)
+            record.Set(path, TPluginRecord::Passed);
+        ended = marked;
+    } else {
+        ended = inUse;
+    }
+    QHash<QString, QString> endedIn;
+    for (const QString &path : std::as_const(ended)) {
+        endedIn[path] = StepName(record.State(path));
+        record.Set(path, record.Retried(path) ? TPluginRecord::Failed : TPluginRecord::Suspended, endedIn[path]);
+    }
+    for (const QString &path : retry)
+        record.Forget(path);
+    record.Save();
+
+    auto skip = [&](const QString &path, const QString &reason) {
+        WriteToLog(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(path, reason));
+        FSkipped.push_back({path, reason});
+    };
+    // A mark stored before each step: a step that ends the program is known at the next start.
+    auto mark = [&](const QString &path, TPluginRecord::TState state) {
+        record.Set(path, state, QString(), retry.contains(path));
+        if (const QString error = record.Save(); !error.isEmpty()) {
+            record.Forget(path);
+            skip(path, QStringLiteral("无法在插件检查记录中记下正在%1它，不予加载：%2").arg(StepName(state), error));
+            return false;
+        }
+        return true;
+    };
+    // First every check, so that no check runs while a plug-in is in this process.
+    QStringList checked;
+    for (const QString &path : paths) {
         // The loader maps a file as its headers describe it: a cut or foreign file must never reach it.
         if (const QString refusal = SharedObjectRefusal(path); !refusal.isEmpty()) {
             record.Forget(path);
-            skip(refusal);
+            skip(path, refusal);
             continue;
         }
-        const TPluginRecord::TState state = record.State(path);
-        if (state == TPluginRecord::Loading || state == TPluginRecord::Failed) {
-            record.Set(path, TPluginRecord::Failed);
-            skip(QStringLiteral("上次启动时程序在加载它时中止，不再加载；换上新的文件后重新检查"));
+        switch (record.State(path)) {
+        case TPluginRecord::Failed:
+            skip(path, QStringLiteral("前两次启动时程序都在%1它时中止，不再加载；换上新的文件，或从“%2”中删去它的一行，即可重新检查")
+                           .arg(record.Reason(path), FRecordFile));
             continue;
-        }
-        if (state == TPluginRecord::Refused) {
-            skip(record.Reason(path) + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"));
+        case TPluginRecord::Suspended:
+            skip(path, QStringLiteral("上次启动时程序在%1它时中止，这次不加载，下次启动时再检查；换上新的文件也会重新检查")
+                           .arg(endedIn.value(path, record.Reason(path))));
             continue;
+        case TPluginRecord::Refused:
+            skip(path, record.Reason(path) + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"));
+            continue;
+        case TPluginRecord::Passed:
+            checked << path;
+            continue;
+        default:
+            break;
         }
         // What brings a process down, ends it or hangs does so in the check's own process.
-        if (state != TPluginRecord::Passed) {
-            bool ran = false;
-            if (const QString refusal = CheckPluginApart(CheckProgram, path, CheckTimeoutMs, &ran); !refusal.isEmpty()) {
-                if (ran)
-                    record.Set(path, TPluginRecord::Refused, refusal);
-                else
-                    record.Forget(path);
-                skip(refusal);
-                continue;
-            }
-        }
-        // Only under a stored mark: without it a library that ends the program would end every start.
-        record.Set(path, TPluginRecord::Loading);
-        if (const QString error = record.Save(); !error.isEmpty()) {
-            record.Set(path, TPluginRecord::Passed);
-            skip(QStringLiteral("无法在插件检查记录中记下正在加载它，不予加载：%1").arg(error));
+        if (!mark(path, TPluginRecord::Checking))
             continue;
+        const TPluginVerdict verdict = CheckPluginApart(CheckProgram, path, CheckTimeoutMs);
+        if (verdict.Kind == TPluginVerdict::Passed) {
+            record.Set(path, TPluginRecord::Passed, QString(), retry.contains(path));
+            checked << path;
+        } else {
+            if (verdict.Kind == TPluginVerdict::Refused)
+                record.Set(path, TPluginRecord::Refused, verdict.Reason);
+            else
+                record.Forget(path);   // nothing known of the plug-in: checked again next time
+            skip(path, verdict.Reason);
         }
-        WriteToLog(QStringLiteral("加载插件 \"%1\"").arg(path));
-        if (const QString refusal = LoadOne(path); refusal.isEmpty())
-            ++loaded;
-        else
-            skip(refusal);
-        // Stored at once: a start that ends while the next library is checked must not retire this one.
-        record.Set(path, TPluginRecord::Passed);
         record.Save();
     }
-    record.Save();
+    ArmPluginGuard(noteFile);
+    int loaded = 0;
+    for (const QString &path : std::as_const(checked)) {
+        if (!mark(path, TPluginRecord::Loading))
+            continue;
+        WriteToLog(QStringLiteral("加载插件 \"%1\"").arg(path));
+        if (const QString refusal = LoadOne(path); refusal.isEmpty()) {
+            ++loaded;
+            record.Set(path, TPluginRecord::InUse, QString(), retry.contains(path));
+        } else {
+            skip(path, refusal);
+            record.Set(path, TPluginRecord::Passed);
+        }
+        record.Save();
+    }
+    if (FPlugins.empty())
+        DisarmPluginGuard();
     return loaded;
+}
+
+void TPluginHost::Confirm()
+{
+    if (FPlugins.empty() || FRecordFile.isEmpty())
+        return;
+    TPluginRecord record(FRecordFile);
+    for (const TDataPlugin &plugin : FPlugins)
+        if (record.State(plugin.FileName) == TPluginRecord::InUse)
+            record.Set(plugin.FileName, TPluginRecord::Passed);
+    record.Save();
 }
 
 QString TPluginHost::LoadOne(const QString &path)
 {
+    // Its constructors and GetPlugin run as calls into it: a fault there names it.
+    const int slot = GuardPlugin(path);
+    const TPluginCall call(slot);
     auto library = std::make_unique<QLibrary>(path);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library->load())
         return QStringLiteral("无法加载：%1").arg(library->errorString());
     const auto get = reinterpret_cast<FwGetPlugin>(library->resolve("GetPlugin"));
+    GuardRange(slot, reinterpret_cast<const void *>(get));
     const FwDataSource *table = get ? get() : nullptr;
     const QString refusal = get ? IDataSource::Refusal(table) : QStringLiteral("没有入口函数 GetPlugin");
     if (!refusal.isEmpty()) {
@@ -264,7 +401,7 @@ QString TPluginHost::LoadOne(const QString &path)
     TDataPlugin plugin;
     plugin.FileName = path;
     plugin.Library = std::move(library);
-    plugin.Intf = IDataSource(table);
+    plugin.Intf = IDataSource(table, slot);
     plugin.Intf.Initialize();
     plugin.Caption = plugin.Intf.GetCaption();
     plugin.Icon = plugin.Intf.GetIcon();
@@ -274,11 +411,23 @@ QString TPluginHost::LoadOne(const QString &path)
 
 void TPluginHost::Unload()
 {
+    Confirm();
     for (TDataPlugin &plugin : FPlugins) {
+        // Past this point a fault of a plug-in costs nothing the program keeps: it ends quietly.
+        if (LogFile)
+            EndQuietlyOnFault(LogFile->DayFileName(QDate::currentDate()),
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss  ")) +
+                                  EscapedForLog(QStringLiteral("插件 \"%1\" 在关闭时引发异常（信号 %2），程序就此结束；"
+                                                               "下次启动时不再加载它")
+                                                    .arg(plugin.FileName, QStringLiteral("%1"))));
+        else
+            EndQuietlyOnFault(QString(), QString());
         plugin.Intf.Finalize();
         plugin.Intf.Release();
         plugin.Library->unload();
     }
+    if (!FPlugins.empty())
+        DisarmPluginGuard();
     FPlugins.clear();
     FSkipped.clear();
     CurrentPlugin = -1;

@@ -32,7 +32,8 @@ QString LinksText(const QString &ip, int port);
 class IDataSource {
 public:
     IDataSource() = default;
-    explicit IDataSource(const FwDataSource *table) : FTable(table) {}
+    // slot: the plug-in's place in the fault guard, named while it is called.
+    explicit IDataSource(const FwDataSource *table, int slot = -1) : FTable(table), FSlot(slot) {}
     // Why a table cannot be used (null, another version, too small, a required function missing);
     // empty when it can.
     static QString Refusal(const FwDataSource *table);
@@ -50,6 +51,7 @@ public:
 
 private:
     const FwDataSource *FTable = nullptr;
+    int FSlot = -1;
 };
 
 // Why the file at path must not be handed to the dynamic loader: not an ELF shared object of
@@ -79,15 +81,22 @@ public:
     TPluginHost(const TPluginHost &) = delete;
     TPluginHost &operator=(const TPluginHost &) = delete;
 
-    // Loads every "*.so" (any letter case) of folder in name order, skipping folders; each good
-    // one is initialised. A file that SharedObjectRefusal refuses, one that fails its check in a
-    // process of its own (CheckPluginApart; the folder's record keeps a passed or a refused check
-    // until the file changes), one that was being loaded when the program last ended (its mark
-    // still in the record), one whose mark cannot be stored, a library that does not load or one
-    // that hands out no valid table is skipped with one log line and kept in Skipped; each
-    // library is named in the log before it is loaded. Returns the number loaded now.
+    // Loads every "*.so" (any letter case) of folder in name order, skipping folders: first every
+    // one is checked in a process of its own (CheckPluginApart), then the ones that passed are
+    // loaded and initialised. The folder's record keeps a passed check, a refusal and a fault the
+    // guard caught until the file changes; each check and each load runs under a mark stored
+    // before it, and the loaded ones stay marked until Confirm. A start that finds marks left
+    // over leaves out the one being checked or loaded then (else every one in use) for that
+    // start, and until its file changes when it is the second start in a row. A file whose name
+    // is not UTF-8, one that SharedObjectRefusal refuses, one refused or left out by the record,
+    // one whose mark cannot be stored, a library that does not load or one that hands out no
+    // valid table is skipped with one log line and kept in Skipped; each library is named in the
+    // log before it is loaded. Returns the number loaded now.
     int Load(const QString &folder);
-    // For each plug-in in load order: Finalize, Release, unload.
+    // The program has run with the loaded plug-ins: their marks are cleared.
+    void Confirm();
+    // Confirm, then for each plug-in in load order: Finalize, Release, unload. A fault meanwhile
+    // ends the program with a log line and exit code 0.
     void Unload();
 
     std::vector<TDataPlugin> &Plugins() { return FPlugins; }
@@ -97,11 +106,14 @@ public:
     // The check program and its time limit.
     QString CheckProgram = PluginCheckProgram();
     int CheckTimeoutMs = kPluginCheckTimeoutMs;
+    // How long after the window shows the program confirms the plug-ins it runs with.
+    static constexpr int kConfirmAfterMs = 30000;
 
 private:
     // Loads and starts one library that passed its checks; empty when it was taken, else why not.
     QString LoadOne(const QString &path);
 
+    QString FRecordFile;
     std::vector<TDataPlugin> FPlugins;
     std::vector<TSkippedPlugin> FSkipped;
 };

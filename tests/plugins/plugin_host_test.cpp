@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <elf.h>
+#include <fcntl.h>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <tuple>
 
@@ -407,13 +410,11 @@ TEST_F(PluginHostTest, ACheckServesUntilTheFileChanges)
     ASSERT_EQ(Host.Load(Folder()), 1);
     EXPECT_TRUE(Recorded(true).isEmpty());
     EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
-    for (const char *name : {"no_get.so", "ctor_hang.so"}) {
-        const QString reason = SkipReasons(Host).value(QLatin1String(name));
-        EXPECT_EQ(reason, first.value(QLatin1String(name)) +
-                              QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"))
-            << name;
-    }
+    EXPECT_EQ(SkipReasons(Host).value(QStringLiteral("no_get.so")),
+              first.value(QStringLiteral("no_get.so")) + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）"));
+    // A time-out says nothing of the plug-in: it is checked again.
     EXPECT_TRUE(first.value(QStringLiteral("ctor_hang.so")).contains(QStringLiteral("超过 1000 毫秒")));
+    EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("ctor_hang.so")).contains(QStringLiteral("无法启动")));
     Host.Unload();
 
     // The same bytes written anew, or another file under the name: checked again; a check program
@@ -549,7 +550,7 @@ TEST_F(PluginHostTest, NoPluginLoadsWithoutItsMark)
             EXPECT_EQ(Host.Load(Folder()), 0);
             const QMap<QString, QString> reasons = SkipReasons(Host);
             for (const char *name : {"a.so", "b.so"})
-                EXPECT_TRUE(reasons.value(QLatin1String(name)).startsWith(QStringLiteral("无法在插件检查记录中记下正在加载它，不予加载：")))
+                EXPECT_TRUE(reasons.value(QLatin1String(name)).startsWith(QStringLiteral("无法在插件检查记录中记下正在检查它，不予加载：")))
                     << reasons.value(QLatin1String(name)).toStdString();
             Host.Unload();
         }
@@ -561,7 +562,7 @@ TEST_F(PluginHostTest, NoPluginLoadsWithoutItsMark)
         QFile::remove(Record());
     }
     const QString logged = LoggedText(*Log);
-    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/a.so\" 被跳过：无法在插件检查记录中记下正在加载它").arg(Folder())), 4);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/a.so\" 被跳过：无法在插件检查记录中记下正在检查它").arg(Folder())), 4);
     EXPECT_EQ(logged.count(QStringLiteral("无法写入插件检查记录")), 4);
 }
 
@@ -579,11 +580,11 @@ TEST_F(PluginHostTest, APluginWhoseLoadEndedTheProgramIsSkippedAfterwards)
         SCOPED_TRACE(start);
         ASSERT_EQ(Host.Load(Folder()), 2);
         EXPECT_EQ(QFileInfo(Host.Plugins()[1].FileName).fileName(), QStringLiteral("c.so"));
-        EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("b.so")).contains(QStringLiteral("上次启动时程序在加载它时中止")));
+        EXPECT_TRUE(SkipReasons(Host).value(QStringLiteral("b.so")).startsWith(QStringLiteral("上次运行时它在程序中引发异常（信号 11）")));
         Host.Unload();
     }
     const QString logged = LoggedText(*Log);
-    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/b.so\" 被跳过：上次启动时程序在加载它时中止").arg(Folder())), 2);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/b.so\" 被跳过：上次运行时它在程序中引发异常（信号 11）").arg(Folder())), 2);
 
     // Replaced by a sound file: checked and loaded again.
     ASSERT_TRUE(QFile::remove(Folder() + QStringLiteral("/b.so")));
@@ -626,3 +627,213 @@ TEST_F(PluginHostTest, SingleFieldMutantsOfAPluginNeverEndTheProgram)
 }
 
 } // namespace
+
+namespace fw::test {
+namespace {
+
+// One start of the plug-ins in a process of its own: the load, a first call into each plug-in
+// (connect and list), the program's confirmation, the close.
+struct TStart {
+    bool Completed = false;   // the close was reached and returned
+    int Status = 0;           // as waitpid gave it
+    QStringList Captions;
+};
+
+TStart StartInChild(const QString &folder, int checkTimeoutMs = kPluginCheckTimeoutMs)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray said;
+        {
+            TPluginHost host;
+            host.CheckTimeoutMs = checkTimeoutMs;
+            host.Load(folder);
+            for (TDataPlugin &p : host.Plugins()) {
+                said += p.Caption.toUtf8() + '\n';
+                p.Intf.Connect();
+                QueryList(p);
+                // A plug-in whose thread faults: the process ends in a moment.
+                if (p.Caption == QLatin1String("thread_fault"))
+                    for (int i = 0; i < 3000; ++i)
+                        ::usleep(10000);
+            }
+            host.Confirm();
+            host.Unload();
+        }
+        said += "done\n";
+        (void)!::write(fds[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray heard;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            heard.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    ::close(fds[0]);
+    TStart start;
+    ::waitpid(pid, &start.Status, 0);
+    QStringList lines = QString::fromUtf8(heard).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    start.Completed = !lines.isEmpty() && lines.takeLast() == QLatin1String("done");
+    start.Captions = lines;
+    return start;
+}
+
+using PluginStartTest = PluginTest;
+
+// A plug-in that does harm at one moment of a start, between two sound ones, over five starts in a
+// row: it ends no two starts in a row, and every start it does not end loads the sound ones.
+TEST_F(PluginStartTest, NoPluginEndsTwoStartsInARow)
+{
+    const struct {
+        const char *variant;
+        const char *moment;
+        int mostEnded;   // of the five starts
+    } cases[] = {
+        {"kills_program", "in the check", 2},   // not told from a kill from outside: left out one start
+        {"ctor_program_fault", "in the load", 1},
+        {"program_fault", "in Initialize", 1},
+        {"program_exit", "in Initialize, without a fault", 2},
+        {"thread_fault", "in a thread after the load", 1},
+        {"connect_fault", "at the first call", 1},
+        {"finalize_fault", "in Finalize", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + ": " + c.moment);
+        const QString folder = Folder() + QLatin1Char('/') + QLatin1String(c.variant);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(TestPlugin("recorder"), folder + QStringLiteral("/a.so")));
+        ASSERT_TRUE(QFile::copy(TestPlugin(c.variant), folder + QStringLiteral("/b.so")));
+        ASSERT_TRUE(QFile::copy(TestPlugin("platform"), folder + QStringLiteral("/c.so")));
+        QStringList ends;
+        bool endedLast = false;
+        int ended = 0;
+        for (int n = 1; n <= 5; ++n) {
+            const TStart start = StartInChild(folder);
+            ends << (start.Completed ? QStringLiteral("ok") : QStringLiteral("ended"));
+            if (start.Completed) {
+                EXPECT_TRUE(start.Captions.contains(QStringLiteral("recorder")) &&
+                            start.Captions.contains(QStringLiteral("校校通平台 6.0")))
+                    << "start " << n << ": " << start.Captions.join(' ').toStdString();
+            } else {
+                EXPECT_FALSE(endedLast) << ends.join(' ').toStdString();
+                ++ended;
+            }
+            endedLast = !start.Completed;
+        }
+        EXPECT_LE(ended, c.mostEnded) << ends.join(' ').toStdString();
+    }
+    // A fault at the close ends the program with exit code 0 and a line in the log.
+    const QString logged = LoggedText(*Log);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/finalize_fault/b.so\" 在关闭时引发异常（信号 11），程序就此结束").arg(Folder())), 1)
+        << logged.toStdString();
+}
+
+// A time-out, a kill of the check from outside and a kill of the program while it loads say
+// nothing of the plug-in: the first two are checked again at the next start, the last is left out
+// for one start (a kill is not told from a plug-in that ends the program) and then back.
+TEST_F(PluginStartTest, ATransientEndNeverRetiresASoundPlugin)
+{
+    const struct {
+        const char *harm;
+        QStringList captions;   // at the starts after the one harmed
+    } cases[] = {
+        {"check hang", {"flaky", "flaky", "flaky"}},
+        {"check kill", {"flaky", "flaky", "flaky"}},
+        {"program kill", {"", "flaky", "flaky"}},
+    };
+    const QString flag = Dir.filePath(QStringLiteral("flaky"));
+    qputenv("FW_FLAKY", QFile::encodeName(flag));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.harm);
+        const QString folder = Folder() + QLatin1Char('/') + QString::fromLatin1(c.harm).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(TestPlugin("flaky"), folder + QStringLiteral("/f.so")));
+        QFile f(flag);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.harm) > 0);
+        f.close();
+        const TStart harmed = StartInChild(folder, 1000);
+        EXPECT_FALSE(QFileInfo::exists(flag));
+        EXPECT_EQ(harmed.Completed, QByteArray(c.harm).startsWith("check"));
+        EXPECT_TRUE(harmed.Captions.isEmpty());
+        QStringList captions;
+        for (int n = 0; n < 3; ++n) {
+            const TStart start = StartInChild(folder, 1000);
+            EXPECT_TRUE(start.Completed);
+            captions << start.Captions.join(' ');
+        }
+        EXPECT_EQ(captions, c.captions);
+    }
+    qunsetenv("FW_FLAKY");
+    const QString logged = LoggedText(*Log);
+    EXPECT_TRUE(logged.contains(QStringLiteral("插件 \"%1/program_kill/f.so\" 被跳过：上次启动时程序在加载它时中止，这次不加载，下次启动时再检查").arg(Folder())))
+        << logged.toStdString();
+}
+
+// What the check answers decides whether its verdict is kept: the plug-in's own doing is, an
+// end from outside or a runner that fails is not.
+TEST_F(PluginStartTest, OnlyThePluginsOwnDoingIsRemembered)
+{
+    const QString stand = Dir.filePath(QStringLiteral("check.sh"));
+    const struct {
+        const char *script;
+        TPluginVerdict::TKind kind;
+        const char *reason;
+    } cases[] = {
+        {"echo 'step load'; echo refused", TPluginVerdict::Refused, "插件拒绝加载，没有说明原因"},
+        {"echo 'refused 不要'", TPluginVerdict::Refused, "不要"},
+        {"echo 'step load'; kill -SEGV $$", TPluginVerdict::Refused, "检查中加载时异常结束（信号 11）"},
+        {"exit 4", TPluginVerdict::Refused, "检查中加载时退出（退出码 4）"},
+        {"echo 'step load'; kill -KILL $$", TPluginVerdict::Undecided, "检查中加载时异常结束（信号 9），下次启动时重新检查"},
+        {"kill -TERM $$", TPluginVerdict::Undecided, "检查中加载时异常结束（信号 15），下次启动时重新检查"},
+        {"exec sleep 30", TPluginVerdict::Undecided, "检查中加载时超过 500 毫秒没有结束，下次启动时重新检查"},
+        {"echo ok", TPluginVerdict::Passed, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        QFile f(stand);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("#!/bin/sh\n") + c.script + '\n');
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const TPluginVerdict verdict = CheckPluginApart(stand, TestPlugin("recorder"), 500);
+        EXPECT_EQ(verdict.Kind, c.kind);
+        EXPECT_EQ(verdict.Reason, QString::fromUtf8(c.reason));
+    }
+    EXPECT_EQ(CheckPluginApart(Dir.filePath(QStringLiteral("none")), TestPlugin("recorder")).Kind, TPluginVerdict::Undecided);
+}
+
+// A name that is not UTF-8 is named in the log, its bytes escaped; a line feed in a name stays
+// inside its line.
+TEST_F(PluginStartTest, EveryPluginFileIsNamedOnOneLine)
+{
+    const QByteArray folder = QFile::encodeName(Folder());
+    for (const QByteArray &name : {QByteArray("bad\xff\xfe.so"), QByteArray("line\nfeed.so")}) {
+        QFile f(QFile::decodeName(folder + '/' + name));
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "junk", 4), 4);
+        ::close(fd);
+    }
+    TPluginHost host;
+    EXPECT_EQ(host.Load(Folder()), 0);
+    const QStringList lines = LoggedText(*Log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected{
+        QStringLiteral("插件 \"%1/bad\\xff\\xfe.so\" 被跳过：文件名不是 UTF-8 编码；改用 UTF-8 的文件名后重新启动").arg(Folder()),
+        QStringLiteral("插件 \"%1/line\\nfeed.so\" 被跳过：文件只有 4 字节，不是完整的共享库").arg(Folder())};
+    QStringList messages;
+    for (const QString &line : lines)
+        messages << line.mid(21);
+    EXPECT_EQ(messages, expected);
+    for (const QByteArray &name : {QByteArray("bad\xff\xfe.so"), QByteArray("line\nfeed.so")})
+        ::unlink((folder + '/' + name).constData());
+}
+
+} // namespace
+} // namespace fw::test

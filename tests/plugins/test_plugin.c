@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -70,6 +71,48 @@ __attribute__((constructor)) static void Start(void)
 }
 #endif
 
+#if defined(FW_VARIANT_CTOR_PROGRAM_FAULT)
+__attribute__((constructor)) static void StartInProgram(void)
+{
+    if (!Checking())
+        Fault();
+}
+#endif
+
+#if defined(FW_VARIANT_THREAD_FAULT)
+static void *FaultLater(void *arg)
+{
+    (void)arg;
+    Record("Thread", NULL);
+    Fault();
+    return NULL;
+}
+#endif
+
+#if defined(FW_VARIANT_FLAKY)
+/* Once: when the file FW_FLAKY names holds "<where> <harm>" (where: check or program), it is
+ * removed and the harm done (kill: SIGKILL of its own process; hang). */
+static void FlakyHarm(void)
+{
+    const char *file = getenv("FW_FLAKY");
+    char text[64] = {0};
+    FILE *f = file ? fopen(file, "r") : NULL;
+    if (!f)
+        return;
+    const size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    const char *where = Checking() ? "check " : "program ";
+    if (strncmp(text, where, strlen(where)) != 0)
+        return;
+    unlink(file);
+    if (strstr(text, "kill"))
+        raise(SIGKILL);
+    for (;;)
+        sleep(1);
+}
+#endif
+
 static const char *GetCaption(void *self)
 {
     (void)self;
@@ -94,6 +137,15 @@ static void Initialize(void *self)
 #elif defined(FW_VARIANT_KILLS_PROGRAM)
     if (Checking()) /* the program ends while it checks this one */
         kill(getppid(), SIGKILL);
+#elif defined(FW_VARIANT_PROGRAM_EXIT)
+    if (!Checking())
+        _exit(3);
+#elif defined(FW_VARIANT_THREAD_FAULT)
+    pthread_t thread;
+    if (!Checking())
+        pthread_create(&thread, NULL, FaultLater, NULL);
+#elif defined(FW_VARIANT_FLAKY)
+    FlakyHarm();
 #endif
 }
 static void SetConnection(void *self, const char *host, const char *db, const char *user, const char *password,
@@ -104,7 +156,16 @@ static void SetConnection(void *self, const char *host, const char *db, const ch
     snprintf(texts, sizeof texts, "%s|%s|%s|%s|%s", host, db, user, password, links);
     Record("SetConnection", texts);
 }
-static void Connect(void *self) { (void)self; connected = 1; Record("Connect", NULL); }
+static void Connect(void *self)
+{
+    (void)self;
+    connected = 1;
+    Record("Connect", NULL);
+#if defined(FW_VARIANT_CONNECT_FAULT)
+    if (!Checking())
+        Fault();
+#endif
+}
 static void Finalize(void *self)
 {
     (void)self;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,6 +134,7 @@ TfrmPlugin *CreatePluginView(TfrmMain &window, QWidget *parent)
     hooks.Load = [&window, view] {
         TPluginHost &host = view->Host();
         host.Load(AppFolder + QStringLiteral("Data/Plugin"));
+        QTimer::singleShot(TPluginHost::kConfirmAfterMs, view, [view] { view->Host().Confirm(); });
         for (int n = 0; n < int(host.Plugins().size()); ++n) {
             const TDataPlugin &p = host.Plugins()[size_t(n)];
             QPixmap icon;
