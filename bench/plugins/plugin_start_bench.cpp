@@ -81,7 +81,7 @@ void BM_CheckApart(benchmark::State &state)
 {
     fw::bench::EnsureBenchApplication();
     for (auto _ : state)
-        if (!CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN)).isEmpty())
+        if (CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN)).Kind != fw::TPluginVerdict::Passed)
             state.SkipWithError("the check refused the example plug-in");
 }
 BENCHMARK(BM_CheckApart)->Unit(benchmark::kMillisecond)->Iterations(20);

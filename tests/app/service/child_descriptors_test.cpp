@@ -100,7 +100,7 @@ TEST(ChildDescriptors, EveryDescriptorOfTheProgramIsClosedOnExec)
     char head[16];
     ASSERT_GT(::recv(client, head, sizeof head, 0), 0);
     ImportXls(program.Dir.path());
-    EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), 10000), QString());
+    EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), 10000).Reason, QString());
 
     std::string inherited;
     for (const auto &[fd, target] : OpenDescriptors()) {

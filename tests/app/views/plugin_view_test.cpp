@@ -255,7 +255,7 @@ TEST(PluginView, DamagedAndForeignPluginFilesAreLeftOutAndNamedWhileTheGoodOnesL
 
 // Plug-ins whose headers are whole but that bring down, end or hang the process that loads them:
 // the program starts with them, twice, and the sound ones beside them load each time; one that
-// fails only inside the program ends one start and is left out from then on.
+// faults only inside the program ends one start and is left out from then on.
 TEST(PluginView, TheProgramStartsAgainAndAgainWithBrokenPluginsInItsFolder)
 {
     QTemporaryDir dir;
@@ -305,7 +305,7 @@ TEST(PluginView, TheProgramStartsAgainAndAgainWithBrokenPluginsInItsFolder)
     EXPECT_DEATH(TShownProgram program(dir.path()), "");
     startAndClose();
     EXPECT_TRUE(FolderLog(dir.path()).contains(
-        QStringLiteral("插件 \"%1p_fault.so\" 被跳过：上次启动时程序在加载它时中止").arg(plugins)));
+        QStringLiteral("插件 \"%1p_fault.so\" 被跳过：上次运行时它在程序中引发异常（信号 11）").arg(plugins)));
 }
 
 TEST(PluginView, TheDialogHandsTheTypedTextsOverAndCancelWritesNothing)
@@ -427,21 +427,27 @@ QString PluginFolder(const QTemporaryDir &dir, const QString &example, const QSt
 
 } // namespace
 
-// A plug-in whose Finalize faults inside the program ends every close; the settings are written
-// before it is called.
-TEST(PluginView, TheSettingsAreWrittenBeforeThePluginsFinalize)
+// A plug-in whose Finalize faults inside the program ends that close quietly, with exit code 0 and
+// a line in the log, after the settings are written; the next start leaves it out.
+TEST(PluginView, APluginThatFaultsAtTheCloseEndsItQuietlyOnce)
 {
     QTemporaryDir dir;
-    PluginFolder(dir, QStringLiteral("a.so"), QStringLiteral("c.so"), {{QStringLiteral("b.so"), "finalize_fault"}});
+    const QString plugins =
+        PluginFolder(dir, QStringLiteral("a.so"), QStringLiteral("c.so"), {{QStringLiteral("b.so"), "finalize_fault"}});
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (int start = 1; start <= 2; ++start) {
+    EXPECT_EXIT(StartAndClose(dir.path(), 8001,
+                              [](const QStringList &captions) {
+                                  if (captions == QStringList{"SQLite数据库", "finalize_fault", "recorder"})
+                                      std::fputs("the sound plug-ins loaded\n", stderr);
+                              }),
+                testing::ExitedWithCode(0), "the sound plug-ins loaded");
+    EXPECT_EQ(SavedPort(dir.path()), 8001);
+    EXPECT_EQ(FolderLog(dir.path()).count(
+                  QStringLiteral("插件 \"%1b.so\" 在关闭时引发异常（信号 11），程序就此结束").arg(plugins)),
+              1);
+    for (int start = 2; start <= 3; ++start) {
         SCOPED_TRACE(start);
-        EXPECT_DEATH(StartAndClose(dir.path(), 8000 + start,
-                                   [](const QStringList &captions) {
-                                       if (captions == QStringList{"SQLite数据库", "finalize_fault", "recorder"})
-                                           std::fputs("the sound plug-ins loaded\n", stderr);
-                                   }),
-                     "the sound plug-ins loaded");
+        EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
         EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
     }
 }
@@ -462,7 +468,7 @@ TEST(PluginView, WithoutAStoredMarkNoPluginIsLoadedAndEveryStartGoesOn)
             EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
             const QString log = FolderLog(dir.path());
             for (const char *name : {"p_fault.so", "s_example.so", "s_recorder.so"})
-                EXPECT_EQ(log.count(QStringLiteral("插件 \"%1%2\" 被跳过：无法在插件检查记录中记下正在加载它，不予加载：")
+                EXPECT_EQ(log.count(QStringLiteral("插件 \"%1%2\" 被跳过：无法在插件检查记录中记下正在检查它，不予加载：")
                                         .arg(plugins, QLatin1String(name))),
                           start)
                     << name;
@@ -486,7 +492,7 @@ TEST(PluginView, FileNamesWithLineBreaksKeepTheirMarks)
         EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
         EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
         EXPECT_EQ(FolderLog(dir.path()).count(
-                      QStringLiteral("插件 \"%1p\nfault.so\" 被跳过：上次启动时程序在加载它时中止").arg(plugins)),
+                      QStringLiteral("插件 \"%1p\\nfault.so\" 被跳过：上次运行时它在程序中引发异常（信号 11）").arg(plugins)),
                   start);
     }
 }
@@ -530,19 +536,21 @@ TEST(PluginView, AStartKilledWhileAPluginIsCheckedRetiresNoSoundOne)
     const QString plugins = PluginFolder(dir, QStringLiteral("a.so"), QStringLiteral("c.so"), {{QStringLiteral("b.so"), "kills_program"}});
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(TShownProgram program(dir.path()), "");
-    ASSERT_TRUE(FolderLog(dir.path()).contains(QStringLiteral("加载插件 \"%1a.so\"").arg(plugins)));
-    ASSERT_TRUE(QFile::remove(plugins + QStringLiteral("b.so")));
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         EXPECT_EQ(StartAndClose(dir.path(), 8000 + start), kSoundCaptions);
         EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
+        if (start == 1) {   // the one checked when the start ended sits out the next one
+            EXPECT_TRUE(FolderLog(dir.path()).contains(
+                QStringLiteral("插件 \"%1b.so\" 被跳过：上次启动时程序在检查它时中止，这次不加载").arg(plugins)));
+            ASSERT_TRUE(QFile::remove(plugins + QStringLiteral("b.so")));
+        }
     }
-    EXPECT_FALSE(FolderLog(dir.path()).contains(QStringLiteral("被跳过")));
+    EXPECT_EQ(FolderLog(dir.path()).count(QStringLiteral("被跳过")), 1);
 }
 
-// A plug-in that hangs its check is refused once by its time limit; later starts refuse it by the
-// record while its file stays the same.
-TEST(PluginView, AHangingPluginIsWaitedForOnce)
+// A time limit says nothing of the plug-in: one that hangs its check is checked again at every start.
+TEST(PluginView, AHangingPluginIsCheckedAgainAtEveryStart)
 {
     QTemporaryDir dir;
     const QString plugins = PluginFolder(dir, QStringLiteral("s_example.so"), QStringLiteral("s_recorder.so"),
@@ -554,6 +562,6 @@ TEST(PluginView, AHangingPluginIsWaitedForOnce)
         EXPECT_EQ(SavedPort(dir.path()), 8000 + start);
         const QString log = FolderLog(dir.path());
         EXPECT_EQ(log.count(refused), start);
-        EXPECT_EQ(log.count(refused + QStringLiteral("（文件未变，沿用上次的检查结果；换上新的文件后重新检查）")), start - 1);
+        EXPECT_EQ(log.count(QStringLiteral("（文件未变，沿用上次的检查结果")), 0);
     }
 }
