@@ -36,9 +36,10 @@ inline constexpr char kPluginRecordName[] = ".plugin-check";
 class TPluginRecord {
 public:
     // Passed: the program has run with it. Checking, Loading, InUse: marks of a start, cleared when
-    // the program has run with it; one left over means that start ended meanwhile. Suspended: left
-    // out for one start after such an end. Failed: left out until the file changes, after a second
-    // such end in a row. Refused: by its check, or by a fault the program caught.
+    // the program has run with it; one left over means that start ended meanwhile. A Loading one is
+    // checked again at the next start; the others are Suspended: left out for one start. Failed:
+    // left out until the file changes, after a second such end in a row. Refused: by its check, or
+    // by a fault the program caught.
     enum TState { Unknown, Passed, Loading, Failed, Refused, Checking, InUse, Suspended };
 
     // Reads the record only when it is a regular file (never through a link, never blocking on a

@@ -263,7 +263,7 @@ int TPluginHost::Load(const QString &folder)
     record.KeepOnly(paths);
     // What the last start left: a fault the guard caught names its plug-in; otherwise a mark
     // still stored names the one being checked or loaded when it ended, else all in use.
-    const QStringList retry = record.InState(TPluginRecord::Suspended);
+    QStringList retry = record.InState(TPluginRecord::Suspended);
     const QStringList marked = record.InState(TPluginRecord::Checking) + record.InState(TPluginRecord::Loading);
     const QStringList inUse = record.InState(TPluginRecord::InUse);
     QStringList ended;
@@ -284,13 +284,21 @@ int TPluginHost::Load(const QString &folder)
     } else {
         ended = inUse;
     }
+    for (const QString &path : std::as_const(retry))
+        record.Forget(path);
     QHash<QString, QString> endedIn;
     for (const QString &path : std::as_const(ended)) {
         endedIn[path] = StepName(record.State(path));
+        if (record.State(path) == TPluginRecord::Loading && !record.Retried(path)) {
+            // Ended from outside, or by the plug-in: a load that harms the program mostly harms the
+            // check's process too. Checked again now, on its second try.
+            WriteToLog(QStringLiteral("上次启动时程序在加载插件 \"%1\" 时中止，没有它引发异常的记录；这次重新检查它").arg(path));
+            record.Forget(path);
+            retry << path;
+            continue;
+        }
         record.Set(path, record.Retried(path) ? TPluginRecord::Failed : TPluginRecord::Suspended, endedIn[path]);
     }
-    for (const QString &path : retry)
-        record.Forget(path);
     record.Save();
 
     auto skip = [&](const QString &path, const QString &reason) {

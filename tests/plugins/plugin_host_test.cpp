@@ -688,21 +688,25 @@ TStart StartInChild(const QString &folder, int checkTimeoutMs = kPluginCheckTime
 using PluginStartTest = PluginTest;
 
 // A plug-in that does harm at one moment of a start, between two sound ones, over five starts in a
-// row: it ends no two starts in a row, and every start it does not end loads the sound ones.
+// row: every start it does not end loads the sound ones, and it ends no two starts in a row but for
+// one that ends the program, unnamed, only outside its check; that one is retired after its second.
 TEST_F(PluginStartTest, NoPluginEndsTwoStartsInARow)
 {
     const struct {
         const char *variant;
         const char *moment;
-        int mostEnded;   // of the five starts
+        const char *ends;   // of the five starts
     } cases[] = {
-        {"kills_program", "in the check", 2},   // not told from a kill from outside: left out one start
-        {"ctor_program_fault", "in the load", 1},
-        {"program_fault", "in Initialize", 1},
-        {"program_exit", "in Initialize, without a fault", 2},
-        {"thread_fault", "in a thread after the load", 1},
-        {"connect_fault", "at the first call", 1},
-        {"finalize_fault", "in Finalize", 1},
+        // Not told from a kill from outside: left out one start, then retired at its second end.
+        {"kills_program", "in the check", "ended ok ended ok ok"},
+        {"ctor_program_fault", "in the load", "ended ok ok ok ok"},
+        {"program_fault", "in Initialize", "ended ok ok ok ok"},
+        // Ends the program only outside its check, with no fault to name it: taken for a load ended
+        // from outside, so checked and loaded again once, then retired.
+        {"program_exit", "in Initialize, without a fault, only outside the check", "ended ended ok ok ok"},
+        {"thread_fault", "in a thread after the load", "ended ok ok ok ok"},
+        {"connect_fault", "at the first call", "ended ok ok ok ok"},
+        {"finalize_fault", "in Finalize", "ended ok ok ok ok"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.variant) + ": " + c.moment);
@@ -712,8 +716,6 @@ TEST_F(PluginStartTest, NoPluginEndsTwoStartsInARow)
         ASSERT_TRUE(QFile::copy(TestPlugin(c.variant), folder + QStringLiteral("/b.so")));
         ASSERT_TRUE(QFile::copy(TestPlugin("platform"), folder + QStringLiteral("/c.so")));
         QStringList ends;
-        bool endedLast = false;
-        int ended = 0;
         for (int n = 1; n <= 5; ++n) {
             const TStart start = StartInChild(folder);
             ends << (start.Completed ? QStringLiteral("ok") : QStringLiteral("ended"));
@@ -721,23 +723,24 @@ TEST_F(PluginStartTest, NoPluginEndsTwoStartsInARow)
                 EXPECT_TRUE(start.Captions.contains(QStringLiteral("recorder")) &&
                             start.Captions.contains(QStringLiteral("校校通平台 6.0")))
                     << "start " << n << ": " << start.Captions.join(' ').toStdString();
-            } else {
-                EXPECT_FALSE(endedLast) << ends.join(' ').toStdString();
-                ++ended;
             }
-            endedLast = !start.Completed;
         }
-        EXPECT_LE(ended, c.mostEnded) << ends.join(' ').toStdString();
+        EXPECT_EQ(ends.join(' '), QLatin1String(c.ends));
     }
-    // A fault at the close ends the program with exit code 0 and a line in the log.
+    // A fault at the close ends the program with exit code 0 and a line in the log; a retired
+    // plug-in is named with the way to check it again.
     const QString logged = LoggedText(*Log);
+    EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/program_exit/b.so\" 被跳过：前两次启动时程序都在加载它时中止，不再加载；"
+                                          "换上新的文件，或从“%1/program_exit/.plugin-check”中删去它的一行，即可重新检查")
+                               .arg(Folder())),
+              3)
+        << logged.toStdString();
     EXPECT_EQ(logged.count(QStringLiteral("插件 \"%1/finalize_fault/b.so\" 在关闭时引发异常（信号 11），程序就此结束").arg(Folder())), 1)
         << logged.toStdString();
 }
 
 // A time-out, a kill of the check from outside and a kill of the program while it loads say
-// nothing of the plug-in: the first two are checked again at the next start, the last is left out
-// for one start (a kill is not told from a plug-in that ends the program) and then back.
+// nothing of the plug-in: it is checked again and back at the next start.
 TEST_F(PluginStartTest, ATransientEndNeverRetiresASoundPlugin)
 {
     const struct {
@@ -746,7 +749,7 @@ TEST_F(PluginStartTest, ATransientEndNeverRetiresASoundPlugin)
     } cases[] = {
         {"check hang", {"flaky", "flaky", "flaky"}},
         {"check kill", {"flaky", "flaky", "flaky"}},
-        {"program kill", {"", "flaky", "flaky"}},
+        {"program kill", {"flaky", "flaky", "flaky"}},
     };
     const QString flag = Dir.filePath(QStringLiteral("flaky"));
     qputenv("FW_FLAKY", QFile::encodeName(flag));
@@ -772,8 +775,9 @@ TEST_F(PluginStartTest, ATransientEndNeverRetiresASoundPlugin)
     }
     qunsetenv("FW_FLAKY");
     const QString logged = LoggedText(*Log);
-    EXPECT_TRUE(logged.contains(QStringLiteral("插件 \"%1/program_kill/f.so\" 被跳过：上次启动时程序在加载它时中止，这次不加载，下次启动时再检查").arg(Folder())))
+    EXPECT_TRUE(logged.contains(QStringLiteral("上次启动时程序在加载插件 \"%1/program_kill/f.so\" 时中止，没有它引发异常的记录；这次重新检查它").arg(Folder())))
         << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("插件 \"%1/program_kill/f.so\" 被跳过").arg(Folder()))) << logged.toStdString();
 }
 
 // What the check answers decides whether its verdict is kept: the plug-in's own doing is, an
