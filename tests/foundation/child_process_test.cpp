@@ -80,10 +80,13 @@ TEST(ChildProcess, TheChildStartsWithItsLimitsAndNothingOfTheProgram)
     const QByteArray text = ReadAll(out.Get());
     EXPECT_EQ(LinesOf(text, {"SigBlk:", "SigIgn:", "SigCgt:"}),
               (QStringList{"SigBlk: 0000000000000000", "SigIgn: 0000000000000000", "SigCgt: 0000000000000000"}));
+    QString memory = QStringLiteral("Max address space 536870912 536870912 bytes");
 #if defined(__SANITIZE_ADDRESS__)
-    const QString memory = QStringLiteral("Max address space unlimited unlimited bytes");
-#else
-    const QString memory = QStringLiteral("Max address space 536870912 536870912 bytes");
+    memory = QStringLiteral("Max address space unlimited unlimited bytes");   // the sanitizer's shadow wants it all
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    memory = QStringLiteral("Max address space unlimited unlimited bytes");
+#endif
 #endif
     EXPECT_EQ(LinesOf(text, {"Max cpu time", "Max file size", "Max core file size", "Max address space"}),
               (QStringList{"Max cpu time 32 33 seconds", "Max file size 1000001 1000001 bytes", "Max core file size 0 0 bytes", memory}));
