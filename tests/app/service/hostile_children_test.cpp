@@ -210,45 +210,22 @@ TEST_F(HostileChildren, EachIsHeldToItsLimitAndLeavesNothing)
 // time limit and one that does nothing by default lets the stand-in end without an answer.
 TEST_F(HostileChildren, EverySignalEndsAsItSays)
 {
+    const std::set<int> faults{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+    const std::set<int> stops{SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU}, harmless{SIGCHLD, SIGCONT, SIGURG, SIGWINCH};
     std::vector<TCase> cases;
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         TCase c{QStringLiteral("signal %1").arg(sig), QStringLiteral("kill -%1 $$; exit 0").arg(sig), kLong, kStopped,
                 QStringLiteral("检查中加载时异常结束（信号 %1）").arg(sig)};
-        switch (sig) {
-        case SIGSEGV:
-        case SIGBUS:
-        case SIGABRT:
-        case SIGFPE:
-        case SIGILL:
-        case SIGSYS:
-        case SIGTRAP:
+        if (faults.count(sig)) {
             c.Xls = kDamaged;
-            break;
-        case SIGXFSZ:
-            c.Xls = kTooLarge;
-            c.Check = kCheckFlood;
-            break;
-        case SIGXCPU:
-            c.Xls = kSlow;
-            c.Check = QStringLiteral("检查中加载时超过 %1 毫秒没有结束").arg(kLong);
-            break;
-        case SIGSTOP:
-        case SIGTSTP:
-        case SIGTTIN:
-        case SIGTTOU:
-            c.TimeoutMs = kShort;
-            c.Xls = kSlow;
-            c.Check = kCheckSlow;
-            break;
-        case SIGCHLD:
-        case SIGCONT:
-        case SIGURG:
-        case SIGWINCH:
-            c.Xls = kDamaged;
-            c.Check = kCheckEarly;
-            break;
-        default:
-            break;
+        } else if (sig == SIGXFSZ) {
+            c = {c.What, c.Script, kLong, kTooLarge, kCheckFlood};
+        } else if (sig == SIGXCPU) {
+            c = {c.What, c.Script, kLong, kSlow, QStringLiteral("检查中加载时超过 %1 毫秒没有结束").arg(kLong)};
+        } else if (stops.count(sig)) {
+            c = {c.What, c.Script, kShort, kSlow, kCheckSlow};
+        } else if (harmless.count(sig)) {
+            c = {c.What, c.Script, kLong, kDamaged, kCheckEarly};
         }
         cases.push_back(c);
     }
