@@ -31,26 +31,52 @@ using namespace xls_frames;
 // Reads the helper's answer, throwing TBadAnswer at anything out of form.
 struct TBadAnswer {};
 
+// The answer in memory, or the first size bytes of a descriptor read a window at a time, each read
+// bounded: a lying or shrinking answer costs a window, never the size it claims.
 class TAnswerReader {
 public:
-    explicit TAnswerReader(const QByteArray &bytes) : p_(bytes.constData()), end_(p_ + bytes.size()) {}
+    explicit TAnswerReader(const QByteArray &bytes) : window_(bytes) {}
+    TAnswerReader(int fd, quint64 size) : fd_(fd), left_(size) {}
 
     const char *Take(qsizetype n)
     {
-        if (n < 0 || end_ - p_ < n)
+        if (n < 0)
             throw TBadAnswer();
-        const char *at = p_;
-        p_ += n;
-        return at;
+        if (window_.size() - at_ < n)
+            Fill(n);
+        const char *taken = window_.constData() + at_;
+        at_ += n;
+        return taken;
     }
     std::uint8_t U8() { return std::uint8_t(*Take(1)); }
     std::uint32_t U32() { return qFromLittleEndian<quint32>(Take(4)); }
     std::uint64_t U64() { return qFromLittleEndian<quint64>(Take(8)); }
-    bool AtEnd() const { return p_ == end_; }
+    bool AtEnd() const { return at_ == window_.size() && left_ == 0; }
 
 private:
-    const char *p_;
-    const char *end_;
+    static constexpr quint64 kWindow = 1 << 20;
+
+    // Makes n bytes from here on lie in the window.
+    void Fill(qsizetype n)
+    {
+        const quint64 kept = quint64(window_.size() - at_), wanted = quint64(n) - kept;
+        if (fd_ < 0 || wanted > left_)
+            throw TBadAnswer();
+        const quint64 more = std::min(left_, std::max(wanted, kWindow));
+        QByteArray next(qsizetype(kept + more), Qt::Uninitialized);
+        std::memcpy(next.data(), window_.constData() + at_, size_t(kept));
+        if (!ReadAt(fd_, next.data() + kept, size_t(more), off_t(offset_)))
+            throw TBadAnswer();   // shorter than it was: cut while it was read
+        offset_ += more;
+        left_ -= more;
+        window_ = std::move(next);
+        at_ = 0;
+    }
+
+    QByteArray window_;
+    qsizetype at_ = 0;
+    int fd_ = -1;
+    quint64 offset_ = 0, left_ = 0;
 };
 
 QString DamagedMessage(const QString &name)
@@ -66,6 +92,9 @@ QString TooLargeMessage(const QString &name)
         .arg(kMaxXlsRows)
         .arg(kMaxXlsCols);
 }
+
+// A cell's text in a workbook counts at most 65,535 UTF-16 units, each at most 3 bytes of UTF-8.
+constexpr std::uint32_t kMostTextBytes = 65535 * 3;
 
 // The cells of an answer with status Ok, or TBadAnswer.
 TImportedRows ReadCells(TAnswerReader &in)
@@ -99,7 +128,7 @@ TImportedRows ReadCells(TAnswerReader &in)
         case TKind::Text:
         case TKind::Date: {
             const std::uint32_t size = in.U32();
-            if (size == 0)
+            if (size == 0 || size > kMostTextBytes)
                 throw TBadAnswer();
             const char *bytes = in.Take(qsizetype(size));
             text = QString::fromUtf8(bytes, qsizetype(size));
@@ -121,10 +150,11 @@ QString XlsHelperProgram()
     return fw::HelperProgram(QStringLiteral("fenwick-xls"), QStringLiteral(FW_XLS_HELPER));
 }
 
-bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error)
+namespace {
+
+bool ParseAnswer(TAnswerReader &in, const QString &fileName, TImportedRows &out, QString *error)
 {
     try {
-        TAnswerReader in(answer);
         if (std::memcmp(in.Take(qsizetype(kMagicSize)), kMagic, kMagicSize) != 0)
             throw TBadAnswer();
         const auto status = TStatus(in.U32());
@@ -152,26 +182,17 @@ bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImported
     }
 }
 
+} // namespace
+
+bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error)
+{
+    TAnswerReader in(answer);
+    return ParseAnswer(in, fileName, out, error);
+}
+
 namespace {
 
 QString ErrnoText(int code) { return SystemErrorText(code); }
-
-// Whether an answer of size bytes with status Ok can be whole, told from its head and its end mark
-// alone: only then is it worth mapping. Each cell's record takes at least 13 bytes.
-bool AnswerCanBeWhole(int fd, quint64 size)
-{
-    constexpr quint64 kHead = kMagicSize + 12, kTail = 5, kLeastRecord = 13;
-    if (size < kHead + kTail)
-        return false;
-    char head[kHead], tail[kTail];
-    if (!ReadAt(fd, head, kHead, 0) || !ReadAt(fd, tail, kTail, off_t(size - kTail)))
-        return false;
-    const quint64 rows = qFromLittleEndian<quint32>(head + kMagicSize + 4);
-    const quint64 cols = qFromLittleEndian<quint32>(head + kMagicSize + 8);
-    const quint64 records = qFromLittleEndian<quint32>(tail + 1);
-    return rows <= kMaxXlsRows && cols <= kMaxXlsCols && quint8(tail[0]) == quint8(TKind::End) && records <= rows * cols &&
-           size >= kHead + records * kLeastRecord + kTail;
-}
 
 } // namespace
 
@@ -232,28 +253,9 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序%2").arg(path, failure));
         return SetError(error, DamagedMessage(name));
     }
-    // An answer other than the cells is a status alone; the cells are read where they lie, mapped,
-    // and only once their head and end mark say they can be whole.
-    const quint64 size = quint64(st.st_size);
-    constexpr qsizetype kStatusAnswer = qsizetype(kMagicSize) + 4;
-    char head[kStatusAnswer] = {};
-    const bool cells = size > quint64(kStatusAnswer) && ReadAt(answerFd.Get(), head, sizeof head, 0) &&
-                       std::memcmp(head, kMagic, kMagicSize) == 0 && qFromLittleEndian<quint32>(head + kMagicSize) == quint32(TStatus::Ok);
     TImportedRows rows;
-    if (!cells) {
-        QByteArray answer(qsizetype(std::min<quint64>(size, quint64(kStatusAnswer))), '\0');
-        if (!ReadAt(answerFd.Get(), answer.data(), size_t(answer.size()), 0) || size > quint64(kStatusAnswer))
-            answer.clear();   // a status with more after it is out of form
-        return ParseXlsAnswer(answer, name, rows, error);
-    }
-    if (!AnswerCanBeWhole(answerFd.Get(), size))
-        return ParseXlsAnswer({}, name, rows, error);
-    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, answerFd.Get(), 0);
-    if (mapped == MAP_FAILED)
-        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
-    const bool parsed = ParseXlsAnswer(QByteArray::fromRawData(static_cast<const char *>(mapped), qsizetype(size)), name, rows, error);
-    ::munmap(mapped, size_t(size));
-    if (!parsed)
+    TAnswerReader in(answerFd.Get(), std::min<quint64>(quint64(st.st_size), kMaxAnswerBytes));
+    if (!ParseAnswer(in, name, rows, error))
         return false;
     out = std::move(rows);
     return true;

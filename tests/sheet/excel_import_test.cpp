@@ -138,6 +138,31 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
     for (quint16 r = 0; r < 305; ++r)
         lastColumn.push_back({r, 16383, QStringLiteral("x"), 0});
 
+    // Compound files whose chains loop, their first record gone so that the library refuses them
+    // and the helper walks the file itself.
+    const auto looping = [](int kind) {
+        QByteArray b = test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 1, 1);
+        const auto put = [&b](qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+        const quint32 dir = qFromLittleEndian<quint32>(b.constData() + 0x30), fat = qFromLittleEndian<quint32>(b.constData() + 0x4C);
+        const auto entry = [fat](quint32 sector) { return qsizetype(fat + 1) * 512 + 4 * sector; };
+        b[512] = b[513] = 0;
+        if (kind == 0) {
+            put(entry(dir), dir);
+        } else if (kind == 1) {
+            put(entry(dir - 1), 0);   // the stream's last sector back to its first
+        } else {
+            // Billions of FAT sectors, all the one sector, listed by a DIFAT sector that follows itself.
+            put(0x2C, 0xFFFFFFF0);
+            for (int i = 0; i < 109; ++i)
+                put(0x4C + 4 * i, fat);
+            put(0x44, 3);
+            for (int i = 0; i < 127; ++i)
+                put(4 * 512 + 4 * i, fat);
+            put(4 * 512 + 508, 3);
+        }
+        return b;
+    };
+
     struct Case {
         const char *what;
         QByteArray bytes;   // written as the file, when parts is empty
@@ -152,6 +177,9 @@ TEST(ExcelImport, BadWorkbooksAreRefusedAndChangeNothing)
         {"xls header only", xls.left(8), {}, "已损坏"},
         {"damaged xls the library dies on", ReadFile(DataFile("damaged-segv.xls")), {}, "已损坏"},
         {"damaged xls the library reads past a buffer on", ReadFile(DataFile("damaged.xls")), {}, "已损坏"},
+        {"xls whose directory chain loops", looping(0), {}, "已损坏"},
+        {"xls whose workbook chain loops", looping(1), {}, "已损坏"},
+        {"xls whose FAT is listed in a loop", looping(2), {}, "已损坏"},
         {"xls 16384 columns wide", test::XlsWorkbook(lastColumn, 305, 16384), {}, "至多 65536 行、256 列"},
         {"xls 70000 rows long", test::XlsWorkbook({{0, 0, QStringLiteral("x"), 0}}, 70000, 1), {}, "至多 65536 行、256 列"},
         {"zip without a workbook", {}, {{"word/document.xml", "<w/>"}}, "不是 Excel 工作簿"},

@@ -41,6 +41,10 @@ class TCompoundFile {
 public:
     explicit TCompoundFile(const TBytes &file) : file_(file) {}
 
+    // Whether the search stopped at a part of the file that can't be: a chain that loops or leaves
+    // the file, a table larger than the file.
+    bool IsBroken() const { return broken_; }
+
     // The stream named Workbook (BIFF8) or Book (BIFF5).
     bool FindWorkbook(TStream &stream)
     {
@@ -51,23 +55,26 @@ public:
         if ((shift != 9 && shift != 12) || miniShift != 6)
             return false;
         sector_ = std::size_t(1) << shift;
+        sectors_ = std::max<std::size_t>(file_.size() / sector_, 1) - 1;   // after the header
+        // Every count and chain is bounded by the sectors the file has: one longer loops.
+        const std::uint32_t fatCount = U32(&file_[0x2C]);
+        if (fatCount > sectors_)
+            return Broken();
         std::vector<std::uint32_t> fatSectors;
-        for (std::size_t i = 0; i < 109; ++i)
+        for (std::size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(&file_[0x4C + 4 * i]));
-        std::uint32_t difat = U32(&file_[0x44]);
-        for (std::size_t n = 0; difat < kLast && n < file_.size() / sector_; ++n) {
+        for (std::uint32_t difat = U32(&file_[0x44]); difat < kLast && fatSectors.size() < fatCount;) {
             const unsigned char *p = Sector(difat);
             if (!p)
-                return false;
-            for (std::size_t i = 0; i + 1 < sector_ / 4; ++i)
+                return Broken();
+            for (std::size_t i = 0; i + 1 < sector_ / 4 && fatSectors.size() < fatCount; ++i)
                 fatSectors.push_back(U32(p + 4 * i));
             difat = U32(p + sector_ - 4);
         }
-        fatSectors.resize(std::min<std::size_t>(fatSectors.size(), U32(&file_[0x2C])));
         for (std::uint32_t s : fatSectors) {
             const unsigned char *p = Sector(s);
             if (!p)
-                return false;
+                return Broken();
             for (std::size_t i = 0; i < sector_ / 4; ++i)
                 fat_.push_back(U32(p + 4 * i));
         }
@@ -118,18 +125,18 @@ private:
                const TStream *container) const
     {
         while (s < kLast) {
-            if (s >= table.size() || offsets.size() > table.size())
-                return false;   // out of the table, or a loop
+            if (s >= table.size() || offsets.size() >= (container ? container->Size / unit : sectors_))
+                return Broken();   // out of the table, or longer than there are units: a loop
             std::size_t offset = 0;
             if (container) {
                 std::size_t end = 0;
                 if (!container->At(std::size_t(s) * unit, offset) || !container->At(std::size_t(s) * unit + unit - 1, end) ||
                     end != offset + unit - 1)
-                    return false;
+                    return Broken();
             } else if (const unsigned char *p = Sector(s)) {
                 offset = std::size_t(p - file_.data());
             } else {
-                return false;
+                return Broken();
             }
             offsets.push_back(offset);
             s = table[s];
@@ -148,16 +155,24 @@ private:
         return true;
     }
 
+    bool Broken() const
+    {
+        broken_ = true;
+        return false;
+    }
+
     const TBytes &file_;
-    std::size_t sector_ = 512;
+    mutable bool broken_ = false;
+    std::size_t sector_ = 512, sectors_ = 0;
     std::vector<std::uint32_t> fat_;
 };
 
 } // namespace extent_detail
 
 // A descriptor of a copy of the file at path in which every worksheet's DIMENSIONS record holds
-// its cells, or -1 when no record needs it (or the file can't be followed).
-inline int CopyWithCellExtent(const char *path)
+// its cells, or -1 when no record needs it (or the file can't be followed; broken tells whether
+// its compound file is damaged).
+inline int CopyWithCellExtent(const char *path, bool &broken)
 {
     using namespace extent_detail;
     TBytes file;
@@ -168,7 +183,10 @@ inline int CopyWithCellExtent(const char *path)
         std::fclose(f);
     }
     TStream stream;
-    if (!TCompoundFile(file).FindWorkbook(stream))
+    TCompoundFile compound(file);
+    const bool found = compound.FindWorkbook(stream);
+    broken = compound.IsBroken();
+    if (!found)
         return -1;
     TBytes biff;
     for (std::size_t pos = 0, offset = 0; pos < stream.Size && stream.At(pos, offset); ++pos)

@@ -5,7 +5,8 @@
 // Output, little-endian: the magic "FWXLS01\n", a u32 status (xls_frames.h); for status 0 the u32
 // row and column counts, then one record a non-empty cell: u8 kind, u32 row, u32 column and the
 // value (i32, f64, or u32 length and UTF-8 bytes), and last the u8 end mark with the u32 count of
-// records. The answer is gathered whole and written in one go. One process reads one file.
+// records. The answer is gathered whole and written in one go. One process reads one file. Its
+// memory, time and answer are bounded by the program that starts it.
 
 #include "foundation/inherited_descriptors.h"
 #include "sheet/xls_helper/xls_cells.h"
@@ -13,12 +14,13 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -61,19 +63,6 @@ int Finish(TStatus status)
         done += std::size_t(n);
     }
     return 0;
-}
-
-// Bounds what a damaged file can make this process take: the answer's size and, outside sanitizer
-// builds (which reserve their shadow memory up front), its memory.
-void LimitSelf()
-{
-    const rlimit answer{kMaxAnswerBytes, kMaxAnswerBytes};
-    setrlimit(RLIMIT_FSIZE, &answer);
-#if !defined(__SANITIZE_ADDRESS__)
-    constexpr rlim_t kMemory = rlim_t(2) << 30;
-    const rlimit memory{kMemory, kMemory};
-    setrlimit(RLIMIT_AS, &memory);
-#endif
 }
 
 // Page faults taken one by one are much of what a read costs: the memory that the library's cells
@@ -139,9 +128,12 @@ int Read(const char *path)
     PrepareMemory(stat(path, &st) == 0 && st.st_size > 0 ? std::size_t(st.st_size) : 0);
     TStatus status = ReadInto(path);
     // A worksheet refused for a cell outside its DIMENSIONS record is read again from a copy
-    // whose record holds every cell.
+    // whose record holds every cell; a file whose compound structure is broken is damaged.
     if (status == TStatus::NoSheet || status == TStatus::Damaged) {
-        const int copy = CopyWithCellExtent(path);
+        bool broken = false;
+        const int copy = CopyWithCellExtent(path, broken);
+        if (broken)
+            status = TStatus::Damaged;
         if (copy >= 0) {
             char name[64];
             std::snprintf(name, sizeof name, "/proc/self/fd/%d", copy);
@@ -170,6 +162,6 @@ int main(int argc, char **argv)
         std::fputs("usage: fenwick-xls FILE.xls\n", stderr);
         return 2;
     }
-    LimitSelf();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlive the program that waits for the answer
     return ReadGuarded(argv[1]);
 }
