@@ -51,6 +51,10 @@ QString SystemErrorText(int errnum)
         return QStringLiteral("不能跨磁盘移动");
     case ENOTEMPTY:
         return QStringLiteral("文件夹不是空的");
+    case ECHILD:
+        return QStringLiteral("子进程已由别处收回");
+    case ESRCH:
+        return QStringLiteral("进程已不存在");
     case EINVAL:
         return QStringLiteral("参数无效");
     case ERANGE:

@@ -89,7 +89,7 @@ TPluginVerdict CheckPluginApart(const QString &program, const QString &path, int
     if (run.End == TChildRun::NotStarted)
         return cannotStart(run.Failure);
     if (run.End == TChildRun::Lost)
-        return undecided(QStringLiteral("无法得知插件检查程序“%1”如何结束：%2").arg(program, run.Failure));
+        return undecided(QStringLiteral("无法得知插件检查程序“%1”如何结束：%2，下次启动时重新检查").arg(program, run.Failure));
     const QByteArray answer = ReadBack(outFd.Get()), errors = ReadBack(errFd.Get());
     QString step;
     bool ok = false;

@@ -44,9 +44,11 @@ const QString kSlow = QStringLiteral("读取文件“a.xls”超过了 1 秒，�
 const QString kStopped = QStringLiteral("读取文件“a.xls”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。");
 const QString kTooLarge = QStringLiteral("工作簿太大，内存不足，无法导入。");
 const QString kLost = QStringLiteral("读取文件“a.xls”时无法得知辅助程序是否读完：文件不一定损坏，可以再试一次。");
-const QString kCheckSlow = QStringLiteral("检查中加载时超过 1000 毫秒没有结束");
-const QString kCheckFlood = QStringLiteral("检查中加载时输出超过 1048576 字节，已停止");
-const QString kCheckEarly = QStringLiteral("检查中加载时提前结束");
+// The check's verdict: a time-out or a kill says nothing of the plug-in, what it does itself is held against it.
+QString Undecided(const QString &reason) { return QStringLiteral("undecided: ") + reason + QStringLiteral("，下次启动时重新检查"); }
+const QString kCheckSlow = Undecided(QStringLiteral("检查中加载时超过 1000 毫秒没有结束"));
+const QString kCheckFlood = QStringLiteral("refused: 检查中加载时输出超过 1048576 字节，已停止");
+const QString kCheckEarly = QStringLiteral("refused: 检查中加载时提前结束");
 
 struct TCase {
     QString What;
@@ -129,8 +131,16 @@ protected:
 
     QString Check(const QString &helper, int timeoutMs)
     {
-        const QString reason = CheckPluginApart(helper, Plugin, timeoutMs);
-        return reason.isEmpty() ? QStringLiteral("passed") : reason;
+        const TPluginVerdict verdict = CheckPluginApart(helper, Plugin, timeoutMs);
+        switch (verdict.Kind) {
+        case TPluginVerdict::Passed:
+            return QStringLiteral("passed") + verdict.Reason;
+        case TPluginVerdict::Refused:
+            return QStringLiteral("refused: ") + verdict.Reason;
+        case TPluginVerdict::Undecided:
+            break;
+        }
+        return QStringLiteral("undecided: ") + verdict.Reason;
     }
 
     // Each case against both helpers, each run marked in its environment, so that whatever it
@@ -172,7 +182,7 @@ protected:
         QString error;
         ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, kLong)) << error.toStdString();
         EXPECT_EQ(rows.Rows, std::vector<QStringList>{{QStringLiteral("张三")}});
-        EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), kLong), QString());
+        EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), kLong).Kind, TPluginVerdict::Passed);
     }
 };
 
@@ -201,7 +211,7 @@ TEST_F(HostileChildren, EachIsHeldToItsLimitAndLeavesNothing)
         {"has a child out of its group cut the answer", head + "; truncate -s 100M /dev/stdout; printf '\\377\\0\\0\\0\\0' >> /dev/stdout; "
                                                                 "setsid sh -c 'while :; do : >/dev/stdout; done' & exit 0",
          3000, kDamaged, kCheckEarly},
-        {"is reaped elsewhere", "answer \"$1\"", kLong, kLost, QStringLiteral("无法得知插件检查程序“{helper}”如何结束：") + SystemErrorText(ECHILD), true},
+        {"is reaped elsewhere", "answer \"$1\"", kLong, kLost, Undecided(QStringLiteral("无法得知插件检查程序“{helper}”如何结束：") + SystemErrorText(ECHILD)), true},
     });
 }
 
@@ -215,13 +225,14 @@ TEST_F(HostileChildren, EverySignalEndsAsItSays)
     std::vector<TCase> cases;
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         TCase c{QStringLiteral("signal %1").arg(sig), QStringLiteral("kill -%1 $$; exit 0").arg(sig), kLong, kStopped,
-                QStringLiteral("检查中加载时异常结束（信号 %1）").arg(sig)};
+                Undecided(QStringLiteral("检查中加载时异常结束（信号 %1）").arg(sig))};
         if (faults.count(sig)) {
             c.Xls = kDamaged;
+            c.Check = QStringLiteral("refused: 检查中加载时异常结束（信号 %1）").arg(sig);
         } else if (sig == SIGXFSZ) {
             c = {c.What, c.Script, kLong, kTooLarge, kCheckFlood};
         } else if (sig == SIGXCPU) {
-            c = {c.What, c.Script, kLong, kSlow, QStringLiteral("检查中加载时超过 %1 毫秒没有结束").arg(kLong)};
+            c = {c.What, c.Script, kLong, kSlow, Undecided(QStringLiteral("检查中加载时超过 %1 毫秒没有结束").arg(kLong))};
         } else if (stops.count(sig)) {
             c = {c.What, c.Script, kShort, kSlow, kCheckSlow};
         } else if (harmless.count(sig)) {
