@@ -4,6 +4,7 @@
 // the grid.
 
 #include "sheet/ui/editor_grid.h"
+#include "child_wait.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -25,7 +26,7 @@ inline void TypeInCell(TEditorGrid *grid, const QString &text)
         key(cell, text[i]);
     const bool ownEditor = cell == grid->Editor();
     QTest::keyClick(cell, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->Editing() && (!ownEditor || cell.isNull()); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->Editing() && (!ownEditor || cell.isNull()); }, fw::test::kWaitLimitMs))
         << "the cell editor did not close";
 }
 

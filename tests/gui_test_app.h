@@ -4,6 +4,7 @@
 
 #include "foundation/ui/font_substitutes.h"
 
+#include "child_wait.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,7 +47,7 @@ inline void EnsureApplication(QSize screen = {})
 }
 
 // Runs act once on the first widget that find returns, polled from the event loop every 10 ms while
-// this object lives (20 s at the most), so a test waits for a window to show instead of guessing how
+// this object lives (kWaitLimitMs at the most), so a test waits for a window to show instead of guessing how
 // long it takes. Ran() tells whether act ran: check it where a skipped act would pass unnoticed.
 class TWhenFound final {
 public:
@@ -55,7 +56,7 @@ public:
         FClock.start();
         FTimer.setInterval(10);
         QObject::connect(&FTimer, &QTimer::timeout, [this, find = std::move(find), act = std::move(act)] {
-            if (FClock.elapsed() > 20000) {
+            if (FClock.elapsed() > kWaitLimitMs) {
                 FTimer.stop();
                 return;
             }

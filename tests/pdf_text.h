@@ -1,6 +1,8 @@
 #pragma once
 // What poppler's tools read from a PDF file: the text of one page or of all, the page count.
 
+#include "child_wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ inline QString RunTool(const QString &tool, const QStringList &args)
 {
     QProcess p;
     p.start(tool, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(kStartLimitMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

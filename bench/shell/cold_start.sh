@@ -6,6 +6,7 @@
 # the display or starts processes while the program starts); then the process is ended.
 #   bench/shell/cold_start.sh <build folder> [runs]
 set -euo pipefail
+source "$(dirname "$0")/../../tests/wait_for.sh"
 build=${1:?build folder}
 runs=${2:-7}
 # A missing tool ends the run with 77, which ctest shows as skipped.
@@ -20,8 +21,7 @@ scratch=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
+wait_for "$start_limit" test -s "$scratch/display" || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' <"$scratch/display")" QT_QPA_PLATFORM=xcb
 
 # Milliseconds from launch to the window of the launched process mapped.

@@ -106,8 +106,8 @@ int main(int argc, char **argv)
                              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
                 return 1;
             }
-            if (TClock::now() - start > std::chrono::seconds(20)) {
-                std::fprintf(stderr, "%s showed no window within 20 s\n", argv[1]);
+            if (TClock::now() - start > std::chrono::seconds(120)) {   // a loaded machine's start
+                std::fprintf(stderr, "%s showed no window within 120 s\n", argv[1]);
                 return Stop(pid, 1);
             }
         }

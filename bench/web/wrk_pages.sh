@@ -7,6 +7,7 @@ set -euo pipefail
 build=${1:?build folder}
 seconds=${2:-10}
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/tests/wait_for.sh"
 # A missing tool ends the run with 77, which ctest shows as skipped.
 command -v wrk >/dev/null || { echo "skipped: wrk is not installed (scripts/install-deps --test)"; exit 77; }
 
@@ -16,7 +17,8 @@ cp -r "$here/resources/web/Web" "$data/"
 port=$(( 20000 + RANDOM % 10000 ))
 "$build/bench/web/bench_score_page" --serve "$port" "$data" > "$data/server.log" 2>&1 &
 server=$!
-for _ in $(seq 600); do grep -q "listening" "$data/server.log" 2>/dev/null && break; kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+started() { grep -q "listening" "$data/server.log" 2>/dev/null || ! kill -0 "$server" 2>/dev/null; }
+wait_for "$start_limit" started || true
 port=$(sed -n 's/listening on //p' "$data/server.log")
 [ -n "$port" ] || { echo "the page server did not start:"; cat "$data/server.log"; exit 1; }
 

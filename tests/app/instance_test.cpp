@@ -1,5 +1,7 @@
 // The program as a process: one instance at a time, no stale lock after a crash.
 
+#include "child_wait.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +19,9 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using fw::test::kStartLimitMs;
+using fw::test::kWaitLimitMs;
 
 namespace {
 
@@ -66,7 +71,7 @@ protected:
         for (QProcess *p : {&first, &third})
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(kWaitLimitMs);
             }
     }
     void UseHome(const QString &folder)
@@ -79,7 +84,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setProgram(QStringLiteral(FW_APP));
         p.start();
-        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(p.waitForStarted(kStartLimitMs));
     }
     // Waits until the process holds the lock, its databases exist and its folder has stopped
     // changing (the start-up has finished writing).
@@ -89,13 +94,13 @@ protected:
         const QString testData = QDir(home).filePath(QStringLiteral("Data/Database/TestData.db"));
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 30000 && p.state() == QProcess::Running) {
+        while (t.elapsed() < kStartLimitMs && p.state() == QProcess::Running) {
             if (HoldsLock(p.processId(), lock) && QFileInfo::exists(testData)) {
                 auto seen = Snapshot(home);
                 for (;;) {
                     QThread::msleep(800);
                     auto now = Snapshot(home);
-                    if (now == seen || t.elapsed() >= 30000)
+                    if (now == seen || t.elapsed() >= kStartLimitMs)
                         break;
                     seen = std::move(now);
                 }
@@ -132,14 +137,14 @@ TEST_F(InstanceTest, SecondInstanceEndsAtOnceChangingNothingAndACrashLeavesNoSta
     // The second instance ends by itself, before any window or database work.
     QProcess second;
     Launch(second);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(kStartLimitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(Snapshot(dir.path()), before);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(pid_t(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(kWaitLimitMs));
     Launch(third);
     EXPECT_TRUE(WaitUntilRunning(third)) << third.readAllStandardError().toStdString();
 }
@@ -218,7 +223,7 @@ TEST_F(InstanceTest, WhatTheProgramMakesInItsDataFolderIsTheUsersAlone)
         Launch(p);
         ASSERT_TRUE(WaitUntilRunning(p)) << p.readAllStandardError().toStdString();
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(kWaitLimitMs);
         ASSERT_TRUE(QFileInfo::exists(QDir(home).filePath(QStringLiteral("Web/Template/Default/Top.png"))));
         // A new data folder is made with the folder above it; an existing one is looked at alone.
         QStringList other = OtherModes(existed ? home : dir.filePath(QStringLiteral("new")), 0700, 0600);
@@ -277,17 +282,17 @@ TEST_F(InstanceTest, AnUnusableDataFolderIsNamedWithTheReason)
         UseHome(c.home);
         const auto before = Snapshot(dir.path());
         QProcess p;
-        p.setReadChannel(QProcess::StandardError);
         Launch(p);
-        QByteArray err;
-        while (!err.contains('\n') && p.waitForReadyRead(30000))
-            err += p.readAllStandardError();
-        EXPECT_EQ(QString::fromLocal8Bit(err).trimmed(),
-                  QStringLiteral("无法使用数据文件夹“%1”：%2").arg(QDir::cleanPath(c.home), c.reason));
+        // Its line names the folder; Qt may write lines of its own around it.
+        fw::test::TChildLines err(p, QProcess::StandardError);
+        const QString folder = QDir::cleanPath(c.home);
+        err.WaitForLine([&](const QString &line) { return line.contains(folder); });
         // It shows its box rather than ending without a word.
         EXPECT_FALSE(p.waitForFinished(1000));
         p.kill();
-        p.waitForFinished(5000);
+        ASSERT_TRUE(err.ReadToEnd()) << err.Text();
+        EXPECT_EQ(err.Lines().filter(folder),
+                  QStringList{QStringLiteral("无法使用数据文件夹“%1”：%2").arg(QDir::cleanPath(c.home), c.reason)});
         EXPECT_EQ(Snapshot(dir.path()), before);
     }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

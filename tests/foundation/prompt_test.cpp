@@ -3,6 +3,8 @@
 
 #include "foundation/prompt.h"
 
+#include "child_wait.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -55,7 +57,7 @@ TEST(DelayedProgress, AShortRunShowsNothingAndADueOneStartsWhereTheRunIs)
         int steps = 0;
         QElapsedTimer waited;
         waited.start();
-        while (!progress.Started() && waited.elapsed() < 10000) {
+        while (!progress.Started() && waited.elapsed() < fw::test::kWaitLimitMs) {
             progress.Step();
             ++steps;
         }

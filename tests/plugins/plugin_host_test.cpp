@@ -1,3 +1,4 @@
+#include "child_wait.h"
 #include "elf_mutants.h"
 #include "plugin_fixture.h"
 #include "plugins/plugin_host.h"
@@ -354,7 +355,6 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
     } cases[] = {
         {"ctor_segv", "检查中加载时异常结束（信号 11）"},
         {"ctor_exit", "检查中加载时提前结束"},
-        {"ctor_hang", "检查中加载时超过 1000 毫秒没有结束"},
         {"ctor_flood", "检查中加载时输出超过 1048576 字节，已停止"},
         {"ctor_flood_err", "检查中加载时输出超过 1048576 字节，已停止"},
         {"data_get", "入口 GetPlugin 不是函数"},
@@ -365,7 +365,8 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
     for (const auto &c : cases)
         Install(TestPlugin(c.variant), QString::fromLatin1(c.variant) + QStringLiteral(".so"));
     Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
-    Host.CheckTimeoutMs = 1000;
+    // Only a check that hangs may meet its limit, however slow the machine: it is tried on its own below.
+    Host.CheckTimeoutMs = kStartLimitMs;
 
     ASSERT_EQ(Host.Load(Folder()), 1);
     EXPECT_EQ(QFileInfo(Host.Plugins()[0].FileName).fileName(), QStringLiteral("recorder.so"));
@@ -385,11 +386,22 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
     EXPECT_EQ(Recorded(), QStringList{"recorder.so:Initialize"});
     EXPECT_EQ(Recorded(true), (QStringList{"caption_fault.so:Initialize", "init_abort.so:Initialize", "recorder.so:Initialize",
                                            "recorder.so:Finalize", "recorder.so:Release"}));
-    // The hanging check was ended, not left behind.
+    Host.Unload();
+
+    // One that hangs when loaded, beside the others checked before (their files unchanged): stopped
+    // at the limit, its check ended, not left behind.
+    const QString hanging = Folder() + QStringLiteral("/ctor_hang.so");
+    Install(TestPlugin("ctor_hang"), QStringLiteral("ctor_hang.so"));
+    Host.CheckTimeoutMs = 1000;
+    ASSERT_EQ(Host.Load(Folder()), 1);
+    const QString reason = SkipReasons(Host).value(QStringLiteral("ctor_hang.so"));
+    EXPECT_EQ(reason, QStringLiteral("检查中加载时超过 1000 毫秒没有结束"));
+    EXPECT_TRUE(LoggedText(*Log).contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(hanging, reason)));
+    EXPECT_FALSE(Maps().contains(hanging));
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         const QByteArray command = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
-        EXPECT_FALSE(command.contains(QFile::encodeName(Folder() + QStringLiteral("/ctor_hang.so")))) << pid.toStdString();
+        EXPECT_FALSE(command.contains(QFile::encodeName(hanging))) << pid.toStdString();
     }
 }
 
@@ -397,11 +409,16 @@ TEST_F(PluginHostTest, ACheckServesUntilTheFileChanges)
 {
     Install(TestPlugin("recorder"), QStringLiteral("recorder.so"));
     Install(TestPlugin("no_get"), QStringLiteral("no_get.so"));
+    Host.CheckTimeoutMs = kStartLimitMs;
+    ASSERT_EQ(Host.Load(Folder()), 1);
+    QMap<QString, QString> first = SkipReasons(Host);
+    Host.Unload();
+    // One that hangs is added and meets its limit; the others are served from their checks.
     Install(TestPlugin("ctor_hang"), QStringLiteral("ctor_hang.so"));
     Host.CheckTimeoutMs = 1000;
     ASSERT_EQ(Host.Load(Folder()), 1);
     EXPECT_EQ(Recorded(true).size(), 3);
-    const QMap<QString, QString> first = SkipReasons(Host);
+    first[QStringLiteral("ctor_hang.so")] = SkipReasons(Host).value(QStringLiteral("ctor_hang.so"));
     Host.Unload();
 
     // Unchanged: no check process is needed (none could start); a refusal is given again as it was.
@@ -614,7 +631,7 @@ TEST_F(PluginHostTest, SingleFieldMutantsOfAPluginNeverEndTheProgram)
         out.write(mutants[i].Bytes);
     }
     Install(TestPlugin("recorder"), QStringLiteral("z_sound.so"));
-    Host.CheckTimeoutMs = 2000;
+    Host.CheckTimeoutMs = kStartLimitMs;
 
     const int loaded = Host.Load(Folder());
     ASSERT_GE(loaded, 1);

@@ -3,6 +3,8 @@
 // database holding all of the old or all of the new tests, and nothing left behind but, after a
 // restore, a dated copy of the file it had checked.
 
+#include "child_wait.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
@@ -74,17 +76,13 @@ public:
 
     bool Started() const { return FPid > 0; }
     // The next line, or false at the end of the output or after the time-out.
-    bool ReadLine(QString &line, int timeoutMs = 20000)
+    bool ReadLine(QString &line, int timeoutMs = fw::test::kStartLimitMs)
     {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            const qsizetype at = FBuffer.indexOf('\n');
-            if (at >= 0) {
-                line = QString::fromUtf8(FBuffer.left(at));
-                FBuffer.remove(0, at + 1);
+            if (FBuffer.Next(line))
                 return true;
-            }
             const int left = timeoutMs - int(timer.elapsed());
             pollfd p{FOut, POLLIN, 0};
             if (left < 0 || ::poll(&p, 1, left) <= 0)
@@ -93,7 +91,7 @@ public:
             const ssize_t n = ::read(FOut, chunk, sizeof chunk);
             if (n <= 0)
                 return false;
-            FBuffer.append(chunk, n);
+            FBuffer.Append(QByteArray(chunk, n));
         }
     }
     void Go() { [[maybe_unused]] auto n = ::write(FIn, "go\n", 3); }
@@ -110,7 +108,7 @@ public:
 private:
     pid_t FPid = -1;
     int FIn = -1, FOut = -1;
-    QByteArray FBuffer;
+    fw::test::TLineBuffer FBuffer;
 };
 
 // What a start found, from the lines up to "ready".

@@ -30,7 +30,7 @@ inline QString OfficeConvert(const QStringList &files, const QString &format, co
     args += files;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("soffice"), args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(kStartLimitMs))
         return QStringLiteral("soffice did not start");
     if (!p.waitForFinished(120000)) {
         p.kill();

@@ -1,11 +1,11 @@
 #pragma once
 // Finds a child of this process by its program's name, for tests that stop a helper from outside.
 
+#include "child_wait.h"
+
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,15 +37,11 @@ inline pid_t FindChildNamed(const QByteArray &name, const QByteArray &argument =
 }
 
 // The same, waited for at most timeoutMs; 0 when none came.
-inline pid_t WaitForChildNamed(const QByteArray &name, int timeoutMs = 30000)
+inline pid_t WaitForChildNamed(const QByteArray &name, int timeoutMs = kStartLimitMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (const pid_t pid = FindChildNamed(name))
-            return pid;
-        QThread::msleep(5);
-    } while (!deadline.hasExpired());
-    return 0;
+    pid_t pid = 0;
+    WaitFor([&] { return (pid = FindChildNamed(name)) != 0; }, timeoutMs);
+    return pid;
 }
 
 } // namespace fw::test

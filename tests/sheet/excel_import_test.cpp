@@ -571,7 +571,8 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         TImportedRows rows;
         QString error;
-        EXPECT_FALSE(ReadXlsWith(helper, xls, rows, &error, 1000)) << what;
+        // Only a helper that hangs meets its limit, however slow the machine.
+        EXPECT_FALSE(ReadXlsWith(helper, xls, rows, &error, message == slow ? 1000 : test::kStartLimitMs)) << what;
         EXPECT_EQ(error, message) << what << ": " << error.toStdString();
         EXPECT_TRUE(rows.Rows.empty()) << what;
     }
@@ -580,7 +581,7 @@ TEST(ExcelImport, AnXlsHelperThatBreaksMakesTheWorkbookDamaged)
     QString error;
     EXPECT_FALSE(ReadXlsWith(dir.filePath(QStringLiteral("missing")), xls, rows, &error, 1000));
     EXPECT_TRUE(error.contains(QStringLiteral("fenwick-xls"))) << error.toStdString();
-    ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, 10000)) << error.toStdString();
+    ASSERT_TRUE(ReadXlsWith(XlsHelperProgram(), xls, rows, &error, test::kStartLimitMs)) << error.toStdString();
     EXPECT_EQ(rows.Rows[1][1], QStringLiteral("张三"));
 }
 

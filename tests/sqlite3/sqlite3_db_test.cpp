@@ -527,7 +527,7 @@ TEST_F(SQLite3DBTest, TwoThreadsShareOneConnection)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     const auto work = [&](int who) {
         const QString missing = QStringLiteral("missing_%1").arg(who);
-        while (std::chrono::steady_clock::now() < deadline) {
+        do {   // each thread runs at least once, however late it starts
             try {
                 db.BeginTransaction();
                 for (int i = 0; i < 5; ++i)
@@ -546,7 +546,7 @@ TEST_F(SQLite3DBTest, TwoThreadsShareOneConnection)
                 if (!e.Message().endsWith(QStringLiteral("no such table: ") + missing))
                     ++wrongErrors;
             }
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
     };
     std::thread a(work, 0), b(work, 1);
     a.join();

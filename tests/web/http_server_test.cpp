@@ -5,6 +5,8 @@
 #include "web/web_service.h"
 #include "web_fixture.h"
 
+#include "child_wait.h"
+
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,17 +24,20 @@
 
 using namespace fw;
 using namespace fwtest;
+using fw::test::kStartLimitMs;
+using fw::test::kWaitLimitMs;
+using fw::test::WaitFor;
 
 namespace {
 
-// Pages that can be slowed down and count how many run at once; the keyword page echoes its input.
+// Pages that can be held and count how many run at once; the keyword page echoes its input.
 class TProbePages final : public TWebService {
 public:
     using TWebService::TWebService;
     mutable std::atomic<int> Running{0};
     mutable std::atomic<int> MaxRunning{0};
     mutable std::atomic<int> Calls{0};
-    int DelayMs = 0;
+    std::atomic<bool> Held{false};   // the home page waits while this is set
 
     QString HomePage() const override
     {
@@ -41,8 +46,8 @@ public:
         int seen = MaxRunning;
         while (now > seen && !MaxRunning.compare_exchange_weak(seen, now)) {
         }
-        if (DelayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        while (Held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         --Running;
         return TWebService::HomePage();
     }
@@ -173,12 +178,22 @@ protected:
                          },
                          Qt::DirectConnection);
     }
-    void TearDown() override { server_->Stop(); }
+    void TearDown() override
+    {
+        pages_->Held = false;
+        server_->Stop();
+    }
+    // Limits no connection of a test meets however slow the machine: what closes, the test closes.
+    void NothingClosesByTime()
+    {
+        TConnectionLimits limits;
+        limits.IdleMs = limits.HeaderMs = 600000;
+        server_->SetLimits(limits);
+    }
 
     void WaitForCount(int n)
     {
-        for (int i = 0; i < 500 && last_ != n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitFor([&] { return last_ == n; });
     }
     int StartOnFreePort()
     {
@@ -371,7 +386,7 @@ TEST_F(HttpServerTest, TakenPortAsksForAnother)
 
 TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
 {
-    pages_->DelayMs = 300;
+    pages_->Held = true;
     const int port = StartOnFreePort();
     constexpr int kClients = 25;
     std::vector<int> status(kClients, 0);
@@ -383,11 +398,13 @@ TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
             const int s = Connect(port);
             SendAll(s, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
             connected.arrive_and_wait();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             SendAll(s, "Connection: close\r\n\r\n");
             status[size_t(i)] = ParseReply(ReadToEnd(s)).Status;
             ::close(s);
         });
+    // Twenty pages run and are held; the other requests wait for a free handler.
+    EXPECT_TRUE(WaitFor([&] { return pages_->Running == 20 && maxCount_ == kClients; }));
+    pages_->Held = false;
     for (auto &t : clients)
         t.join();
     for (int i = 0; i < kClients; ++i)
@@ -400,7 +417,7 @@ TEST_F(HttpServerTest, AtMostTwentyRequestsRunAtOnce)
 
 TEST_F(HttpServerTest, RequestsOfClientsThatLeftAreNotRun)
 {
-    pages_->DelayMs = 500;
+    pages_->Held = true;
     const int port = StartOnFreePort();
     auto send = [port] {
         const int s = Connect(port);
@@ -410,12 +427,12 @@ TEST_F(HttpServerTest, RequestsOfClientsThatLeftAreNotRun)
     std::vector<int> waiting;
     for (int i = 0; i < 20; ++i)
         waiting.push_back(send());
-    for (int i = 0; i < 200 && pages_->Running < 20; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitFor([&] { return pages_->Running == 20; });
     ASSERT_EQ(pages_->Running, 20);
     // Every handler is busy: these requests wait, and their clients give up.
     for (int i = 0; i < 20; ++i)
         ::close(send());
+    pages_->Held = false;
     for (const int s : waiting) {
         EXPECT_EQ(ParseReply(ReadToEnd(s)).Status, 200);
         ::close(s);
@@ -426,6 +443,7 @@ TEST_F(HttpServerTest, RequestsOfClientsThatLeftAreNotRun)
 
 TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
 {
+    NothingClosesByTime();
     const int port = StartOnFreePort();
     // A browser that keeps its connection alive after a reply, and one that never sends anything.
     const int alive = Connect(port);
@@ -433,14 +451,14 @@ TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
     ASSERT_EQ(ReadOneReply(alive).Status, 200);
     char buf[16];
     const int silent = Connect(port);
-    for (int i = 0; i < 100 && last_ != 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForCount(2);
     EXPECT_EQ(last_, 2);
 
+    // Long before either connection's limit.
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(server_->Stop());
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kWaitLimitMs);
     EXPECT_EQ(last_, 0);
     EXPECT_EQ(::recv(alive, buf, sizeof buf, 0), 0);   // closed by the server
     EXPECT_EQ(::recv(silent, buf, sizeof buf, 0), 0);
@@ -450,6 +468,7 @@ TEST_F(HttpServerTest, StopClosesIdleConnectionsAtOnce)
 
 TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
 {
+    NothingClosesByTime();
     const int port = StartOnFreePort();
     // Two clients on the network: one opens 40 connections and sends nothing, one sends half a request line on 40.
     TStallingClients silent(port, "127.0.0.2", 40, 0);
@@ -460,7 +479,7 @@ TEST_F(HttpServerTest, StalledClientsDoNotDelayAPage)
     const TReply page = Request(port, "/help.htm");
     EXPECT_EQ(page.Status, 200);
     EXPECT_TRUE(Text(page).contains(QStringLiteral("常见问题")));
-    // Answered while every stalled connection is still open: well within the 2 s idle limit.
+    // Answered while every stalled connection is still open.
     for (const TStallingClients *clients : {&silent, &halfLine})
         for (const int s : clients->Sockets())
             EXPECT_FALSE(ClosedByServer(s, 0));
@@ -488,9 +507,9 @@ TEST_F(HttpServerTest, IdleAndUnfinishedConnectionsAreClosed)
         for (size_t i = 0; i < header.size() && !stop && SendAll(trickle, header.substr(i, 1)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
-    EXPECT_TRUE(ClosedByServer(silent, 5000));
-    EXPECT_TRUE(ClosedByServer(kept, 5000));
-    EXPECT_TRUE(ClosedByServer(trickle, 5000));
+    EXPECT_TRUE(ClosedByServer(silent, kWaitLimitMs));
+    EXPECT_TRUE(ClosedByServer(kept, kWaitLimitMs));
+    EXPECT_TRUE(ClosedByServer(trickle, kWaitLimitMs));
     stop = true;
     sender.join();
     WaitForCount(0);
@@ -504,7 +523,7 @@ TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
 {
     TConnectionLimits limits;
     limits.MaxOpen = 100;
-    limits.IdleMs = 20000;   // nothing closes by time here
+    limits.IdleMs = limits.HeaderMs = 600000;   // nothing closes by time here
     server_->SetLimits(limits);
     const int port = StartOnFreePort();
 
@@ -527,7 +546,7 @@ TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
         ASSERT_EQ(last_, c.limit);
 
         const int newcomer = Connect(port, c.from);
-        EXPECT_TRUE(ClosedByServer(open[1], 5000));
+        EXPECT_TRUE(ClosedByServer(open[1], kWaitLimitMs));
         EXPECT_FALSE(ClosedByServer(open[0], 0));
         SendAll(newcomer, "GET /help.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_EQ(ReadOneReply(newcomer).Status, 200);
@@ -541,7 +560,7 @@ TEST_F(HttpServerTest, FullConnectionTablesCloseTheOldestIdleConnection)
         SendAll(open[1], "GET ");
         WaitForCount(c.limit);
         const int refused = Connect(port, c.from);
-        EXPECT_TRUE(ClosedByServer(refused, 5000));
+        EXPECT_TRUE(ClosedByServer(refused, kWaitLimitMs));
         EXPECT_FALSE(ClosedByServer(open[0], 0));
 
         for (const int s : open)
@@ -627,7 +646,7 @@ TEST_F(HttpServerTest, LoadBesideStalledClientsFailsNoRequestAndStopIsImmediate)
     QProcess load;
     load.start(wrk, {QStringLiteral("-t2"), QStringLiteral("-c200"), QStringLiteral("-d3s"),
                      QStringLiteral("http://127.0.0.1:%1/help.htm").arg(port)});
-    ASSERT_TRUE(load.waitForFinished(30000));
+    ASSERT_TRUE(load.waitForFinished(kStartLimitMs));
     const QString out = QString::fromLocal8Bit(load.readAllStandardOutput());
     EXPECT_EQ(load.exitCode(), 0) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Socket errors"))) << out.toStdString();

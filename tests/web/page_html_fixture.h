@@ -92,11 +92,11 @@ inline QString HtmlProblems(const QString &page)
 {
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), QStringLiteral("-")});
-    if (!lint.waitForStarted())
+    if (!lint.waitForStarted(fw::test::kStartLimitMs))
         return QStringLiteral("xmllint did not start");
     lint.write(fw::ToGbkHtml(page));
     lint.closeWriteChannel();
-    lint.waitForFinished();
+    lint.waitForFinished(fw::test::kStartLimitMs);
     return QString::fromLocal8Bit(lint.readAllStandardError() + lint.readAllStandardOutput());
 }
 

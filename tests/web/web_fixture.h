@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the web tests: a free loopback port, a raw HTTP exchange, a temporary data folder.
 
+#include "../child_wait.h"
 #include "../free_port.h"
 #include "web/web_service.h"
 
@@ -41,7 +42,7 @@ inline int Connect(int port, const char *from = nullptr)
         ::close(s);
         return -1;
     }
-    timeval tv{10, 0};
+    timeval tv{fw::test::kWaitLimitMs / 1000, 0};
     ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return s;
 }

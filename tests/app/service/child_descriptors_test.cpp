@@ -3,6 +3,7 @@
 // they inherit.
 
 #include "service_fixture.h"
+#include "child_wait.h"
 
 #include "plugins/plugin_check.h"
 #include "sheet/excel_import.h"
@@ -100,7 +101,7 @@ TEST(ChildDescriptors, EveryDescriptorOfTheProgramIsClosedOnExec)
     char head[16];
     ASSERT_GT(::recv(client, head, sizeof head, 0), 0);
     ImportXls(program.Dir.path());
-    EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), 10000).Reason, QString());
+    EXPECT_EQ(CheckPluginApart(PluginCheckProgram(), QStringLiteral(FW_EXAMPLE_PLUGIN), test::kStartLimitMs).Reason, QString());
 
     std::string inherited;
     for (const auto &[fd, target] : OpenDescriptors()) {
@@ -152,7 +153,7 @@ TEST(ChildDescriptors, HelpersCloseWhatTheyInherit)
         ASSERT_EQ(started, 0);
 
         pollfd p{pipeEnds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, 20000);
+        const int ready = ::poll(&p, 1, test::kStartLimitMs);
         char byte;
         EXPECT_TRUE(ready == 1 && ::read(pipeEnds[0], &byte, 1) == 0) << "the helper keeps the pipe";
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the helper ended";

@@ -2,6 +2,7 @@
 // cell, the result label and the clipboard.
 
 #include "sheet/ui/sheet_model.h"
+#include "child_wait.h"
 #include "table_views_fixture.h"
 #include "tables/table_sheets.h"
 #include "tables/ui/critical_table_view.h"
@@ -167,7 +168,7 @@ TEST_F(CriticalTableViews, ANonDigitTypedIntoTheFocusedKeyClearsAtItsKeyUp)
     };
     Window->show();
     Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window, fw::test::kWaitLimitMs));
     for (const TCase &c : cases) {
         auto *view = Open<TCriticalTableView>(c.view, c.action);
         ASSERT_NE(view, nullptr) << c.view;

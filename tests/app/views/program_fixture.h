@@ -61,7 +61,7 @@ inline void OnNextModal(std::function<void(QDialog *)> f)
 // Answers modal windows in order: each step waits until a modal window it accepts is the active one,
 // then acts on it (the act runs from the event loop, so it may open further modal windows). A step
 // never takes the window the step before it acted on unless it asks to. A modal window that no step
-// takes for 20 seconds is closed, so a failing test ends.
+// takes for kWaitLimitMs is closed, so a failing test ends.
 class TModalScript final : public QObject {
 public:
     using TMatch = std::function<bool(QWidget *)>;
@@ -119,7 +119,7 @@ private:
             });
             return;
         }
-        if (FIdle.elapsed() > 20000) {
+        if (FIdle.elapsed() > kWaitLimitMs) {
             FTimedOut = true;
             FIdle.restart();
             FStuck << w->objectName() + QLatin1Char(' ') + w->metaObject()->className();

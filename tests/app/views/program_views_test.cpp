@@ -3,6 +3,7 @@
 // the file dialogs, each modal window answered while it runs modally.
 
 #include "../../statistics/ui/section_chart_check.h"
+#include "child_wait.h"
 #include "program_fixture.h"
 
 #include "reports/ui/admin_test_form.h"
@@ -311,12 +312,12 @@ TEST_F(ProgramWindow, NormalCurveTakesTheMarksLabelAwayWhenCleared)
             }
         return n;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(false) > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(false) > 0; }, fw::test::kWaitLimitMs));
     upper->chart()->axes(Qt::Horizontal).value(0)->setTitleFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     view->Edit()->setText(QStringLiteral("1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(true) > 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(true) > 10; }, fw::test::kWaitLimitMs));
     view->Edit()->setText(QStringLiteral("1e"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) == 0; }, 2000)) << shown(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) == 0; }, fw::test::kWaitLimitMs)) << shown(true);
 }
 
 // Qt's own dialogs speak Chinese, the boxes the program builds carry Chinese buttons, and the backup

@@ -3,6 +3,7 @@
 // workbook that cannot be written, long digit texts from the editor through the archive into it.
 
 #include "../../statistics/written_cells.h"
+#include "child_wait.h"
 #include "foundation/files.h"
 #include "program_fixture.h"
 #include "reports/ui/admin_test_form.h"
@@ -57,7 +58,7 @@ protected:
             return name == QStringLiteral("libreoffice") ? spreadsheet : QString();
         };
         window->SetDesktop(desktop);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, fw::test::kWaitLimitMs));
         general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(general, nullptr);
         ComputeFixture();
@@ -193,7 +194,7 @@ TEST_F(ResultExportView, LongDigitTextsEndingInZerosStayTextsThroughTheArchiveIn
             QTest::keyClicks(cellEditor, typed.mid(1));
             QTest::keyClick(cellEditor, Qt::Key_Return);
             // Enter ends the edit and moves down to the cell the paste goes into.
-            ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Grid()->Editor() && editor->CurrentRow() == 3; }));
+            ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->Grid()->Editor() && editor->CurrentRow() == 3; }, fw::test::kWaitLimitMs));
             QApplication::clipboard()->setText(pasted + QStringLiteral("\r\n"));
             editor->findChild<QAction *>(QStringLiteral("acPaste"))->trigger();
             editor->findChild<QAction *>(QStringLiteral("acClose"))->trigger();

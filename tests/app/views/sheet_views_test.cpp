@@ -2,6 +2,7 @@
 // their columns, and a sheet printed from the table editor that the general statistics view opens.
 
 #include "cell_typing.h"
+#include "child_wait.h"
 #include "foundation/ui/background_frame.h"
 #include "painted_texts.h"
 #include "pdf_text.h"
@@ -40,7 +41,7 @@ protected:
         program = std::make_unique<test::TProgram>();
         ASSERT_TRUE(program->started);
         window = &program->window;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, fw::test::kWaitLimitMs));
         general = qobject_cast<TfrmGeneralStats *>(window->View(QStringLiteral("frmGeneralStats")));
         ASSERT_NE(general, nullptr);
     }
@@ -102,7 +103,7 @@ TEST_F(SheetViewsTest, AnEmptySheetOpensOnABlankGridToTypeInto)
         cols = grid->model()->columnCount();
         EXPECT_EQ(editor.Sheet()->ColCount(), 0) << "the blank grid is no part of the sheet";
         editor.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor, fw::test::kWaitLimitMs));
         // Click C5 and type, as a teacher does; Enter moves down into the blank grid.
         grid->scrollTo(grid->model()->index(4, 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 2)).center());
@@ -177,7 +178,7 @@ TEST_F(SheetViewsTest, ASheetTypedOnTheBlankGridKeepsItsSizeWhenFormattedAllOver
     QString copied;
     EditData([&](TXLSheetDesigner &editor) {
         editor.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, fw::test::kWaitLimitMs));
         TEditorGrid *grid = editor.Grid();
         TSheet &sheet = *editor.Sheet();
         for (int c = 0; c < 4; ++c) {

@@ -1,4 +1,5 @@
 #include "gui_test_app.h"
+#include "child_wait.h"
 #include "../reports_fixture.h"
 #include "reports/ui/test_point_picker.h"
 #include "statistics/exam.h"
@@ -201,7 +202,7 @@ TEST_F(PickerTest, EditingStartsFromTheKeyboard)
 {
     Make(TPickerKind::Unit);
     Picker->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Picker.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Picker.get(), fw::test::kWaitLimitMs));
     QTableWidget *grid = Grid("KPointGrid");
     for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
         grid->setFocus();

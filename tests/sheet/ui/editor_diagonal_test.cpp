@@ -1,6 +1,7 @@
 // The table editor's diagonal border buttons and how the grid paints diagonals.
 
 #include "editor_fixture.h"
+#include "child_wait.h"
 #include "sheet/ui/sheet_delegate.h"
 #include "sheet/ui/table_editor.h"
 
@@ -31,7 +32,7 @@ TEST_F(EditorDiagonalTest, StandardBarButtonsDrawAndRemoveDiagonals)
     TXLSheetDesigner ed(&sheet, dialogs);
     ed.resize(800, 500);
     ed.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed, fw::test::kWaitLimitMs));
 
     auto *bar = ed.findChild<QToolBar *>(QStringLiteral("StandardBar"));
     ASSERT_NE(bar, nullptr);

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "child_wait.h"
 #include "pdf_text.h"
 #include "sheet/ui/sheet_pdf.h"
 
@@ -370,9 +371,9 @@ TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
     TXLSheetDesigner editor(&sheet, dialogs);
     editor.resize(800, 600);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, fw::test::kWaitLimitMs));
     editor.Action(QStringLiteral("acPreview"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.PreviewShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.PreviewShown(); }, fw::test::kWaitLimitMs));
     const int count = editor.Preview()->pageCount();
     ASSERT_GE(count, 2);
     EXPECT_EQ(editor.StatusText(0), QStringLiteral("1/%1").arg(count));
@@ -389,7 +390,7 @@ TEST_F(EditorPrintTest, PreviewPagesThroughAndLeavesBeforeClosing)
     editor.Action(QStringLiteral("acPreviewMargins"))->trigger();
     EXPECT_EQ(sheet.Margin(sdTop), 30);
     EXPECT_EQ(sheet.Margin(sdLeft), 20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Preview()->pageCount() > count; })) << "wider margins, more pages";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Preview()->pageCount() > count; }, fw::test::kWaitLimitMs)) << "wider margins, more pages";
 
     editor.close();
     EXPECT_FALSE(editor.PreviewShown());

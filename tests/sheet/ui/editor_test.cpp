@@ -1,4 +1,5 @@
 #include "cell_typing.h"
+#include "child_wait.h"
 #include "editor_fixture.h"
 
 #include "sheet/ui/editor_grid.h"
@@ -49,7 +50,7 @@ protected:
         editor->resize(800, 500);
         editor->show();
         editor->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get(), fw::test::kWaitLimitMs));
         return *editor;
     }
 
@@ -449,7 +450,7 @@ TEST_F(EditorTest, HiddenLinesPicturesAndThePageBreakView)
                 return true;
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor(blueDash)) << "a page break is drawn";
+    EXPECT_TRUE(QTest::qWaitFor(blueDash, fw::test::kWaitLimitMs)) << "a page break is drawn";
 }
 
 TEST_F(EditorTest, BlackAndWhiteDropsColoursOnly)

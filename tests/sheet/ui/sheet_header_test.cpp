@@ -2,6 +2,7 @@
 // spans and fills, and the corner where they meet.
 
 #include "editor_fixture.h"
+#include "child_wait.h"
 
 #include "foundation/ui/color_convert.h"
 #include "sheet/ui/editor_grid.h"
@@ -61,7 +62,7 @@ TEST_F(SheetHeaderTest, EditorShowsBothTitleLinesWithTheirSpans)
     TXLSheetDesigner editor(&sheet, std::make_shared<test::TScriptedDialogs>());
     editor.resize(700, 400);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, fw::test::kWaitLimitMs));
     QHeaderView *top = editor.Grid()->horizontalHeader();
     QHeaderView *left = editor.Grid()->verticalHeader();
     ASSERT_TRUE(top->isVisible());

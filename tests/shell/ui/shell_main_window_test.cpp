@@ -1,4 +1,5 @@
 #include "foundation/ui/work_area.h"
+#include "child_wait.h"
 #include "scripted_prompt.h"
 #include "shell/app_folder.h"
 #include "shell/ui/embedded_view.h"
@@ -380,7 +381,7 @@ TEST_F(MainWindowTest, TheRestoredWindowKeepsItsFrameOnTheWorkArea)
         window->showMaximized();
         QCoreApplication::processEvents();
         window->showNormal();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return workArea.contains(window->frameGeometry()); }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workArea.contains(window->frameGeometry()); }, fw::test::kWaitLimitMs))
             << round << ": " << window->frameGeometry().left() << "," << window->frameGeometry().top();
         EXPECT_GE(window->frameGeometry().width(), workArea.width() - 10) << round;
         EXPECT_GE(window->frameGeometry().height(), workArea.height() - 10) << round;
