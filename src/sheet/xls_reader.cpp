@@ -118,7 +118,7 @@ TImportedRows ReadCells(TAnswerReader &in)
 
 QString XlsHelperProgram()
 {
-    return fw::HelperProgram(QStringLiteral("fenwick-xls"), QStringLiteral(FW_XLS_HELPER));
+    return fw::HelperProgram(QStringLiteral("fenwick-xls"));
 }
 
 bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImportedRows &out, QString *error)
