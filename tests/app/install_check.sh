@@ -10,7 +10,7 @@ set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
 # A missing tool ends the run with 77, which ctest shows as skipped.
-for tool in Xvfb xwininfo xprop curl iconv objcopy strings; do
+for tool in Xvfb xwininfo xprop curl iconv objcopy strings ss; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/install-deps --test)"; exit 77; }
 done
 
@@ -79,11 +79,15 @@ pids+=($!)
 until_within 60 test -s "$scratch/display" || fail "Xvfb did not start"
 display=":$(tr -d '[:space:]' <"$scratch/display")"
 
+# A port below the range the system hands out to outgoing connections (a port one of those holds
+# is not seen by connecting to it, and cannot be listened on), on which no socket is now.
 free_port() {
-  local port
-  for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  local low high port base=10000
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range
+  [ "$low" -gt $((base + 1000)) ] || base=1024
+  for _ in $(seq 100); do
+    port=$((base + RANDOM % (low - base)))
+    [ -z "$(ss -Htan "( sport = :$port )")" ] && { echo "$port"; return; }
   done
   fail "no free port"
 }
@@ -127,7 +131,18 @@ main_window_shown() {
   done
   return 1
 }
-wait_for_window() { until_within 180 main_window_shown || fail "no main window of process $pid within 180 s"; }
+# The named top-level windows: id, name, process and map state, one a line.
+windows() {
+  local w
+  for w in $(DISPLAY=$display xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ && $2 != "(has" {print $1}'); do
+    echo "$(DISPLAY=$display xwininfo -id "$w" 2>/dev/null | grep -E 'xwininfo:|Map State' | tr -s ' \n' ' ')" \
+         "$(DISPLAY=$display xprop -id "$w" _NET_WM_PID 2>/dev/null)"
+  done
+}
+wait_for_window() {
+  until_within 180 main_window_shown ||
+    fail "no main window of process $pid within 180 s; windows:"$'\n'"$(windows)"$'\n'"its errors: $(cat "$home/stderr")"
+}
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 # Ends the started program and waits until it has ended.
 stop() {
