@@ -43,12 +43,14 @@ for line in "Name=Fenwick成绩统计" "Categories=Education;" "Exec=\"$prefix/b
 done
 # What the programs can read at run time (their debug information aside), as bytes or as UTF-16
 # (QStringLiteral), names no folder of the source or the build: an installed program looks only
-# where it was installed.
+# where it was installed. The one name of the source allowed is a source file's own (an
+# assertion's message in a build without NDEBUG).
 for f in bin/fenwick libexec/fenwick/fenwick-xls libexec/fenwick/fenwick-plugin-check; do
   objcopy --strip-debug "$prefix/$f" "$scratch/stripped"
-  if { strings -a "$scratch/stripped"; strings -a -e l "$scratch/stripped"; } | grep -F -e "$source" -e "$build" >"$scratch/paths"; then
-    fail "$f holds $(head -3 "$scratch/paths")"
-  fi
+  { strings -a "$scratch/stripped"; strings -a -e l "$scratch/stripped"; } |
+    S=$source B=$build awk '{ s = ENVIRON["S"]; b = ENVIRON["B"] }
+      index($0, b) || (index($0, s) && !(index($0, s "/src/") == 1 && /\.(cpp|h)$/))' >"$scratch/paths"
+  [ ! -s "$scratch/paths" ] || fail "$f holds $(head -3 "$scratch/paths")"
 done
 rm -f "$scratch/stripped"
 chmod -R a-w "$prefix"
