@@ -29,6 +29,21 @@ function(fw_library)
   fw_warnings(${A_NAME})
 endfunction()
 
+# fw_build_helpers(exe): exe, built away from the helper programs (a test, a benchmark), finds the
+# build's helpers, beside the build's fenwick.
+function(fw_build_helpers exe)
+  if(NOT TARGET fw_foundation)
+    return()
+  endif()
+  if(NOT TARGET fw_build_helpers)
+    add_library(fw_build_helpers OBJECT ${PROJECT_SOURCE_DIR}/tests/build_helpers.cpp)
+    target_link_libraries(fw_build_helpers PRIVATE fw_foundation)
+    target_compile_definitions(fw_build_helpers PRIVATE FW_HELPERS="${CMAKE_BINARY_DIR}/src/app")
+    fw_warnings(fw_build_helpers)
+  endif()
+  target_link_libraries(${exe} PRIVATE fw_build_helpers fw_foundation)
+endfunction()
+
 # fw_tests(DEPS ...): one GoogleTest executable per *_test.cpp in this folder; every test case is a CTest test.
 # Helpers shared by the tests of a folder go in *_fixture.cpp / *.h beside them (SUPPORT sources).
 # The test entry point (tests/test_main.cpp) pins TZ=Asia/Shanghai, LC_ALL=C.UTF-8 and
@@ -47,6 +62,7 @@ function(fw_tests)
     add_executable(${exe} ${src} ${A_SUPPORT})
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${A_DEPS} fw_test_main GTest::gtest GTest::gmock Threads::Threads)
+    fw_build_helpers(${exe})
     target_compile_definitions(${exe} PRIVATE FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                               FW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
     fw_warnings(${exe})
@@ -62,6 +78,7 @@ function(fw_bench)
   # Helpers shared by the benchmarks of several folders: "shell/bench_window.h" and the like.
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  fw_build_helpers(${A_NAME})
   fw_warnings(${A_NAME})
   # Under ctest every benchmark program runs once, one short round of each benchmark, so that one
   # that crashes or reports an error fails the suite; the figures are for make bench.

@@ -75,7 +75,7 @@ int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
     const std::future<void> shared = LoadSharedGuiResources();
     // The shipped files are copied while the window is built; the web service is the first to
     // read them.
-    const QString share = fw::ResolveShareFolder(QCoreApplication::applicationDirPath(), QStringLiteral(FW_BUILD_SHARE));
+    const QString share = fw::ResolveShareFolder(QCoreApplication::applicationDirPath());
     const std::shared_future<void> copied =
         std::async(std::launch::async, [share, appFolder] { fw::CopyShippedFiles(share, appFolder); }).share();
     fw::TfrmMain window(dm);
@@ -104,7 +104,7 @@ int Run(TApplication &app, fw::TdmMain &dm, const QString &appFolder)
     window.show();
     // Shipped files that are nowhere to be found: said once; the rest works as it can.
     const QString missing = fw::MissingShippedFilesMessage(
-        fw::ShareFolderCandidates(QCoreApplication::applicationDirPath(), QStringLiteral(FW_BUILD_SHARE)),
+        fw::ShareFolderCandidates(QCoreApplication::applicationDirPath()),
         fw::MissingShippedFiles(share, appFolder));
     if (!missing.isEmpty()) {
         fw::WriteToLog(missing);

@@ -97,21 +97,39 @@ QString AccountFullName()
     return gecos.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
-QString HelperProgramIn(const QString &programFolder, const QString &name, const QString &built)
+QString HelperProgramIn(const QString &programFolder, const QString &name)
 {
-    for (const QString &folder : {programFolder, programFolder + QStringLiteral("/../libexec/fenwick")}) {
-        const QFileInfo candidate(folder + QLatin1Char('/') + name);
+    const QString installed = programFolder + QStringLiteral("/../libexec/fenwick/") + name;
+    for (const QString &path : {programFolder + QLatin1Char('/') + name, installed}) {
+        const QFileInfo candidate(path);
         if (candidate.isFile() && candidate.isExecutable())
-            return QDir::cleanPath(candidate.filePath());
+            return QDir::cleanPath(path);
     }
-    return built;
+    return QDir::cleanPath(installed);
 }
 
-QString HelperProgram(const QString &name, const QString &built)
+namespace {
+
+QString &HelperFolder()
 {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void UseHelpersOf(const QString &folder)
+{
+    HelperFolder() = folder;
+}
+
+QString HelperProgram(const QString &name)
+{
+    if (!HelperFolder().isEmpty())
+        return HelperProgramIn(HelperFolder(), name);
     if (!QCoreApplication::instance())
-        return built;
-    return HelperProgramIn(QCoreApplication::applicationDirPath(), name, built);
+        return QString();
+    return HelperProgramIn(QCoreApplication::applicationDirPath(), name);
 }
 
 } // namespace fw

@@ -27,10 +27,13 @@ bool EnsurePrivateFolder(const QString &folder, QString *error);
 QString AccountFullName();
 
 // A helper program of ours: the one named name beside the running program's binary, else the one
-// in ../libexec/fenwick/ from it (the installed layout), when it is there and executable; else built
-// (the one built with this tree, which tests use).
-QString HelperProgram(const QString &name, const QString &built);
+// in ../libexec/fenwick/ from it (the installed layout), when it is there and executable. When
+// neither is, the installed layout's path, which then fails to start and is named in the message.
+QString HelperProgram(const QString &name);
 // The same rule for a program in programFolder.
-QString HelperProgramIn(const QString &programFolder, const QString &name, const QString &built);
+QString HelperProgramIn(const QString &programFolder, const QString &name);
+// Makes HelperProgram look in folder as if the running program were there: for programs that are
+// built away from the helpers (the tests).
+void UseHelpersOf(const QString &folder);
 
 } // namespace fw

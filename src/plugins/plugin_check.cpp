@@ -66,7 +66,7 @@ constexpr const char *kStateNames[] = {"", "passed", "loading", "failed", "refus
 
 QString PluginCheckProgram()
 {
-    return fw::HelperProgram(QStringLiteral("fenwick-plugin-check"), QStringLiteral(FW_PLUGIN_CHECK));
+    return fw::HelperProgram(QStringLiteral("fenwick-plugin-check"));
 }
 
 TPluginVerdict CheckPluginApart(const QString &program, const QString &path, int timeoutMs)

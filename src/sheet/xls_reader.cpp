@@ -147,7 +147,7 @@ TImportedRows ReadCells(TAnswerReader &in)
 
 QString XlsHelperProgram()
 {
-    return fw::HelperProgram(QStringLiteral("fenwick-xls"), QStringLiteral(FW_XLS_HELPER));
+    return fw::HelperProgram(QStringLiteral("fenwick-xls"));
 }
 
 namespace {

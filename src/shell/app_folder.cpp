@@ -74,20 +74,17 @@ QString DatabaseFolder(const QString &appFolder)
     return appFolder.isEmpty() ? QString() : WithSlash(appFolder) + QStringLiteral("Data/Database/");
 }
 
-QStringList ShareFolderCandidates(const QString &programFolder, const QString &buildShareFolder)
+QStringList ShareFolderCandidates(const QString &programFolder)
 {
     const QString env = qEnvironmentVariable("FENWICK_SHARE");
     if (!env.isEmpty())
         return {env};
-    QStringList folders{QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/fenwick")))};
-    if (!buildShareFolder.isEmpty() && !folders.contains(QDir::cleanPath(buildShareFolder)))
-        folders << QDir::cleanPath(buildShareFolder);
-    return folders;
+    return {QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/fenwick")))};
 }
 
-QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder)
+QString ResolveShareFolder(const QString &programFolder)
 {
-    const QStringList folders = ShareFolderCandidates(programFolder, buildShareFolder);
+    const QStringList folders = ShareFolderCandidates(programFolder);
     if (!qEnvironmentVariableIsEmpty("FENWICK_SHARE"))
         return folders.first();
     for (const QString &folder : folders)

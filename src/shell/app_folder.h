@@ -22,12 +22,12 @@ QString DatabaseFolder(const QString &appFolder);
 // The user manual, shipped at the top of the shipped-files folder and opened from the data folder.
 inline constexpr char16_t ManualFileName[] = u"使用手册.docx";
 
-// The folders the shipped files are looked for in, in order: $FENWICK_SHARE alone when set, else
-// <program folder>/../share/fenwick (the install) and the build-time folder given.
-QStringList ShareFolderCandidates(const QString &programFolder, const QString &buildShareFolder);
+// The folders the shipped files are looked for in: $FENWICK_SHARE alone when set, else
+// <program folder>/../share/fenwick (the install; the build links its own there).
+QStringList ShareFolderCandidates(const QString &programFolder);
 // The shipped-files folder: the first candidate that is a folder ($FENWICK_SHARE as it is); empty
 // when none exists.
-QString ResolveShareFolder(const QString &programFolder, const QString &buildShareFolder);
+QString ResolveShareFolder(const QString &programFolder);
 // What the program needs of the shipped files (web files, report templates, the manual) and finds
 // neither in shareFolder nor already in the data folder; names relative to either.
 QStringList MissingShippedFiles(const QString &shareFolder, const QString &appFolder);

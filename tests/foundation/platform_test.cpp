@@ -81,9 +81,10 @@ TEST(Platform, UserOutputFolderIsTheUsersOwnAndPrivate)
         qputenv("TMPDIR", oldTmp);
 }
 
-// A helper is found beside the program (the build), else in libexec/fenwick/ of the install, else
-// the built one; a file that is not an executable program is passed over.
-TEST(Platform, HelperProgramBesideTheProgramElseInstalledElseBuilt)
+// A helper is found beside the program (the build), else in libexec/fenwick/ of the install; a
+// file that is not an executable program is passed over. When neither is there, the installed
+// layout's path: nowhere else, whatever was built where.
+TEST(Platform, HelperProgramBesideTheProgramElseInstalled)
 {
     QTemporaryDir tmp;
     const QString bin = tmp.path() + QStringLiteral("/bin");
@@ -93,16 +94,18 @@ TEST(Platform, HelperProgramBesideTheProgramElseInstalledElseBuilt)
         Touch(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
     };
-    const QString built = QStringLiteral("/build/src/app/fenwick-xls");
-    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), built);
+    const QString xls = QStringLiteral("fenwick-xls");
+    const QString check = QStringLiteral("fenwick-plugin-check");
+    EXPECT_EQ(HelperProgramIn(bin, xls), libexec + QStringLiteral("/fenwick-xls"));
     program(libexec + QStringLiteral("/fenwick-xls"), false);
-    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), built);
+    EXPECT_EQ(HelperProgramIn(bin, xls), libexec + QStringLiteral("/fenwick-xls"));
+    program(bin + QStringLiteral("/fenwick-xls"), false);
     program(libexec + QStringLiteral("/fenwick-xls"), true);
-    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), libexec + QStringLiteral("/fenwick-xls"));
-    ASSERT_TRUE(QDir(bin).mkdir(QStringLiteral("fenwick-plugin-check")));   // a folder, not a program
-    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-plugin-check"), built), built);
+    EXPECT_EQ(HelperProgramIn(bin, xls), libexec + QStringLiteral("/fenwick-xls"));
+    ASSERT_TRUE(QDir(bin).mkdir(check));   // a folder, not a program
+    EXPECT_EQ(HelperProgramIn(bin, check), libexec + QStringLiteral("/fenwick-plugin-check"));
     program(bin + QStringLiteral("/fenwick-xls"), true);
-    EXPECT_EQ(HelperProgramIn(bin, QStringLiteral("fenwick-xls"), built), bin + QStringLiteral("/fenwick-xls"));
+    EXPECT_EQ(HelperProgramIn(bin, xls), bin + QStringLiteral("/fenwick-xls"));
 }
 
 TEST(Platform, MachineIdFromFileElseFirstAdapter)

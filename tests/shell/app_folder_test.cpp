@@ -49,17 +49,18 @@ protected:
 
 } // namespace
 
-TEST_F(ShippedFilesTest, TheInstalledFolderWinsOverTheBuiltOneAndTheVariableOverBoth)
+// The shipped files are looked for beside the install alone, or in $FENWICK_SHARE alone when it is
+// set; a folder elsewhere (a build's) is never taken.
+TEST_F(ShippedFilesTest, TheInstalledFolderElseNoneAndTheVariableAlone)
 {
-    EXPECT_EQ(ShareFolderCandidates(bin, built), (QStringList{installed, built}));
-    EXPECT_EQ(ResolveShareFolder(bin, built), QString());
     Ship(built);
-    EXPECT_EQ(ResolveShareFolder(bin, built), built);
+    EXPECT_EQ(ShareFolderCandidates(bin), QStringList{installed});
+    EXPECT_EQ(ResolveShareFolder(bin), QString());
     Ship(installed);
-    EXPECT_EQ(ResolveShareFolder(bin, built), installed);
+    EXPECT_EQ(ResolveShareFolder(bin), installed);
     qputenv("FENWICK_SHARE", "/elsewhere");
-    EXPECT_EQ(ShareFolderCandidates(bin, built), QStringList{QStringLiteral("/elsewhere")});
-    EXPECT_EQ(ResolveShareFolder(bin, built), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(ShareFolderCandidates(bin), QStringList{QStringLiteral("/elsewhere")});
+    EXPECT_EQ(ResolveShareFolder(bin), QStringLiteral("/elsewhere"));
 }
 
 // A needed file is missing only when neither the shipped-files folder nor the data folder holds
