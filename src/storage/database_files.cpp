@@ -591,9 +591,10 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     // A live file that holds no test (empty, without tables, unreadable) gives way to a copy that
     // holds some; it is kept under a dated name.
     if (struct stat st {}; ::lstat(Native(live).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        bool better = testsIn(previous) > 0;
+        // Counted read-only: nothing beside a copy is rolled back or removed before the live file is judged.
+        bool better = CountTests(previous, key) > 0;
         for (const QString &copy : copies())
-            better = better || testsIn(copy) > 0;
+            better = better || CountTests(copy, key) > 0;
         if (better && !(st.st_size > 0 && IsWholeDatabase(live, key) && CountTests(live, key) >= 0)) {
             const QString dated = UnusedDatedName(live);
             if (MoveFile(live, dated)) {
