@@ -177,7 +177,7 @@ int OpenFileDescriptor(const QString &path, int flags, QString *error)
 {
     const QByteArray name = QFile::encodeName(path);
     const mode_t mode = NewFileMode(path);
-    if (!IsPrivatePath(path)) {
+    if (!(flags & O_NOFOLLOW) && !IsPrivatePath(path)) {
         const int fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
         if (fd < 0 && error)
             *error = RefusalText(path, SystemErrorText(errno));

@@ -39,7 +39,7 @@ QStringList MakePrivate(const QString &folder);
 
 // open(2) with flags (O_CLOEXEC added). In the private folder the last name is not followed and
 // a pipe is not waited for, and the file must be a regular file of the user's with a single
-// link; O_TRUNC applies only then. Returns the descriptor, or -1 with errno set and error saying
+// link; O_TRUNC applies only then. O_NOFOLLOW asks for the same anywhere. Returns the descriptor, or -1 with errno set and error saying
 // why, naming the file. Refusals are not reported: the callers below do that.
 int OpenFileDescriptor(const QString &path, int flags, QString *error = nullptr);
 // For a file another library opens by its name (SQLite): true when path is missing or may be

@@ -142,7 +142,7 @@ QByteArray Encoded(const QByteArray &bytes)
 QByteArray ReadRecord(const QString &fileName, QString &error)
 {
     QString why;
-    const int fd = OpenFileDescriptor(fileName, O_RDONLY, &why);
+    const int fd = OpenFileDescriptor(fileName, O_RDONLY | O_NOFOLLOW, &why);
     if (fd < 0) {
         if (errno != ENOENT)
             error = why;
