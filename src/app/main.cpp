@@ -146,8 +146,7 @@ int main(int argc, char *argv[])
     if (!guard.Acquire(appFolder)) {
         if (guard.AnotherInstance())
             return 0;
-        return DataFolderUnusable(argc, argv, appFolder,
-                                  QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return DataFolderUnusable(argc, argv, appFolder, guard.ErrorText());
     }
 
     // The databases open while the application object and the window are made.

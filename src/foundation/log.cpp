@@ -7,6 +7,10 @@
 #include <QRegularExpression>
 #include <mutex>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fw {
 
 TLogFile *LogFile = nullptr;
@@ -41,6 +45,21 @@ void AppendFields(QString &out, int a, int aWidth, int b, int c, QLatin1StringVi
     AppendPadded(out, b, 2);
     out += sep;
     AppendPadded(out, c, 2);
+}
+
+// Opens the day file to append to; a refusal goes to standard error (the log is not there to take it).
+bool OpenLogFile(QFile &file)
+{
+    QString why;
+    const int fd = OpenFileDescriptor(file.fileName(), O_WRONLY | O_CREAT | O_APPEND, &why);
+    if (fd < 0) {
+        std::fprintf(stderr, "fenwick: %s\n", why.toLocal8Bit().constData());
+        return false;
+    }
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace
@@ -116,7 +135,7 @@ void TLogFile::WriteLog(const QString &message)
             if (!MakeFolders(d->folder))
                 return;
             d->file.setFileName(DayFileName(today));
-            if (!OpenForWriting(d->file, QIODevice::WriteOnly | QIODevice::Append))
+            if (!OpenLogFile(d->file))
                 return;
             d->openDate = today;
         }

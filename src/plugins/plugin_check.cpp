@@ -142,21 +142,11 @@ QByteArray Encoded(const QByteArray &bytes)
 // The record's bytes when it is a regular file; else empty, with the reason in error.
 QByteArray ReadRecord(const QString &fileName, QString &error)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    QString why;
+    const int fd = OpenFileDescriptor(fileName, O_RDONLY | O_NOFOLLOW, &why);
     if (fd < 0) {
-        if (errno == ELOOP)
-            error = QStringLiteral("是符号链接");
-        else if (errno != ENOENT)
-            error = qt_error_string(errno);
-        return {};
-    }
-    struct stat s;
-    if (::fstat(fd, &s) != 0)
-        error = qt_error_string(errno);
-    else if (!S_ISREG(s.st_mode))
-        error = QStringLiteral("不是普通文件");
-    if (!error.isEmpty()) {
-        ::close(fd);
+        if (errno != ENOENT)
+            error = why;
         return {};
     }
     QFile file;

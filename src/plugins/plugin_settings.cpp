@@ -1,4 +1,5 @@
 #include "plugins/plugin_settings.h"
+#include "foundation/private_files.h"
 
 #include "foundation/log.h"
 #include "foundation/text_cipher.h"
@@ -124,7 +125,7 @@ bool SaveAccountSettings(const QString &file, const QString &key, TAccountFields
 
     QSaveFile out(file);
     const QByteArray bytes = ini.Text().toUtf8();
-    const bool ok = out.open(QIODevice::WriteOnly) &&
+    const bool ok = OpenForWriting(out) &&
                     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                     out.write(bytes) == bytes.size() && out.commit();
     if (!ok) {

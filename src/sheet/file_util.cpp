@@ -17,7 +17,7 @@ bool SetError(QString *error, const QString &message)
 bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenForReading(file))
         return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, file.errorString()));
     if (file.size() > kMaxInputBytes)
         return SetError(error, QStringLiteral("文件“%1”太大（超过 256 MB），不予读取。").arg(QFileInfo(path).fileName()));

@@ -96,6 +96,8 @@ bool TOoxmlPackage::Open(const QString &path, QString *error)
     path_ = path;
     if (!QFileInfo::exists(path))
         return SetError(error, QStringLiteral("文件“%1”不存在。").arg(path));
+    if (!CheckFileToOpen(path))
+        return SetError(error, Damaged(path));
     int code = 0;
     zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip_)

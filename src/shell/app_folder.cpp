@@ -1,5 +1,7 @@
 #include "shell/app_folder.h"
 
+#include "foundation/error_text.h"
+#include "foundation/log.h"
 #include "foundation/private_files.h"
 
 #include <QDir>
@@ -25,6 +27,28 @@ QString WithSlash(const QString &folder)
     return f;
 }
 
+// Copies source to dest, which must not exist, as a new file with the mode of a new file there.
+bool CopyNewFile(const QString &source, const QString &dest)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(dest);
+    if (!OpenForWriting(out, QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(1 << 16);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+    }
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        QFile::remove(dest);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ResolveAppFolder()
@@ -44,12 +68,12 @@ bool MakeAppFolders(const QString &appFolder, QString *reason)
     struct stat st {};
     if (::stat(path.constData(), &st) == 0 && st.st_uid != ::geteuid()) {
         if (reason)
-            *reason = QStringLiteral("属于其他用户（用户 ID %1）").arg(st.st_uid);
+            *reason = QStringLiteral("属于其他用户（%1）").arg(AccountName(st.st_uid));
         return false;
     }
     if (::access(path.constData(), W_OK | X_OK) != 0) {
         if (reason)
-            *reason = QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *reason = QStringLiteral("无法写入：%1").arg(SystemErrorText(errno));
         return false;
     }
     for (const char *sub : {"Data/Database", "Data/Plugin", "Data/Template", "Log", "Web"}) {
@@ -62,6 +86,14 @@ bool MakeAppFolders(const QString &appFolder, QString *reason)
         }
     }
     return true;
+}
+
+void MakeAppFolderPrivate(const QString &appFolder)
+{
+    const QStringList changed = MakePrivate(appFolder);
+    if (!changed.isEmpty())
+        WriteToLog(QStringLiteral("数据文件夹中的以下文件夹和文件已改为只有本用户可以使用（原权限 路径）：%1")
+                       .arg(changed.join(QStringLiteral("；"))));
 }
 
 QString DataFolderErrorText(const QString &appFolder, const QString &reason)
@@ -131,15 +163,12 @@ QStringList CopyShippedFiles(const QString &shareFolder, const QString &appFolde
         const QString source = it.next();
         const QString relative = share.relativeFilePath(source);
         const QString dest = target.filePath(relative);
-        if (QFileInfo::exists(dest))
+        // Whatever is there already stays, also a link: it is checked when it is opened.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(dest).constData(), &st) == 0 || errno != ENOENT)
             continue;
-        if (!MakeFolders(QFileInfo(dest).path()) || !QFile::copy(source, dest)) {
+        if (!MakeFolders(QFileInfo(dest).path()) || !CopyNewFile(source, dest))
             failed << dest;
-            continue;
-        }
-        // A copy takes the mode of a new file there, also of a read-only shipped one.
-        QFile::setPermissions(dest, NewFilePermissions(dest) & (QFile::permissions(source) | QFile::WriteOwner |
-                                                                 QFile::ReadOwner | QFile::WriteUser | QFile::ReadUser));
     }
     return failed;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The data folder (`AppFolder`): $FENWICK_HOME when set, else the standard application data folder.
 // The files the program ships live in a read-only folder of the build or the installation and are
-// copied into the data folder when missing, never over an existing file.
+// copied into the data folder when missing, never over an existing file or link.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,9 @@ QString ResolveAppFolder();
 // are made where missing. False when it cannot be used: it or a sub-folder cannot be made, it
 // belongs to another account or cannot be written; reason then says which and why.
 bool MakeAppFolders(const QString &appFolder, QString *reason = nullptr);
+// Takes the rights of others from the data folder, its folders and the user's files there (as an
+// earlier version left them); one log line names what was changed.
+void MakeAppFolderPrivate(const QString &appFolder);
 // What the start says when the data folder cannot be used.
 QString DataFolderErrorText(const QString &appFolder, const QString &reason);
 // The databases' folder under the data folder, with a trailing "/": where backups start.

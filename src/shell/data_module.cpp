@@ -134,6 +134,13 @@ bool TdmMain::BeginSetup(const TShellEnvironment &env)
     TitleFormat = ApplicationTitle + QStringLiteral(" v8.0 - %s");
     AppFolder = WithSlash(FEnv.AppFolder.isEmpty() ? ResolveAppFolder() : FEnv.AppFolder);
     MakeAppFolders(AppFolder);
+    // The log Prepare opened serves when it is the folder's.
+    if (!(FPrepared && FPrepared->Folder == AppFolder && FLog)) {
+        FLog = std::make_unique<TLogFile>(LogFolderIn(AppFolder));
+        LogFile = FLog.get();
+        FLog->PurgeOldLogs();
+    }
+    MakeAppFolderPrivate(AppFolder);
     LocalIP = FindLocalIP();
 
     FConfig.SetFileName(AppFolder + QStringLiteral("Config.ini"));
@@ -142,13 +149,6 @@ bool TdmMain::BeginSetup(const TShellEnvironment &env)
     FEnv.Boxes->SetPortText(QString::number(FSettings.Port));
     FEnv.Boxes->SetSessionTimeout(FSettings.SessionTimeout);
     FEnv.Boxes->SelectTemplate(FSettings.Template);
-
-    // The log Prepare opened serves when it is the folder's.
-    if (!(FPrepared && FPrepared->Folder == AppFolder && FLog)) {
-        FLog = std::make_unique<TLogFile>(LogFolderIn(AppFolder));
-        LogFile = FLog.get();
-        FLog->PurgeOldLogs();
-    }
 
     const TDatabaseFiles files = DatabaseFilesIn(AppFolder);
     MiscDBFile = files.Misc;
@@ -195,6 +195,7 @@ void TdmMain::Prepare(const QString &appFolder)
     FLog = std::make_unique<TLogFile>(LogFolderIn(p.Folder));
     LogFile = FLog.get();
     FLog->PurgeOldLogs();
+    MakeAppFolderPrivate(p.Folder);
     TIniFile config(p.Folder + QStringLiteral("Config.ini"));
     config.Load();
     p.KeyCipher = ReadDatabaseKeyCipher(config);

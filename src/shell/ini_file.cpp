@@ -30,7 +30,7 @@ bool TIniFile::Load()
 {
     FLines.clear();
     QFile f(FFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return false;
     Parse(QString::fromUtf8(f.readAll()));
     return true;

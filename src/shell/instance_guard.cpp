@@ -1,5 +1,7 @@
 #include "shell/instance_guard.h"
 
+#include "foundation/private_files.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -21,13 +23,15 @@ bool TInstanceGuard::Acquire(const QString &folder)
 {
     Release();
     FAnotherInstance = false;
-    const QByteArray path = QFile::encodeName(LockFileName(folder));
+    FError.clear();
+    const QString path = LockFileName(folder);
     // Open without creating first: when the file exists, a second instance must not touch it.
-    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    int fd = OpenFileDescriptor(path, O_RDWR, &FError);
     if (fd < 0 && errno == ENOENT)
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd = OpenFileDescriptor(path, O_RDWR | O_CREAT, &FError);
     if (fd < 0)
         return false;
+    FError.clear();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         FAnotherInstance = errno == EWOULDBLOCK;
         ::close(fd);

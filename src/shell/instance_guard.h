@@ -18,11 +18,14 @@ public:
     bool Acquire(const QString &folder);
     void Release();
     bool AnotherInstance() const { return FAnotherInstance; }
+    // Why the file could not be opened, naming it.
+    QString ErrorText() const { return FError; }
     static QString LockFileName(const QString &folder);
 
 private:
     int FFd = -1;
     bool FAnotherInstance = false;
+    QString FError;
 };
 
 } // namespace fw

@@ -1,4 +1,5 @@
 #include "sqlite3/cipher_key.h"
+#include "foundation/private_files.h"
 
 #include "foundation/pbkdf2.h"
 #include "sqlite3/sqlite3_db.h"
@@ -47,7 +48,7 @@ QByteArray SaltFor(sqlite3 *handle)
             return {};
         return salt;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenForReading(file))
         return {};
     const QByteArray salt = file.read(kSaltBytes);
     return salt.size() == kSaltBytes ? salt : QByteArray();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -137,10 +138,19 @@ void MakePrivateDatabaseFile(const QString &fileName, int flags)
         CreateEmptyFile(fileName);
 }
 
-// Opens a handle; on failure closes it and returns the code with its message.
-int OpenHandle(const QString &fileName, int flags, sqlite3 *&handle, QString &message)
+} // namespace
+
+int OpenDatabaseHandle(const QString &fileName, int flags, sqlite3 *&handle, QString &message)
 {
     handle = nullptr;
+    // The library has no way to refuse a link or a pipe: the files are looked at first.
+    const QString file = (flags & SQLITE_OPEN_URI) && fileName.startsWith(QLatin1String("file:"))
+                             ? QUrl(fileName).toLocalFile() : fileName;
+    if (!file.startsWith(u':')) {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            if (!CheckFileToOpen(file + QLatin1String(suffix), &message))
+                return SQLITE_CANTOPEN;
+    }
     MakePrivateDatabaseFile(fileName, flags);
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -150,6 +160,8 @@ int OpenHandle(const QString &fileName, int flags, sqlite3 *&handle, QString &me
     }
     return rc;
 }
+
+namespace {
 
 // Keys a handle and runs the key test; 0 or the SQLite code.
 int KeyAndTest(sqlite3 *handle, const QByteArray &key)
@@ -188,7 +200,7 @@ void CheckCopy(const QString &fileName, const QByteArray &key, const QString &ex
 {
     sqlite3 *copy = nullptr;
     QString message;
-    int rc = OpenHandle(fileName, SQLITE_OPEN_READONLY, copy, message);
+    int rc = OpenDatabaseHandle(fileName, SQLITE_OPEN_READONLY, copy, message);
     if (rc != SQLITE_OK)
         throw ESQLite3::CreateCodeMessage(rc, message);
     QString check, tables;
@@ -329,7 +341,7 @@ void TSQLite3DB::OpenKeyed(bool allowEncrypt)
 {
     sqlite3 *h = nullptr;
     QString message;
-    int rc = OpenHandle(FDatabaseName, kOpenFlags, h, message);
+    int rc = OpenDatabaseHandle(FDatabaseName, kOpenFlags, h, message);
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_CANTOPEN)
             throw ESQLite3::CreateCodeMessage(
@@ -375,7 +387,7 @@ bool TSQLite3DB::EncryptPlainFile(QString &journalMode)
 {
     sqlite3 *plain = nullptr;
     QString message, tables;
-    if (OpenHandle(FDatabaseName, kOpenFlags, plain, message) != SQLITE_OK)   // CREATE lets ATTACH make the copy
+    if (OpenDatabaseHandle(FDatabaseName, kOpenFlags, plain, message) != SQLITE_OK)   // CREATE lets ATTACH make the copy
         return false;
     if (FBusyTimeout != 0)
         sqlite3_busy_timeout(plain, FBusyTimeout);
@@ -705,7 +717,7 @@ void TSQLite3DB::Backup(const QString &fileName, const TBackupProgress &progress
     RemoveSideFiles(temp);
     sqlite3 *dest = nullptr;
     QString message;
-    int rc = OpenHandle(temp, kOpenFlags, dest, message);
+    int rc = OpenDatabaseHandle(temp, kOpenFlags, dest, message);
     if (rc != SQLITE_OK)
         throw ESQLite3::CreateCodeMessage(rc, message);
 

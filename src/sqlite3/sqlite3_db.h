@@ -51,6 +51,10 @@ int ExecuteSimple(sqlite3 *handle, const QString &sql);
 // The first column of the first row of "PRAGMA [schema.]name;": 0 with value set, or 12 (not found).
 int GetPragma(sqlite3 *handle, const QString &name, QString &value, const QString &schema = QString());
 
+// sqlite3_open_v2 (a file: name with SQLITE_OPEN_URI) once the file and its journal, log and
+// index are found fit to open (CheckFileToOpen); 0 or the code with message, the handle then null.
+int OpenDatabaseHandle(const QString &fileName, int flags, sqlite3 *&handle, QString &message);
+
 class TSQLite3DB {
 public:
     using TBackupProgress = std::function<void(std::int64_t total, std::int64_t remaining)>;

@@ -1,9 +1,11 @@
 #include "storage/database_files.h"
 #include "foundation/private_files.h"
 
+#include "foundation/error_text.h"
 #include "foundation/log.h"
 #include "foundation/prompt.h"
 #include "sqlite3/cipher_key.h"
+#include "sqlite3/sqlite3_db.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -14,6 +16,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +41,7 @@ QByteArray Native(const QString &path)
 
 QString ErrnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemErrorText(errno);
 }
 
 // An open handle on a database file, closed when it goes out of scope.
@@ -46,11 +49,7 @@ class TRawHandle {
 public:
     TRawHandle(const QString &path, int flags)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &FHandle, flags, nullptr) != SQLITE_OK) {
-            FError = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QStringLiteral("out of memory");
-            sqlite3_close(FHandle);
-            FHandle = nullptr;
-        }
+        OpenDatabaseHandle(path, flags, FHandle, FError);
     }
     ~TRawHandle() { sqlite3_close(FHandle); }
     TRawHandle(const TRawHandle &) = delete;
@@ -98,7 +97,7 @@ QString KeyFor(const QString &path, const QString &key)
 bool SameContent(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    if (!OpenForReading(fa) || !OpenForReading(fb) || fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         const QByteArray x = fa.read(kBlockSize), y = fb.read(kBlockSize);
@@ -118,7 +117,7 @@ bool SameInode(const QString &a, const QString &b)
 bool IsColdJournal(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return false;
     const QByteArray first = f.read(1);
     return first.isEmpty() || first[0] == '\0';
@@ -128,7 +127,7 @@ bool IsColdJournal(const QString &path)
 QStringList ReadRecord(const QString &record)
 {
     QFile f(record);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return {};
     const QString text = QString::fromUtf8(f.readAll());
     QStringList paths;
@@ -163,7 +162,7 @@ bool FirstPageOpensWithKey(const QString &path, const QString &key)
 quint32 EmptyStartJournalPageSize(const QString &journal)
 {
     QFile f(journal);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return 0;
     const QByteArray head = f.read(28);
     if (head.size() != 28)
@@ -184,7 +183,7 @@ bool HoldsOnlyUncommittedPages(const QString &path)
 {
     const quint32 pageSize = EmptyStartJournalPageSize(path + QLatin1String("-journal"));
     QFile f(path);
-    if (pageSize == 0 || !f.open(QIODevice::ReadOnly))
+    if (pageSize == 0 || !OpenForReading(f))
         return false;
     const QByteArray first = f.read(pageSize);
     return first.size() == qsizetype(pageSize) && first.count('\0') == first.size();
@@ -196,7 +195,7 @@ bool HoldsOnlyUncommittedPages(const QString &path)
 bool IsBackupSideFile(const QString &path, const char *suffix, bool keyed)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return false;
     if (f.size() == 0)
         return true;
@@ -327,7 +326,7 @@ bool SameData(const QString &a, const QString &b, const QString &key)
 void CopyDatabaseFile(const QString &source, const QString &destination, const TCopyOptions &options)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!OpenForReading(in))
         throw ECopyFailed(QStringLiteral("无法读取文件 \"%1\"：%2").arg(source, in.errorString()));
     const QString temp = PartFileName(destination);
     QFile::remove(temp);
@@ -381,7 +380,7 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
 bool IsPlainDatabaseFile(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+    return OpenForReading(f) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
 
 bool SamePath(const QString &a, const QString &b)
@@ -570,10 +569,42 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
                 all << path;
         return all;
     };
-    // The tests a whole database file holds; 0 for anything else.
+    // The tests a whole database file holds; 0 for anything else (also a file without the table).
     auto testsIn = [&key](const QString &path) -> qint64 {
-        return QFileInfo(path).isFile() && IsWholeDatabase(path, key) ? CountTests(path, key) : 0;
+        return QFileInfo(path).isFile() && IsWholeDatabase(path, key) ? std::max<qint64>(CountTests(path, key), 0) : 0;
     };
+
+    // A kill between giving the live file a second name and the swap leaves one file under both:
+    // the second name goes (the automatic backup is made again as a copy of its own).
+    for (const QString &second : {previous, backup}) {
+        if (!SameInode(second, live) || !RemoveFileSynced(second))
+            continue;
+        note(QStringLiteral("已删除与数据库文件 \"%1\" 相同的文件 \"%2\"").arg(live, second));
+        if (second == backup) {
+            try {
+                CopyDatabaseFile(live, backup);
+            } catch (const ECopyFailed &e) {
+                note(e.Message());
+            }
+        }
+    }
+    // A live file that holds no test (empty, without tables, unreadable) gives way to a copy that
+    // holds some; it is kept under a dated name.
+    if (struct stat st {}; ::lstat(Native(live).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Counted read-only: nothing beside a copy is rolled back or removed before the live file is judged.
+        bool better = CountTests(previous, key) > 0;
+        for (const QString &copy : copies())
+            better = better || CountTests(copy, key) > 0;
+        if (better && !(st.st_size > 0 && IsWholeDatabase(live, key) && CountTests(live, key) >= 0)) {
+            const QString dated = UnusedDatedName(live);
+            if (MoveFile(live, dated)) {
+                RemoveSideFiles(live);
+                tell(QStringLiteral("数据库文件 \"%1\" 中没有测验，已保存为 \"%2\"").arg(live, dated));
+            } else {
+                note(QStringLiteral("数据库文件 \"%1\" 无法保存为 \"%2\"：%3").arg(live, dated, ErrnoText()));
+            }
+        }
+    }
 
     if (!QFileInfo::exists(live) && QFileInfo(previous).isFile()) {
         RemoveSideFiles(live);   // nothing of a missing file can apply to the kept one
@@ -634,8 +665,9 @@ QStringList RecoverTestDatabase(const QString &live, const QString &key, QString
     // else stays as a dated backup beside them.
     auto keepDated = [&](const QString &path, qint64 tests) {
         const QString dated = UnusedDatedName(live);
+        const QString held = tests > 0 ? QStringLiteral("中有 %1 个测验").arg(tests) : QStringLiteral("无法读取");
         if (MoveFile(path, dated))
-            tell(QStringLiteral("数据库文件 \"%1\" 中有 %2 个测验，已保存为 \"%3\"").arg(path).arg(tests).arg(dated));
+            tell(QStringLiteral("数据库文件 \"%1\" %2，已保存为 \"%3\"").arg(path, held, dated));
         else
             note(QStringLiteral("数据库文件 \"%1\" 无法保存为 \"%2\"：%3").arg(path, dated, ErrnoText()));
     };

@@ -207,7 +207,8 @@ bool TSqliteDataBase::CheckDatabaseFile(const QString &fileName, const QString &
         // Opening may encrypt a plain file in place: open a copy so the user's file stays as it is.
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("check.db"));
-        if (!dir.isValid() || !QFileInfo(fileName).isFile() || !QFile::copy(fileName, copy))
+        if (!dir.isValid() || !QFileInfo(fileName).isFile() || !CheckFileToOpen(fileName) ||
+            !QFile::copy(fileName, copy))
             throw ESQLite3::CreateMessage(QStringLiteral("Cannot open file %1").arg(QFileInfo(fileName).absoluteFilePath()), 14);
         if (QFileInfo::exists(fileName + QLatin1String("-wal")))
             QFile::copy(fileName + QLatin1String("-wal"), copy + QLatin1String("-wal"));

@@ -1,4 +1,5 @@
 #include "web/http_server.h"
+#include "foundation/private_files.h"
 
 #include "foundation/log.h"
 #include "foundation/text_codec.h"
@@ -917,7 +918,7 @@ void THttpServerQuillendor::CommandGet(const TWebRequest &request, TWebReply &re
     } else {
         const QString file = pages_->MapStaticFile(name);
         QFile f(file);
-        if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        if (file.isEmpty() || !OpenForReading(f)) {
             NotFound(request, reply);
             return;
         }

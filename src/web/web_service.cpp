@@ -1,4 +1,5 @@
 #include "web/web_service.h"
+#include "foundation/private_files.h"
 
 #include "foundation/text_cipher.h"
 #include "foundation/text_routines.h"
@@ -32,7 +33,7 @@ QString DecipheredProductTitle()
 QString ReadResourceText(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return {};
     return QString::fromUtf8(f.readAll());
 }
@@ -81,7 +82,7 @@ QString TFolderTemplateSource::LoadTemplate(const QString &, const QString &file
     if (fileName.contains(u'/') || fileName.contains(u'\\'))
         return {};
     QFile f(QDir(folder_).filePath(fileName));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f))
         return {};
     return QString::fromUtf8(f.readAll());
 }

@@ -206,7 +206,8 @@ struct TUmask {
 } // namespace
 
 // Under the umask of most accounts (022), what the program makes in its data folder is for its
-// user alone: a folder it makes is 0700 and each file 0600. A data folder that was there keeps its mode.
+// user alone: a folder it makes is 0700 and each file 0600. A data folder an earlier version laid
+// out 0755/0644 is 0700/0600 after one start, and the log says what was changed.
 TEST_F(InstanceTest, WhatTheProgramMakesInItsDataFolderIsTheUsersAlone)
 {
     const TUmask mask(022);
@@ -214,10 +215,17 @@ TEST_F(InstanceTest, WhatTheProgramMakesInItsDataFolderIsTheUsersAlone)
         SCOPED_TRACE(existed ? "an existing 0755 folder" : "a new folder");
         UseHome(dir.filePath(existed ? QStringLiteral("existing") : QStringLiteral("new/home")));
         if (existed) {
-            ASSERT_TRUE(QDir().mkpath(home));
-            ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                        QFile::ExeOther));
+            // As an earlier version left it: folders 0755, files 0644.
+            ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Data/Database")));
+            ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Log")));
+            for (const char *name : {"Config.ini", "Log/20200101.txt", "Data/Database/notes.txt"}) {
+                QFile f(QDir(home).filePath(QString::fromLatin1(name)));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("[x]\n");
+            }
+            QDirIterator all(home, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            for (QString path = home; !path.isEmpty(); path = all.hasNext() ? all.next() : QString())
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
         }
         QProcess p;
         Launch(p);
@@ -226,12 +234,21 @@ TEST_F(InstanceTest, WhatTheProgramMakesInItsDataFolderIsTheUsersAlone)
         p.waitForFinished(kWaitLimitMs);
         ASSERT_TRUE(QFileInfo::exists(QDir(home).filePath(QStringLiteral("Web/Template/Default/Top.png"))));
         // A new data folder is made with the folder above it; an existing one is looked at alone.
-        QStringList other = OtherModes(existed ? home : dir.filePath(QStringLiteral("new")), 0700, 0600);
-        if (existed) {
-            ASSERT_FALSE(other.isEmpty());
-            EXPECT_EQ(other.takeFirst(), QStringLiteral("755 ") + home);
-        }
+        const QStringList other = OtherModes(existed ? home : dir.filePath(QStringLiteral("new")), 0700, 0600);
         EXPECT_TRUE(other.isEmpty()) << other.join(QLatin1Char('\n')).toStdString();
+        if (existed) {
+            QByteArray log;
+            QDirIterator days(home + QStringLiteral("/Log"), {QStringLiteral("2*.txt")}, QDir::Files);
+            while (days.hasNext()) {
+                QFile f(days.next());
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                log += f.readAll();
+            }
+            const QString text = QString::fromUtf8(log);
+            EXPECT_TRUE(text.contains(QStringLiteral("755 ") + QDir::cleanPath(home) + QStringLiteral("；")) &&
+                        text.contains(QStringLiteral("644 ") + home + QStringLiteral("/Config.ini")))
+                << text.toStdString();
+        }
     }
 }
 
@@ -258,7 +275,7 @@ TEST_F(InstanceTest, AnUnusableDataFolderIsNamedWithTheReason)
     const QString readOnly = dir.filePath(QStringLiteral("read-only"));
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
-    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const QString notADirectory = QStringLiteral("路径中有一项不是文件夹");
     const struct {
         const char *name;
         QString home;
@@ -270,10 +287,10 @@ TEST_F(InstanceTest, AnUnusableDataFolderIsNamedWithTheReason)
          QStringLiteral("无法创建文件夹“%1/more”：%2").arg(file, notADirectory), true},
         {"a file", file, QStringLiteral("不是文件夹"), true},
         {"another account's", root ? others : QStringLiteral("/"),
-         QStringLiteral("属于其他用户（用户 ID %1）").arg(root ? 65534 : 0), true},
+         root ? QStringLiteral("属于其他用户（nobody）") : QStringLiteral("属于其他用户（root）"), true},
         {"a sub-folder that cannot be made", blocked,
          QStringLiteral("“%1/Data/Database”无法创建：%2").arg(blocked, notADirectory), true},
-        {"read-only", readOnly, QStringLiteral("无法写入：%1").arg(QString::fromLocal8Bit(std::strerror(EACCES))), false},
+        {"read-only", readOnly, QStringLiteral("无法写入：没有权限"), false},
     };
     for (const auto &c : cases) {
         if (root && !c.asRoot)

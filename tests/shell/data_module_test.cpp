@@ -3,6 +3,7 @@
 #include "shell/app_folder.h"
 #include "shell/data_module.h"
 #include "shell/database_setup.h"
+#include "sqlite3/sqlite3_db.h"
 #include "storage/misc_db.h"
 #include "storage/test_data_db.h"
 
@@ -92,6 +93,17 @@ protected:
                            "Subjects,SubjectCount,TotalScore,LowRatio,PassRatio,ExcellentRatio,TestDate) "
                            "values(?,2024,9,'1班',1,'40',0,'语文=150',1,150,0.2,0.6,0.8,2460000.5)"),
             {name}));
+    }
+    // A start that saves two tests and backs them up to out/TestData_20260101.bak.
+    void BackUpTwoTests()
+    {
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm));
+        for (const char *name : {"期中考试", "期末考试"})
+            SaveTest(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("out")));
+        ASSERT_TRUE(TestDataDB->Backup(folder + QStringLiteral("out/TestData_20260101.bak")));
+        dm.Shutdown(true);
     }
     QString Db(const char *name) const { return folder + QStringLiteral("Data/Database/") + QString::fromUtf8(name); }
     QString Config() const { return folder + QStringLiteral("Config.ini"); }
@@ -282,15 +294,7 @@ TEST_F(DataModuleTest, AFolderWithOnlyAStagedTestDatabaseStartsTwiceWithItsTests
 TEST_F(DataModuleTest, ABackupsRecordedCopyIsTheArchiveAtTwoStartsWithoutTheLiveFile)
 {
     const QString copy = folder + QStringLiteral("out/TestData_20260101.bak.part");
-    {
-        TdmMain dm;
-        ASSERT_TRUE(Start(dm));
-        for (const char *name : {"期中考试", "期末考试"})
-            SaveTest(QString::fromUtf8(name));
-        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("out")));
-        ASSERT_TRUE(TestDataDB->Backup(folder + QStringLiteral("out/TestData_20260101.bak")));
-        dm.Shutdown(true);
-    }
+    BackUpTwoTests();
     ASSERT_TRUE(QFile::rename(folder + QStringLiteral("out/TestData_20260101.bak"), copy));
     WriteFile(Db("TestData.db.pending"), copy.toUtf8() + '\n');
     ASSERT_TRUE(QFile::remove(Db("TestData.db")));
@@ -315,6 +319,109 @@ TEST_F(DataModuleTest, ABackupsRecordedCopyIsTheArchiveAtTwoStartsWithoutTheLive
             EXPECT_TRUE(prompt.Shown.empty()) << prompt.Last().toStdString();
         }
         dm.Shutdown(true);
+    }
+}
+
+// A live archive that holds no test (emptied to zero bytes by a crash, a database without tables,
+// one that does not open) never outranks a recorded whole copy: the start puts the copy back and
+// keeps the other file aside under a dated name.
+TEST_F(DataModuleTest, AnArchiveWithoutTestsGivesWayToTheRecordedCopyAtStart)
+{
+    const QString copy = folder + QStringLiteral("out/TestData_20260101.bak.part");
+    BackUpTwoTests();
+    const QByteArray whole = ReadAll(folder + QStringLiteral("out/TestData_20260101.bak"));
+    QByteArray noTables;
+    {
+        const QString path = dir.path() + QStringLiteral("/no tables.db");
+        TSQLite3DB db(path, DBPassword, 1000);
+        db.Open();
+        db.ExecSQL(QStringLiteral("create table Gone(x)"));
+        db.ExecSQL(QStringLiteral("drop table Gone"));
+        db.Close();
+        noTables = ReadAll(path);
+    }
+    const struct {
+        const char *name;
+        QByteArray live;
+    } cases[] = {{"zero bytes", QByteArray()}, {"no tables", noTables}, {"unreadable", QByteArray(8192, 'x')}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QFileInfo &f : QDir(Db("")).entryInfoList({QStringLiteral("TestData-*.bak")}, QDir::Files))
+            QFile::remove(f.filePath());
+        WriteFile(copy, whole);
+        WriteFile(Db("TestData.db.pending"), copy.toUtf8() + '\n');
+        WriteFile(Db("TestData.db"), c.live);
+        prompt.Shown.clear();
+        TdmMain dm;
+        ASSERT_TRUE(Start(dm)) << prompt.Last().toStdString();
+        QStringList names;
+        auto t = TestDataDB->GetTable(QStringLiteral("Select Name From Test Order By TestID"));
+        for (t->MoveFirst(); !t->Eof(); t->Next())
+            names << t->FieldAsString(0);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("期中考试"), QStringLiteral("期末考试")}));
+        const QStringList dated = QDir(Db("")).entryList({QStringLiteral("TestData-*.bak")}, QDir::Files);
+        ASSERT_EQ(dated.size(), 1);
+        EXPECT_EQ(ReadAll(Db("") + dated[0]), c.live);
+        ASSERT_EQ(prompt.Shown.size(), 1u);
+        EXPECT_EQ(prompt.Shown[0].Text,
+                  QStringLiteral("数据库文件 \"%1\" 中没有测验，已保存为 \"%2\"\n数据库文件 \"%1\" 缺失，已由 \"%3\" 恢复，其中有 2 个测验")
+                      .arg(Db("TestData.db"), Db("") + dated[0], copy));
+        dm.Shutdown(true);
+    }
+}
+
+// What another account planted in the data folder under the name of a file the start opens is
+// refused: the start neither hangs on a pipe nor writes through a link, a second name or into
+// another's file, and the log names what it refused.
+TEST_F(DataModuleTest, APlantedFileIsRefusedAndNamedAndNothingIsWrittenThroughIt)
+{
+    const bool root = ::geteuid() == 0;
+    const QTemporaryDir elsewhere;   // outside the data folder
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    const QByteArray content = "[Web]\nActiveServer=1\n";
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const char *const names[] = {"Config.ini", "Data/Database/Misc.db", "Data/Database/TestPoint.db",
+                                 "Data/Database/TestData.db", "Data/Database/TestData.db-journal",
+                                 "Data/Database/TestData.db-wal", "Data/Database/TestData.db.pending"};
+    enum Kind { Link, Fifo, Folder, Others, HardLink };
+    for (const Kind kind : {Link, Fifo, Folder, Others, HardLink}) {
+        if (kind == Others && !root)
+            continue;
+        for (const char *name : names) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << name);
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("Data/Database")));
+            const QString planted = folder + QString::fromUtf8(name);
+            QFile::remove(victim);
+            WriteFile(victim, content);
+            ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0666), 0);
+            const QByteArray p = QFile::encodeName(planted), v = QFile::encodeName(victim);
+            switch (kind) {
+            case Link: ASSERT_EQ(::symlink(v.constData(), p.constData()), 0); break;
+            case Fifo: ASSERT_EQ(::mkfifo(p.constData(), 0666), 0); break;
+            case Folder: ASSERT_TRUE(QDir().mkpath(planted)); break;
+            case Others:
+                WriteFile(planted, content);
+                ASSERT_EQ(::chown(p.constData(), 65534, 65534), 0);
+                ASSERT_EQ(::chmod(p.constData(), 0666), 0);
+                break;
+            case HardLink: ASSERT_EQ(::link(v.constData(), p.constData()), 0); break;
+            }
+            {
+                TdmMain dm;
+                Start(dm);   // a refused database ends the start; the others go on without the file
+                dm.Shutdown(true);
+            }
+            EXPECT_EQ(ReadAll(victim), content);
+            struct stat st {};
+            EXPECT_EQ(::stat(v.constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666u);
+            if (kind == Others && QFileInfo::exists(planted)) {   // removing the name writes nothing into it
+                EXPECT_EQ(ReadAll(planted), content);
+            }
+            const QString log = QString::fromUtf8(ReadAll(folder + QStringLiteral("Log/") + today + QStringLiteral(".txt")));
+            EXPECT_TRUE(log.contains(QStringLiteral("不能打开文件“%1”").arg(planted))) << log.toStdString();
+        }
     }
 }
 

@@ -111,23 +111,22 @@ TEST_F(RecoveryTest, WhatUnfinishedActionsLeftIsRemovedOnlyBesideAWholeLiveFile)
     leaveStrays();
     const QByteArray live = Sha256(Live());
 
-    // A damaged live file: every file stays as it is.
+    // A damaged live file and no copy that holds tests: every file stays as it is.
     const QByteArray whole = Bytes(Live());
     WriteFile(Live() + ".tmp", whole.left(whole.size() / 3));
     ASSERT_EQ(::unlink(QFile::encodeName(PreviousFileName(Live())).constData()), 0);
-    ASSERT_TRUE(QFile::rename(Live(), PreviousFileName(Live())));   // the whole one is the kept copy now
+    ASSERT_TRUE(QFile::rename(Live(), Path(QStringLiteral("whole.db"))));
     ASSERT_TRUE(QFile::rename(Live() + ".tmp", Live()));
     const QStringList before = Files();
     RecoverTestDatabase(Live(), kTestKey);
     EXPECT_EQ(Files(), before);
-    EXPECT_EQ(Sha256(PreviousFileName(Live())), live);
     for (const QString &f : strays)
         EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
     EXPECT_TRUE(LogLines().join('\n').contains(QStringLiteral("不完整"))) << LogLines().join('\n').toStdString();
 
     // A whole one: all of it goes, and the live file is untouched.
     ASSERT_TRUE(QFile::remove(Live()));
-    ASSERT_TRUE(QFile::rename(PreviousFileName(Live()), Live()));
+    ASSERT_TRUE(QFile::rename(Path(QStringLiteral("whole.db")), Live()));
     leaveStrays();
     RecoverTestDatabase(Live(), kTestKey);
     EXPECT_EQ(Files(), QStringList{QStringLiteral("TestData.db")});
@@ -443,34 +442,86 @@ TEST_F(RecoveryTest, ARecordedCopyKeepsItsTestsThroughTwoStarts)
         plain.ExecSQL(QStringLiteral("create table Test(Name)"));
         plain.ExecSQL(QStringLiteral("insert into Test values('mine')"));
     }
-    enum class Copy { Whole, Half, Foreign };
+    enum class Copy { Whole, Half, Foreign, NoTables };
     const QString part = Path(QStringLiteral("out/mine.bak.part"));
     auto datedFiles = [&] {
         return QDir(Path(QStringLiteral("Data/Database"))).entryList({QStringLiteral("TestData-*.bak")}, QDir::Files);
     };
+    // A live file that holds no test: empty, a database without tables, or one that does not open.
+    enum class LiveFile { Present, Missing, ZeroBytes, NoTables, Unreadable };
+    const QString noTables = Path(QStringLiteral("no tables.db"));
+    {
+        TSQLite3DB db(noTables, kTestKey, 1000);
+        db.Open();
+        db.ExecSQL(QStringLiteral("create table Gone(x)"));
+        db.ExecSQL(QStringLiteral("drop table Gone"));
+    }
+    const QByteArray noTablesBytes = Bytes(noTables);
     for (const bool recorded : {true, false})
-        for (const Copy copy : {Copy::Whole, Copy::Half, Copy::Foreign})
-            for (const bool livePresent : {true, false}) {
+        for (const Copy copy : {Copy::Whole, Copy::Half, Copy::Foreign, Copy::NoTables})
+            for (const LiveFile live : {LiveFile::Present, LiveFile::Missing, LiveFile::ZeroBytes, LiveFile::NoTables, LiveFile::Unreadable}) {
                 SCOPED_TRACE(testing::Message() << "recorded " << recorded << ", copy " << int(copy) << ", live "
-                                                << (livePresent ? "present" : "missing"));
+                                                << int(live));
                 QDir(Path(QStringLiteral("Data/Database"))).removeRecursively();
                 QDir().mkpath(Path(QStringLiteral("Data/Database")));
                 QFile::remove(part);
-                if (livePresent)
+                if (live == LiveFile::Present)
                     MakeDatabase(Live(), current);
+                else if (live != LiveFile::Missing)
+                    WriteFile(Live(), live == LiveFile::ZeroBytes  ? QByteArray()
+                                      : live == LiveFile::NoTables ? noTablesBytes
+                                                               : QByteArray(4096, 'x'));
+                const QByteArray liveBytes = live == LiveFile::Missing ? QByteArray() : Bytes(Live());
+                const bool holdsNone = live != LiveFile::Present && live != LiveFile::Missing;
                 const QByteArray wholeBytes = Bytes(whole);
                 WriteFile(part, copy == Copy::Whole  ? wholeBytes
                                 : copy == Copy::Half ? wholeBytes.left(wholeBytes.size() / 2)
+                                : copy == Copy::NoTables ? noTablesBytes
                                                      : Bytes(Path(QStringLiteral("foreign.db"))));
                 const QByteArray partBytes = Bytes(part);
                 if (recorded)
                     WriteFile(PendingFileName(Live()), part.toUtf8() + '\n');
 
+                QStringList notices;
                 for (int start = 1; start <= 2; ++start) {
-                    RecoverTestDatabase(Live(), kTestKey);
-                    TDBTestData::OpenOrCreate(Live(), kTestKey);
+                    RecoverTestDatabase(Live(), kTestKey, &notices);
+                    try {
+                        TDBTestData::OpenOrCreate(Live(), kTestKey);
+                    } catch (const std::exception &) {
+                        EXPECT_EQ(live, LiveFile::Unreadable);   // the start ends there, naming the file
+                    }
+                }
+                // A copy with no tests is not called a restore; no count is made up.
+                for (const QString &n : std::as_const(notices)) {
+                    EXPECT_FALSE(n.contains(QStringLiteral("-1"))) << n.toStdString();
+                    EXPECT_TRUE(copy == Copy::Whole || !n.contains(QStringLiteral("恢复"))) << n.toStdString();
                 }
 
+                if (recorded && copy == Copy::Whole && holdsNone) {
+                    // The copy is the archive; the file that held nothing is kept aside.
+                    EXPECT_FALSE(QFileInfo::exists(part));
+                    EXPECT_EQ(Names(Live()), saved);
+                    const QStringList dated = datedFiles();
+                    ASSERT_EQ(dated.size(), 1);
+                    EXPECT_EQ(Bytes(Path(QStringLiteral("Data/Database/")) + dated[0]), liveBytes);
+                    ASSERT_EQ(notices.size(), 2) << notices.join('\n').toStdString();
+                    EXPECT_EQ(notices[0], QStringLiteral("数据库文件 \"%1\" 中没有测验，已保存为 \"%2\"")
+                                              .arg(Live(), Path(QStringLiteral("Data/Database/")) + dated[0]));
+                    EXPECT_EQ(notices[1], QStringLiteral("数据库文件 \"%1\" 缺失，已由 \"%2\" 恢复，其中有 2 个测验")
+                                              .arg(Live(), part));
+                    continue;
+                }
+                if (holdsNone) {
+                    EXPECT_TRUE(datedFiles().isEmpty());
+                    if (!recorded || copy == Copy::Foreign) {
+                        EXPECT_EQ(Bytes(part), partBytes);
+                    }
+                    if (live == LiveFile::Unreadable) {
+                        EXPECT_EQ(Bytes(Live()), liveBytes);
+                    }
+                    continue;
+                }
+                const bool livePresent = live == LiveFile::Present;
                 QStringList inLive = Names(Live()), inDated;
                 for (const QString &f : datedFiles())
                     inDated << Names(Path(QStringLiteral("Data/Database/")) + f);
@@ -479,7 +530,7 @@ TEST_F(RecoveryTest, ARecordedCopyKeepsItsTestsThroughTwoStarts)
                     EXPECT_EQ(Bytes(part), partBytes) << "a file the recovery does not know of stays as it was";
                     EXPECT_EQ(inLive, livePresent ? current : QStringList());
                     EXPECT_TRUE(inDated.isEmpty());
-                } else if (copy == Copy::Half) {
+                } else if (copy == Copy::Half || copy == Copy::NoTables) {
                     EXPECT_FALSE(QFileInfo::exists(part));
                     EXPECT_EQ(inLive, livePresent ? current : QStringList());
                     EXPECT_TRUE(inDated.isEmpty());
