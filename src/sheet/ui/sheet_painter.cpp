@@ -1,5 +1,6 @@
 #include "sheet/ui/sheet_painter.h"
 
+#include "foundation/log.h"
 #include "sheet/ui/pdf_glyph_codes.h"
 
 #include <QAbstractItemDelegate>
@@ -96,8 +97,23 @@ int TSheetPainter::Print(QPrinter *printer) const
         PaintPage(&painter, pages[i], scale);
     }
     painter.end();
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-        NamePdfGlyphsByPrintedText(printer->outputFileName(), PrintedTextOf(m_sheet.Model));
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // The pages once more, for the text of each run the PDF engine wrote.
+        TPrintedText printed = PrintedTextOf(m_sheet.Model);
+        TTextRunRecorder recorder;
+        for (const TPrintPage &page : pages) {
+            QPainter runs(&recorder);
+            PaintPage(&runs, page, scale);
+            runs.end();
+            printed.PageRuns.append(recorder.TakeRuns());
+        }
+        // A file left as Qt wrote it is still a whole PDF, only its text reads less well.
+        QString why;
+        const bool named = NamePdfGlyphsByPrintedText(printer->outputFileName(), printed, &why);
+        if (!why.isEmpty())
+            WriteToLog(QStringLiteral("打印的 PDF 文件“%1”的文字对照%2：%3")
+                           .arg(printer->outputFileName(), named ? QStringLiteral("未全部改写") : QStringLiteral("没有改写"), why));
+    }
     return int(pages.size());
 }
 

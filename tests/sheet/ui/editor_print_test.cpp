@@ -217,7 +217,9 @@ TEST_F(EditorPrintTest, PrintedTextsKeepEveryCharactersOwnCode)
     }
 }
 
-// A radical printed as such stays a radical; faces mixed in one file each keep their texts.
+// A radical printed as such stays a radical, also beside the ideograph that shares its glyph;
+// characters past U+FFFF read back, with a glyph (𠀋 𠂇) or without one in any face (𠀀 𪚥); faces
+// mixed in one file each keep their texts.
 TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
 {
     struct Case {
@@ -226,6 +228,9 @@ TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
     };
     const Case cases[] = {
         {{QStringLiteral("\u2F08\u2F42\u2EE9"), QStringLiteral("789")}, {FontOf(QStringLiteral("宋体"))}},
+        {{QStringLiteral("𠀀𪚥"), QStringLiteral("文⽂"), QStringLiteral("黄伟 ⻩ 𠀋𠂇 95.5")},
+         {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true)}},
+        {{QStringLiteral("王𠀀𪚥 文⽂ 马⾺ 𠀋")}, {FontOf(QStringLiteral("Noto Sans CJK SC"))}},
         {{QStringLiteral("黄伟 95.5"), QStringLiteral("马龙 88"), QStringLiteral("齐飞 Score"),
           QStringLiteral("韦民 A1"), QStringLiteral("风见青 07")},
          {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true),
