@@ -207,17 +207,37 @@ void TSheetPainter::PaintBlock(QPainter *painter, int firstRow, int endRow, int 
     for (const QRect &s : spans)
         paintCell(s.y(), s.x(), s.height(), s.width());
 
+    // Cells without a text first: a text that runs on into them is painted over their fill.
+    auto shows = [&](int r, int c) { return !model->index(r, c).data(Qt::DisplayRole).toString().isEmpty(); };
+    for (const bool withText : {false, true})
+        for (int r = firstRow; r < endRow; ++r) {
+            if (h[r] <= 0)
+                continue;
+            for (int c = firstCol; c < endCol; ++c) {
+                if (w[c] <= 0 || shows(r, c) != withText)
+                    continue;
+                bool covered = false;
+                for (const QRect &s : spans)
+                    if (s.contains(c, r)) { covered = true; break; }
+                if (!covered)
+                    paintCell(r, c, 1, 1);
+            }
+        }
+    // The nearest texts left and right of the block, for what of them runs on into it: their cells
+    // lie outside the block's clip.
+    painter->setClipRect(QRect(0, 0, blockWidth, blockHeight), Qt::IntersectClip);
     for (int r = firstRow; r < endRow; ++r) {
         if (h[r] <= 0)
             continue;
-        for (int c = firstCol; c < endCol; ++c) {
-            if (w[c] <= 0)
-                continue;
-            bool covered = false;
-            for (const QRect &s : spans)
-                if (s.contains(c, r)) { covered = true; break; }
-            if (!covered)
-                paintCell(r, c, 1, 1);
+        for (const int step : {-1, 1}) {
+            qint64 passed = 0;
+            for (int c = step < 0 ? firstCol - 1 : endCol; c >= 0 && c < w.size() && passed < (1 << 14); c += step) {
+                if (w[c] > 0 && shows(r, c)) {
+                    paintCell(r, c, 1, 1);
+                    break;
+                }
+                passed += w[c];
+            }
         }
     }
     painter->restore();

@@ -23,6 +23,7 @@
 namespace fw {
 namespace {
 
+using test::PdfPage;
 using test::PdfPages;
 using test::PdfText;
 
@@ -296,16 +297,6 @@ TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
     EXPECT_TRUE(PdfText(pdf, 4).contains(QStringLiteral("R150C1")));
     EXPECT_TRUE(PdfText(pdf, 5).contains(QStringLiteral("R1C7")));
     EXPECT_EQ(plainPages, 6);
-}
-
-// A page of a PDF file as poppler draws it at 96 dots per inch.
-QImage PdfPage(const QString &file, int page)
-{
-    const QString base = file + QStringLiteral("-%1").arg(page);
-    test::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                              QString::number(page), QStringLiteral("-singlefile"), file, base});
-    return QImage(base + QStringLiteral(".png"));
 }
 
 // The rightmost column of the image that holds a pixel that is not white, or -1.
