@@ -115,28 +115,6 @@ QString Gb2312Hanzi()
     return text;
 }
 
-// Whether the file's cross-reference table points at every object and startxref at the table:
-// readers rebuild a broken table silently, so their text alone does not show it.
-bool CrossReferencesHold(const QString &file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pdf = in.readAll();
-    const qsizetype tail = pdf.lastIndexOf("startxref\n");
-    const qsizetype xref = pdf.mid(tail + 10, 20).split('\n').value(0).trimmed().toLongLong();
-    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
-    if (tail < 0 || lines.size() < 2 || lines[0] != "xref")
-        return false;
-    const int count = lines[1].split(' ').value(1).toInt();
-    for (int i = 1; i < count && i + 2 < lines.size(); ++i) {
-        const qsizetype at = lines[i + 2].left(10).toLongLong();
-        if (!pdf.mid(at).startsWith(QByteArray::number(i) + " 0 obj"))
-            return false;
-    }
-    return count > 1;
-}
-
 TFont FontOf(const QString &name, bool bold = false)
 {
     TFont font;
@@ -159,7 +137,7 @@ QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
     if (test::PrintSheetToPdf(sheet, pdf) < 1)
         return {};
-    EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
+    EXPECT_TRUE(test::CrossReferencesHold(pdf)) << font.toStdString();
     const QString text = PdfText(pdf);
     // A file whose maps were rewritten reads the same after one more pass.
     const TSheetModel model(&sheet);

@@ -1,4 +1,5 @@
 #include "pdf_text.h"
+#include "sheet/ui/sheet_pdf.h"
 
 #include "sheet/ui/pdf_glyph_codes.h"
 
@@ -65,21 +66,6 @@ QByteArray BuildPdf(const TLayout &layout)
     return pdf + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 }
 
-// Whether every entry of the table points at its object and startxref at the table.
-bool CrossReferencesHold(const QByteArray &pdf)
-{
-    const qsizetype tail = pdf.lastIndexOf("startxref\n");
-    const qsizetype xref = pdf.mid(tail + 10, 20).split('\n').value(0).trimmed().toLongLong();
-    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
-    if (tail < 0 || lines.size() < 2 || lines[0] != "xref")
-        return false;
-    const int count = lines[1].split(' ').value(1).toInt();
-    for (int i = 1; i < count && i + 2 < lines.size(); ++i)
-        if (!pdf.mid(lines[i + 2].left(10).toLongLong()).startsWith(QByteArray::number(i) + " 0 obj"))
-            return false;
-    return count > 1;
-}
-
 QString TextOf(const QByteArray &pdf)
 {
     QTemporaryDir dir;
@@ -112,7 +98,7 @@ TEST(PdfGlyphCodes, RewriteHoldsForAnyOrderOfObjectsAndTable)
     };
     for (const Case &c : cases) {
         const QByteArray pdf = BuildPdf(c.Layout);
-        ASSERT_TRUE(CrossReferencesHold(pdf)) << c.Name;
+        ASSERT_TRUE(test::CrossReferencesHold(pdf)) << c.Name;
         TPrintedText printed;
         printed.Characters = c.Runs.join(QString());
         printed.PageRuns = {c.Runs};
@@ -120,7 +106,7 @@ TEST(PdfGlyphCodes, RewriteHoldsForAnyOrderOfObjectsAndTable)
         const std::optional<QByteArray> out = NamePdfGlyphs(pdf, printed, &why);
         ASSERT_TRUE(out) << c.Name << ": " << why.toStdString();
         EXPECT_NE(*out, pdf) << c.Name;
-        EXPECT_TRUE(CrossReferencesHold(*out)) << c.Name;
+        EXPECT_TRUE(test::CrossReferencesHold(*out)) << c.Name;
         EXPECT_EQ(TextOf(*out).remove(QLatin1Char(' ')), c.Reads) << c.Name;
     }
 }
