@@ -1,8 +1,10 @@
 #pragma once
-// What poppler's tools read from a PDF file: the text of one page or of all, the page count.
+// What poppler's tools read from a PDF file: the text of one page or of all, the page count, a
+// page's image.
 
 #include "child_wait.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,16 @@ inline int PdfPages(const QString &file)
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+// A page (from 1) as poppler draws it at 96 dots per inch, written beside the file.
+inline QImage PdfPage(const QString &file, int page)
+{
+    const QString base = file + QStringLiteral("-%1").arg(page);
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), file, base});
+    return QImage(base + QStringLiteral(".png"));
 }
 
 } // namespace fw::test

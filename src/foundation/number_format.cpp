@@ -201,18 +201,18 @@ QString FormatFloat(const QString &mask, double value)
     return out;
 }
 
-QString FormatGeneral(double value)
+namespace {
+
+// The general form of a decimal, in its exponent form ("1.5E20") or its fixed one ("0.00125").
+QString GeneralText(const TDecimal &x, bool exponent)
 {
-    if (!std::isfinite(value))
-        return NonFinite(value);
-    const TDecimal x = ToDecimal(value);
     if (x.count == 0)
         return QStringLiteral("0");
     char buf[40];
     int n = 0;
     if (x.negative)
         buf[n++] = '-';
-    if (x.exp >= kDigits || x.exp < -5) {
+    if (exponent) {
         buf[n++] = char('0' + x.d[0]);
         if (x.count > 1) {
             buf[n++] = '.';
@@ -232,6 +232,40 @@ QString FormatGeneral(double value)
         }
     }
     return QString::fromLatin1(buf, n);
+}
+
+bool ExponentForm(const TDecimal &x) { return x.exp >= kDigits || x.exp < -5; }
+
+} // namespace
+
+QString FormatGeneral(double value)
+{
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    const TDecimal x = ToDecimal(value);
+    return GeneralText(x, ExponentForm(x));
+}
+
+QString FormatGeneralToFit(double value, const std::function<bool(const QString &)> &fits)
+{
+    const QString whole = FormatGeneral(value);
+    if (fits(whole))
+        return whole;
+    if (!std::isfinite(value))
+        return {};
+    const TDecimal x = ToDecimal(value);
+    const bool exponent = ExponentForm(x);
+    const int decimals = exponent ? x.count - 1 : std::max(0, x.count - 1 - x.exp);
+    for (int d = decimals - 1; d >= 0; --d) {
+        TDecimal y = x;
+        RoundAt(y, exponent ? d - x.exp : d);
+        if (y.count == 0)
+            break;   // nothing significant left
+        const QString text = GeneralText(y, exponent);
+        if (fits(text))
+            return text;
+    }
+    return {};
 }
 
 namespace {

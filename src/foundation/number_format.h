@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace fw {
 
 // Formats by a mask of the forms the program uses: "0", "0.#", "0.##", "0.00", "0.###", "0.####",
@@ -15,6 +17,11 @@ QString FormatFloat(const QString &mask, double value);
 
 // The general form: shortest text with up to 15 significant digits ("0.1", "1E20", "1E-7", "12.5").
 QString FormatGeneral(double value);
+// The general form rounded (half away from zero) to as few decimals as it takes for fits to hold,
+// the mantissa's in the exponent form: 3.14159265358979 may become "3.14159" or "3.1", 1.5E-20
+// "2E-20". Never drops an integer digit nor the last significant one: empty when even the
+// shortest of these does not fit (so an integer fits whole or not at all).
+QString FormatGeneralToFit(double value, const std::function<bool(const QString &)> &fits);
 
 // Parses a decimal number in the C locale (blanks around it not allowed): an optional sign, digits
 // with at most one '.', at least one digit, an optional exponent. A value too small for a double

@@ -115,6 +115,42 @@ TEST(FormatGeneral, ShortestFormWithFifteenDigits)
         EXPECT_EQ(FormatGeneral(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
+// Rounded to the decimals that fit in so many characters: never an integer digit, never the last
+// significant one, the exponent form keeping its exponent.
+TEST(FormatGeneral, RoundsToTheDecimalsThatFit)
+{
+    const struct {
+        double value;
+        int room;   // characters
+        const char *text;   // empty: nothing fits
+    } cases[] = {
+        {3.14159265358979, 16, "3.14159265358979"},
+        {3.14159265358979, 7, "3.14159"},
+        {3.14159265358979, 1, "3"},
+        {-3.14159265358979, 7, "-3.1416"},
+        {-3.14159265358979, 1, ""},
+        {2.5, 1, "3"},
+        {-2.5, 2, "-3"},
+        {99.99999, 5, "100"},
+        {123456.789, 6, "123457"},
+        {123456789012, 11, ""},
+        {123456789012, 12, "123456789012"},
+        {0.000123456789, 6, "0.0001"},
+        {0.000123456789, 5, ""},
+        {0.00096, 5, "0.001"},
+        {1.23456789012345e20, 6, "1.2E20"},
+        {1.23456789012345e20, 4, "1E20"},
+        {1.23456789012345e20, 3, ""},
+        {9.99e20, 4, "1E21"},
+        {-1.55e-7, 7, "-1.6E-7"},
+        {0, 1, "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatGeneralToFit(c.value, [&](const QString &t) { return t.size() <= c.room; }),
+                  QString::fromLatin1(c.text))
+            << c.value << " in " << c.room;
+}
+
 TEST(FormatGeneral, IgnoresTheUserLocale)
 {
     // A locale with a decimal comma must not change the output, when the machine has one.

@@ -29,6 +29,18 @@ TEditorGrid::TEditorGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(0);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { SetTitleCurrent(true, false); });
     connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this] { SetTitleCurrent(false, true); });
+    // Texts run on across columns both ways: a column's new width moves what the whole row shows.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, viewport(), qOverload<>(&QWidget::update));
+}
+
+void TEditorGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    const int top = rowViewportPosition(topLeft.row());
+    const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+    viewport()->update(0, top, viewport()->width(), bottom - top);
 }
 
 void TEditorGrid::SetTitleCurrent(bool row, bool col)

@@ -1,7 +1,9 @@
 #pragma once
 // The one delegate that paints TSheet cells: fill, text in the cell's font, colour and alignment,
 // borders per side, pictures. A merged range is painted once, from its first cell. A number wider than
-// its cell shows as "#" filling it, never in part; a text is clipped.
+// its cell is rounded to the decimals that fit, else shows as "#" filling it, never in part; a text
+// wider than its cell runs on over the empty cells beside it (as its alignment points) and is
+// clipped at the first that is not empty.
 
 #include "sheet/sheet.h"
 
@@ -19,9 +21,16 @@ public:
     // The size the cell's content needs (for fitting a column or row to its content).
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // How a cell paints texts that run on: each cell the parts that fall inside it, its own and its
+    // neighbours' (a view, which repaints any cell alone), or each text whole from its own cell,
+    // over the empty cells it runs on into, which paint none of it (paper, where a text drawn in
+    // parts would be read once for each part). Painted for a view (the option names a widget),
+    // the delegate paints in parts.
+    enum class TRunOn { Pieces, Whole };
     // Paints one cell (or merged range) of the sheet into rect; the view, the printout and the
-    // preview all go through this.
-    static void PaintCell(QPainter *painter, const QRect &rect, const TSheet &sheet, int col, int row);
+    // preview all go through this. Whole runs are painted within the painter's clip.
+    static void PaintCell(QPainter *painter, const QRect &rect, const TSheet &sheet, int col, int row,
+                          TRunOn runOn = TRunOn::Pieces);
 
 private:
     const TSheet *m_sheet;

@@ -1,5 +1,6 @@
 #include "sheet/ui/sheet_painter.h"
 
+#include "foundation/log.h"
 #include "sheet/ui/pdf_glyph_codes.h"
 
 #include <QAbstractItemDelegate>
@@ -96,8 +97,23 @@ int TSheetPainter::Print(QPrinter *printer) const
         PaintPage(&painter, pages[i], scale);
     }
     painter.end();
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-        NamePdfGlyphsByPrintedText(printer->outputFileName(), PrintedTextOf(m_sheet.Model));
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // The pages once more, for the text of each run the PDF engine wrote.
+        TPrintedText printed = PrintedTextOf(m_sheet.Model);
+        TTextRunRecorder recorder;
+        for (const TPrintPage &page : pages) {
+            QPainter runs(&recorder);
+            PaintPage(&runs, page, scale);
+            runs.end();
+            printed.PageRuns.append(recorder.TakeRuns());
+        }
+        // A file left as Qt wrote it is still a whole PDF, only its text reads less well.
+        QString why;
+        const bool named = NamePdfGlyphsByPrintedText(printer->outputFileName(), printed, &why);
+        if (!why.isEmpty())
+            WriteToLog(QStringLiteral("打印的 PDF 文件“%1”的文字对照%2：%3")
+                           .arg(printer->outputFileName(), named ? QStringLiteral("未全部改写") : QStringLiteral("没有改写"), why));
+    }
     return int(pages.size());
 }
 
@@ -191,17 +207,37 @@ void TSheetPainter::PaintBlock(QPainter *painter, int firstRow, int endRow, int 
     for (const QRect &s : spans)
         paintCell(s.y(), s.x(), s.height(), s.width());
 
+    // Cells without a text first: a text that runs on into them is painted over their fill.
+    auto shows = [&](int r, int c) { return !model->index(r, c).data(Qt::DisplayRole).toString().isEmpty(); };
+    for (const bool withText : {false, true})
+        for (int r = firstRow; r < endRow; ++r) {
+            if (h[r] <= 0)
+                continue;
+            for (int c = firstCol; c < endCol; ++c) {
+                if (w[c] <= 0 || shows(r, c) != withText)
+                    continue;
+                bool covered = false;
+                for (const QRect &s : spans)
+                    if (s.contains(c, r)) { covered = true; break; }
+                if (!covered)
+                    paintCell(r, c, 1, 1);
+            }
+        }
+    // The nearest texts left and right of the block, for what of them runs on into it: their cells
+    // lie outside the block's clip.
+    painter->setClipRect(QRect(0, 0, blockWidth, blockHeight), Qt::IntersectClip);
     for (int r = firstRow; r < endRow; ++r) {
         if (h[r] <= 0)
             continue;
-        for (int c = firstCol; c < endCol; ++c) {
-            if (w[c] <= 0)
-                continue;
-            bool covered = false;
-            for (const QRect &s : spans)
-                if (s.contains(c, r)) { covered = true; break; }
-            if (!covered)
-                paintCell(r, c, 1, 1);
+        for (const int step : {-1, 1}) {
+            qint64 passed = 0;
+            for (int c = step < 0 ? firstCol - 1 : endCol; c >= 0 && c < w.size() && passed < (1 << 14); c += step) {
+                if (w[c] > 0 && shows(r, c)) {
+                    paintCell(r, c, 1, 1);
+                    break;
+                }
+                passed += w[c];
+            }
         }
     }
     painter->restore();

@@ -8,6 +8,7 @@
 #include "pdf_text.h"
 #include "program_fixture.h"
 #include "sheet/ui/editor_grid.h"
+#include "sheet/ui/sheet_look.h"
 #include "sheet/ui/sheet_model.h"
 #include "sheet/ui/table_editor.h"
 #include "statistics/ui/general_stats_view.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 
 using namespace fw;
 
@@ -130,15 +133,15 @@ QStringList PaintedAtWidth(QTableView *grid, int width)
 }
 
 // A number wider than its column, in the table editor and in the view's data-source grid, is painted
-// as "#" filling the cell, never as a part of its digits; a text as wide is clipped as before, and a
-// column wide enough shows the number.
+// as "#" filling the cell, never as a part of its digits (an integer has no decimals to round away);
+// a text as wide is drawn whole, and a column wide enough shows the number.
 TEST_F(SheetViewsTest, ANumberWiderThanItsColumnIsPaintedAsHashes)
 {
     const QString number = QStringLiteral("202600101"), text = QStringLiteral("202600101号");
     const auto expectPainted = [&](const QStringList &painted, bool fits) {
         SCOPED_TRACE(painted.join(u'|').toStdString());
         EXPECT_EQ(painted.count(number), fits ? 1 : 0);
-        EXPECT_EQ(painted.count(text), 1) << "a text is drawn whole and clipped";
+        EXPECT_GE(painted.count(text), 1) << "a text is drawn whole, running on into the empty cell beside it";
         const bool hashes = std::any_of(painted.begin(), painted.end(), [](const QString &t) {
             return !t.isEmpty() && t.count(u'#') == t.size();
         });
@@ -161,6 +164,144 @@ TEST_F(SheetViewsTest, ANumberWiderThanItsColumnIsPaintedAsHashes)
     for (const auto &w : widths) {
         SCOPED_TRACE("data-source grid, width " + std::to_string(w.Width));
         expectPainted(PaintedAtWidth(general->Grid(), w.Width), w.Fits);
+    }
+}
+
+// The rightmost dark pixel of a band of an image (grid lines are light), or -1.
+int LastDarkColumn(const QImage &image, int top, int bottom, int from, int to)
+{
+    for (int x = std::min(to, image.width()) - 1; x >= std::max(from, 0); --x)
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+// A text too wide for its cell runs on over the empty cells beside it, on screen and on paper, and
+// stops at the first cell that is not empty; a number never runs on: the general form is rounded
+// to the decimals that fit, an integer that does not fit shows "#".
+TEST_F(SheetViewsTest, TextsRunOnIntoEmptyCellsAndNumbersRoundToFit)
+{
+    const QString exam = QStringLiteral("测验ID (2026年 期中考试 初二数学)"), id = QStringLiteral("440188201006171000");
+    enum TEnd { AtTextEnd, AtCellEnd, InCell };
+    struct Case {
+        int Col;                  // the value's column; column Col + 1 holds 7 when Blocked
+        QVariant Value;
+        bool Blocked = false;
+        THAlign Align = THAlign::General;
+        TEnd End = AtTextEnd;     // where its ink ends: the text's end, its cell's end, inside its cell
+        QString Painted = {};     // for a number: what is drawn
+    };
+    // Each case one row; column A at 64 pixels (the default), B at 40 and C at 64 (D and E empty).
+    const Case cases[] = {
+        {0, exam},
+        {0, exam, true, THAlign::General, AtCellEnd},
+        {0, id},
+        {0, id, true, THAlign::General, AtCellEnd},
+        {1, id, false, THAlign::Center},
+        {2, exam, false, THAlign::Right},      // runs left over B and A
+        {0, 3.14159265358979, false, THAlign::General, InCell, QStringLiteral("3.1415927")},
+        {1, 3.14159265358979, false, THAlign::General, InCell, QStringLiteral("3.1416")},
+        {0, -3.14159265358979, true, THAlign::General, InCell, QStringLiteral("-3.1415927")},
+        {1, -3.14159265358979, false, THAlign::General, InCell, QStringLiteral("-3.142")},
+        {0, 123456789012.0, false, THAlign::General, InCell, QStringLiteral("########")},
+        {0, 1.23456789012345e20, false, THAlign::General, InCell, QStringLiteral("1.2346E20")},
+        {0, 0.000123456789, false, THAlign::General, InCell, QStringLiteral("0.0001235")},
+        {1, 99.99999, false, THAlign::General, InCell, QStringLiteral("100")},
+    };
+    const QList<int> widths{64, 40, 64, 64, 64};
+    constexpr int kFirstRow = 2;   // under the exam name and the heads
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("sheet.pdf"));
+    QList<int> top;   // per case: the row's top from the top of row kFirstRow
+    QStringList painted;
+    QImage screen;
+    QPoint origin;    // where cell A of row kFirstRow lies on the screen image
+    const QFontMetrics metrics(SheetFont(TFont()));
+    QPoint paperOrigin;
+    EditData([&](TXLSheetDesigner &editor) {
+        editor.PasteText(exam + QStringLiteral("\n学号\t姓名\n"));
+        TSheet &sheet = *editor.Sheet();
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const Case &c = cases[i];
+            const int row = kFirstRow + i;
+            if (c.Value.typeId() == QMetaType::Double)
+                sheet.SetNumber(c.Col, row, c.Value.toDouble());
+            else
+                sheet.SetText(c.Col, row, c.Value.toString());
+            sheet.ForRange({c.Col, row, c.Col, row}, [&](TCell &cell) { cell.HAlign = c.Align; });
+            if (c.Blocked)
+                sheet.SetNumber(c.Col + 1, row, 7);
+            if (c.Align == THAlign::Right)
+                sheet.ClearCell(0, row);
+        }
+        for (int col = 0; col < widths.size(); ++col)
+            sheet.SetColWidth(col, widths[col]);
+        sheet.SetColCount(8);
+        editor.Refresh();
+        paperOrigin = {qRound(sheet.Margin(sdLeft) / 25.4 * 96),
+                       qRound(sheet.Margin(sdTop) / 25.4 * 96) + sheet.RowHeight(0) + sheet.RowHeight(1)};
+        TEditorGrid *grid = editor.Grid();
+        auto *model = qobject_cast<TSheetModel *>(grid->model());
+        grid->setCurrentIndex(model->IndexOf(7, 0));
+        grid->clearSelection();
+        const QModelIndex first = model->IndexOf(0, kFirstRow);
+        origin = {grid->columnViewportPosition(first.column()), grid->rowViewportPosition(first.row())};
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            top.append(grid->rowViewportPosition(model->IndexOf(0, kFirstRow + i).row()) - origin.y());
+        screen = grid->viewport()->grab().toImage();
+        painted = test::PaintedTexts(grid->viewport());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        editor.PrintTo(&printer);
+    });
+    const QImage paper = test::PdfPage(pdf, 1);
+    ASSERT_FALSE(paper.isNull());
+    const int rowHeight = top.value(1) - top.value(0);
+    // Each text once; the one cut short by the 7 keeps its whole text too, as clipped PDF text does.
+    const QString printed = PdfText(pdf);
+    EXPECT_EQ(printed.count(exam), 3) << printed.toStdString();
+    EXPECT_EQ(printed.count(id), 3) << printed.toStdString();
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE("row " + std::to_string(i) + ": " + c.Value.toString().toStdString());
+        int left = 0;
+        for (int col = 0; col < c.Col; ++col)
+            left += widths[col];
+        const int right = left + widths[c.Col];
+        const int textWidth = metrics.horizontalAdvance(c.Painted.isEmpty() ? c.Value.toString() : c.Painted);
+        if (!c.Painted.isEmpty()) {
+            EXPECT_TRUE(painted.contains(c.Painted)) << painted.join(u'|').toStdString();
+            EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(c.Painted)))))
+                << printed.toStdString();
+        }
+        for (const auto &[image, at, where] : {std::tuple(screen, origin, "screen"), std::tuple(paper, paperOrigin, "paper")}) {
+            SCOPED_TRACE(where);
+            const int y = at.y() + top[i];
+            // Ink of the value alone: up to the blocking 7's cell, or all the row for a text.
+            const int ink = LastDarkColumn(image, y + 3, y + rowHeight - 3, at.x(), at.x() + (c.Blocked ? right + 10 : 1000)) - at.x();
+            switch (c.End) {
+            case AtTextEnd:
+                if (c.Align == THAlign::Right) {
+                    EXPECT_NEAR(ink, right - 3, 2);
+                    break;
+                }
+                EXPECT_NEAR(ink, (c.Align == THAlign::Center ? (left + right + textWidth) / 2 : left + 2 + textWidth), 4);
+                break;
+            case AtCellEnd:
+                EXPECT_NEAR(ink, right - 1, 2) << "cut where the 7 begins";
+                EXPECT_LT(LastDarkColumn(image, y + 3, y + rowHeight - 3, at.x() + right, at.x() + right + 20), 0)
+                    << "nothing of it in the cell of the 7";
+                break;
+            case InCell:
+                EXPECT_LT(ink, right - 1);
+                EXPECT_GT(ink, right - 8);
+                break;
+            }
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 namespace fw {
 namespace {
 
+using test::PdfPage;
 using test::PdfPages;
 using test::PdfText;
 
@@ -115,28 +116,6 @@ QString Gb2312Hanzi()
     return text;
 }
 
-// Whether the file's cross-reference table points at every object and startxref at the table:
-// readers rebuild a broken table silently, so their text alone does not show it.
-bool CrossReferencesHold(const QString &file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pdf = in.readAll();
-    const qsizetype tail = pdf.lastIndexOf("startxref\n");
-    const qsizetype xref = pdf.mid(tail + 10, 20).split('\n').value(0).trimmed().toLongLong();
-    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
-    if (tail < 0 || lines.size() < 2 || lines[0] != "xref")
-        return false;
-    const int count = lines[1].split(' ').value(1).toInt();
-    for (int i = 1; i < count && i + 2 < lines.size(); ++i) {
-        const qsizetype at = lines[i + 2].left(10).toLongLong();
-        if (!pdf.mid(at).startsWith(QByteArray::number(i) + " 0 obj"))
-            return false;
-    }
-    return count > 1;
-}
-
 TFont FontOf(const QString &name, bool bold = false)
 {
     TFont font;
@@ -159,7 +138,7 @@ QString PrintedText(const QStringList &lines, const QList<TFont> &fonts)
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
     if (test::PrintSheetToPdf(sheet, pdf) < 1)
         return {};
-    EXPECT_TRUE(CrossReferencesHold(pdf)) << font.toStdString();
+    EXPECT_TRUE(test::CrossReferencesHold(pdf)) << font.toStdString();
     const QString text = PdfText(pdf);
     // A file whose maps were rewritten reads the same after one more pass.
     const TSheetModel model(&sheet);
@@ -218,7 +197,9 @@ TEST_F(EditorPrintTest, PrintedTextsKeepEveryCharactersOwnCode)
     }
 }
 
-// A radical printed as such stays a radical; faces mixed in one file each keep their texts.
+// A radical printed as such stays a radical, also beside the ideograph that shares its glyph;
+// characters past U+FFFF read back, with a glyph (𠀋 𠂇) or without one in any face (𠀀 𪚥); faces
+// mixed in one file each keep their texts.
 TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
 {
     struct Case {
@@ -227,6 +208,9 @@ TEST_F(EditorPrintTest, PrintedRadicalsStayRadicalsAndFacesMixInOneFile)
     };
     const Case cases[] = {
         {{QStringLiteral("\u2F08\u2F42\u2EE9"), QStringLiteral("789")}, {FontOf(QStringLiteral("宋体"))}},
+        {{QStringLiteral("𠀀𪚥"), QStringLiteral("文⽂"), QStringLiteral("黄伟 ⻩ 𠀋𠂇 95.5")},
+         {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true)}},
+        {{QStringLiteral("王𠀀𪚥 文⽂ 马⾺ 𠀋")}, {FontOf(QStringLiteral("Noto Sans CJK SC"))}},
         {{QStringLiteral("黄伟 95.5"), QStringLiteral("马龙 88"), QStringLiteral("齐飞 Score"),
           QStringLiteral("韦民 A1"), QStringLiteral("风见青 07")},
          {FontOf(QStringLiteral("宋体")), FontOf(QStringLiteral("黑体"), true),
@@ -292,16 +276,6 @@ TEST_F(EditorPrintTest, TitleRowsAndColumnsPrintOnEveryPageWhenAsked)
     EXPECT_TRUE(PdfText(pdf, 4).contains(QStringLiteral("R150C1")));
     EXPECT_TRUE(PdfText(pdf, 5).contains(QStringLiteral("R1C7")));
     EXPECT_EQ(plainPages, 6);
-}
-
-// A page of a PDF file as poppler draws it at 96 dots per inch.
-QImage PdfPage(const QString &file, int page)
-{
-    const QString base = file + QStringLiteral("-%1").arg(page);
-    test::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                              QString::number(page), QStringLiteral("-singlefile"), file, base});
-    return QImage(base + QStringLiteral(".png"));
 }
 
 // The rightmost column of the image that holds a pixel that is not white, or -1.
