@@ -395,7 +395,7 @@ TEST_F(PluginHostTest, PluginsThatBreakTheirProcessAreLeftInTheCheck)
     Host.CheckTimeoutMs = 1000;
     ASSERT_EQ(Host.Load(Folder()), 1);
     const QString reason = SkipReasons(Host).value(QStringLiteral("ctor_hang.so"));
-    EXPECT_EQ(reason, QStringLiteral("检查中加载时超过 1000 毫秒没有结束"));
+    EXPECT_EQ(reason, QStringLiteral("检查中加载时超过 1000 毫秒没有结束，下次启动时重新检查"));
     EXPECT_TRUE(LoggedText(*Log).contains(QStringLiteral("插件 \"%1\" 被跳过：%2").arg(hanging, reason)));
     EXPECT_FALSE(Maps().contains(hanging));
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
