@@ -1,7 +1,6 @@
 #include "reports/word_export.h"
 
 #include "foundation/number_format.h"
-#include "foundation/prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,12 +129,9 @@ void TWordExport::ShowResult()
     if (!Doc().Save(FCopyPath, &error))
         throw EWordOperation(error);
     FResultPath = FCopyPath;
-    if (WordVisible) {
-        const bool opened = FServices.OpenUrl && FServices.OpenUrl(QUrl::fromLocalFile(FResultPath));
-        if (!opened && FServices.Prompt)
-            FServices.Prompt->Information(
-                QStringLiteral("报告已保存为 %1，但系统中没有能打开 .docx 文件的程序。").arg(FResultPath));
-    }
+    // The opener tells the user itself when nothing opens the report.
+    if (WordVisible && FServices.OpenUrl)
+        FServices.OpenUrl(QUrl::fromLocalFile(FResultPath));
 }
 
 void TWordExport::CloseWord(bool /*quit*/, bool /*saveChanges*/)

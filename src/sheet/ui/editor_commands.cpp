@@ -11,7 +11,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontMetrics>
@@ -538,14 +538,14 @@ void TXLSheetDesigner::InsertHyperlink()
     Refresh();
 }
 
-bool TXLSheetDesigner::OpenHyperlink(const QString &address)
+bool TXLSheetDesigner::OpenHyperlink(const QString &address, QObject *context, const TTellOpenFailure &tell)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
                            && scheme != QLatin1String("mailto")))
         return false;
-    return QDesktopServices::openUrl(url);
+    return OpenOnDesktop(url, context, tell);
 }
 
 // ---- formats
