@@ -1,4 +1,5 @@
 #include "foundation/child_process.h"
+#include "foundation/error_text.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,7 +59,7 @@ bool Spawn(const QString &program, const QStringList &arguments, const TChildLim
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
-        failure = QString::fromLocal8Bit(std::strerror(started));
+        failure = SystemErrorText(started);
     return started == 0;
 }
 
@@ -107,7 +108,7 @@ TChildRun RunChild(const QString &program, const QStringList &arguments, const T
         if (done < 0) {
             run.WaitedMs = clock.elapsed();
             run.End = TChildRun::Lost;
-            run.Failure = QString::fromLocal8Bit(std::strerror(errno));
+            run.Failure = SystemErrorText(errno);
             break;
         }
         if (done == pid) {

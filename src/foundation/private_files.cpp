@@ -1,4 +1,5 @@
 #include "foundation/private_files.h"
+#include "foundation/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ bool MakeFolders(const QString &path, QString *error)
         if (::mkdir(QFile::encodeName(p).constData(), mode) == 0 || errno == EEXIST)
             continue;
         if (error) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = SystemErrorText(errno);
             *error = p == target ? QStringLiteral("无法创建：%1").arg(why)
                                  : QStringLiteral("无法创建文件夹“%1”：%2").arg(p, why);
         }

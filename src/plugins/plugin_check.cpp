@@ -1,4 +1,5 @@
 #include "plugins/plugin_check.h"
+#include "foundation/error_text.h"
 
 #include "foundation/child_process.h"
 #include "foundation/files.h"
@@ -79,7 +80,7 @@ QString CheckPluginApart(const QString &program, const QString &path, int timeou
     const TFd outFd(::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC));
     const TFd errFd(::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC));
     if (outFd.Get() < 0 || errFd.Get() < 0)
-        return cannotStart(qt_error_string(errno));
+        return cannotStart(SystemErrorText(errno));
     TChildLimits limits;
     limits.TimeoutMs = timeoutMs;
     limits.OutFd = outFd.Get();
@@ -146,12 +147,12 @@ QByteArray ReadRecord(const QString &fileName, QString &error)
         if (errno == ELOOP)
             error = QStringLiteral("是符号链接");
         else if (errno != ENOENT)
-            error = qt_error_string(errno);
+            error = SystemErrorText(errno);
         return {};
     }
     struct stat s;
     if (::fstat(fd, &s) != 0)
-        error = qt_error_string(errno);
+        error = SystemErrorText(errno);
     else if (!S_ISREG(s.st_mode))
         error = QStringLiteral("不是普通文件");
     if (!error.isEmpty()) {
@@ -161,7 +162,7 @@ QByteArray ReadRecord(const QString &fileName, QString &error)
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = file.errorString();
+        error = SystemErrorText(errno);
         return {};
     }
     return file.read(kMaxRecordBytes);
@@ -177,20 +178,20 @@ QString WriteNew(const QByteArray &path, const QByteArray &bytes, bool &created)
     int fd = make();
     if (fd < 0 && errno == EEXIST) {
         if (::unlink(path.constData()) != 0)
-            return QStringLiteral("无法删除已有的“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+            return QStringLiteral("无法删除已有的“%1”：%2").arg(QFile::decodeName(path), SystemErrorText(errno));
         fd = make();
     }
     if (fd < 0)
-        return QStringLiteral("无法创建“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+        return QStringLiteral("无法创建“%1”：%2").arg(QFile::decodeName(path), SystemErrorText(errno));
     created = true;
     QFile file;
     QString error;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return file.errorString();
+        return SystemErrorText(errno);
     }
     if (file.write(bytes) != bytes.size() || !file.flush())
-        error = file.errorString();
+        error = SystemErrorText(errno);
     file.close();
     return error;
 }
@@ -271,7 +272,7 @@ QString TPluginRecord::Save()
     bool created = false;
     QString error = WriteNew(temporary, text, created);
     if (error.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(FFileName).constData()) != 0)
-        error = QStringLiteral("无法替换：%1").arg(qt_error_string(errno));
+        error = QStringLiteral("无法替换：%1").arg(SystemErrorText(errno));
     if (error.isEmpty()) {
         FChanged = false;
         return {};

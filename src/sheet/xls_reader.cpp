@@ -137,7 +137,7 @@ bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImported
             case TStatus::Password:
                 return SetError(error, QStringLiteral("工作簿“%1”有密码保护，无法导入。").arg(fileName));
             case TStatus::NoSheet:
-                return SetError(error, QStringLiteral("工作簿中没有工作表。"));
+                return SetError(error, QStringLiteral("工作簿“%1”中没有能读出的工作表，文件可能已损坏，未能导入。").arg(fileName));
             case TStatus::TooLarge:
                 return SetError(error, TooLargeMessage(fileName));
             default:
@@ -187,7 +187,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
         return SetError(error, QStringLiteral("文件“%1”太大（超过 256 MB），不予读取。").arg(name));
     const auto cannotStart = [&](const QString &why) {
         WriteToLog(QStringLiteral("读取 .xls 的辅助程序“%1”无法启动：%2").arg(helper, why));
-        return SetError(error, QStringLiteral("无法读取 .xls 文件：辅助程序 fenwick-xls 无法启动（%1）。").arg(why));
+        return SetError(error, QStringLiteral("无法读取文件“%1”：读取 .xls 的辅助程序 fenwick-xls 无法启动（%2）。").arg(name, why));
     };
     const TFd answerFd(::memfd_create("fenwick-xls-answer", MFD_CLOEXEC));
     if (answerFd.Get() < 0)
@@ -209,7 +209,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     }
     case TChildRun::OutTooLarge:
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序答复超过 %2 字节，已停止").arg(path).arg(kMaxAnswerBytes));
-        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
+        return SetError(error, QStringLiteral("工作簿“%1”太大，内存不足，无法导入。").arg(name));
     case TChildRun::Signalled:
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序因信号 %2 结束").arg(path).arg(run.Code));
         // A reader stopped from outside (a kill, the system short of memory) says nothing of the file.
@@ -250,7 +250,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
         return ParseXlsAnswer({}, name, rows, error);
     void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, answerFd.Get(), 0);
     if (mapped == MAP_FAILED)
-        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
+        return SetError(error, QStringLiteral("工作簿“%1”太大，内存不足，无法导入。").arg(name));
     const bool parsed = ParseXlsAnswer(QByteArray::fromRawData(static_cast<const char *>(mapped), qsizetype(size)), name, rows, error);
     ::munmap(mapped, size_t(size));
     if (!parsed)
