@@ -1,5 +1,4 @@
 #include "foundation/files.h"
-#include "foundation/error_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,12 +44,12 @@ QString UserOutputFolder(QString *error)
     const QString folder = QDir::tempPath() + QStringLiteral("/fenwick-") + QString::number(::getuid());
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return fail(QStringLiteral("无法创建文件夹“%1”：%2").arg(folder, SystemErrorText(errno)));
+        return fail(QStringLiteral("无法创建文件夹“%1”：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     // Opened without following a link, then checked and changed through the open descriptor, so
     // nothing can be swapped in between.
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("“%1”不是可用的文件夹：%2").arg(folder, SystemErrorText(errno)));
+        return fail(QStringLiteral("“%1”不是可用的文件夹：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};
     QString why;
     if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
@@ -58,7 +57,7 @@ QString UserOutputFolder(QString *error)
     else if (st.st_uid != ::getuid())
         why = QStringLiteral("文件夹“%1”属于其他用户").arg(folder);
     else if ((st.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0)
-        why = QStringLiteral("无法设置文件夹“%1”的权限：%2").arg(folder, SystemErrorText(errno));
+        why = QStringLiteral("无法设置文件夹“%1”的权限：%2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fd);
     if (!why.isEmpty())
         return fail(why);
@@ -75,7 +74,7 @@ bool EnsurePrivateFolder(const QString &folder, QString *error)
     const QString unsafe = QStringLiteral("报告文件夹 %1 不安全，报告未写入。").arg(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("无法建立报告文件夹 %1：%2").arg(folder, SystemErrorText(errno));
+            *error = QStringLiteral("无法建立报告文件夹 %1：%2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     struct stat st {};

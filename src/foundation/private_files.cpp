@@ -1,5 +1,4 @@
 #include "foundation/private_files.h"
-#include "foundation/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +105,7 @@ bool MakeFolders(const QString &path, QString *error)
         if (::mkdir(QFile::encodeName(p).constData(), mode) == 0 || errno == EEXIST)
             continue;
         if (error) {
-            const QString why = SystemErrorText(errno);
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
             *error = p == target ? QStringLiteral("无法创建：%1").arg(why)
                                  : QStringLiteral("无法创建文件夹“%1”：%2").arg(p, why);
         }

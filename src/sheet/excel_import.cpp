@@ -33,7 +33,7 @@ bool ReadExcelFirstSheet(const QString &path, TImportedRows &out, QString *error
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))   // the first bytes only, not a buffer's worth
-        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, FileErrorText(path, errno)));
     const QByteArray head = f.read(8);
     f.close();
     if (head.startsWith("PK\x03\x04")) {

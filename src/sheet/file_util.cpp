@@ -21,12 +21,12 @@ bool ReadWholeFile(const QString &path, QByteArray &bytes, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("无法打开文件“%1”：%2").arg(path, FileErrorText(path, errno)));
     if (file.size() > kMaxInputBytes)
         return SetError(error, QStringLiteral("文件“%1”太大（超过 256 MB），不予读取。").arg(QFileInfo(path).fileName()));
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return SetError(error, QStringLiteral("读取文件“%1”出错：%2").arg(path, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("读取文件“%1”出错：%2").arg(path, FileErrorText(path, errno)));
     return true;
 }
 
@@ -34,9 +34,9 @@ bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString *erro
 {
     QSaveFile file(path);
     if (!OpenForWriting(file))
-        return SetError(error, QStringLiteral("无法写入文件“%1”：%2").arg(path, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("无法写入文件“%1”：%2").arg(path, FileErrorText(path, errno)));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return SetError(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, FileErrorText(path, errno)));
     return true;
 }
 

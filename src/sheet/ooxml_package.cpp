@@ -282,9 +282,9 @@ bool TOoxmlPackage::Save(const QString &path, QString *error) const
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!OpenForWriting(file))
-        return SetError(error, QStringLiteral("%1：%2").arg(failed, SystemErrorText(errno)));
+        return SetError(error, QStringLiteral("%1：%2").arg(failed, FileErrorText(path, errno)));
     if (file.write(data) != data.size() || !file.commit()) {
-        const QString reason = SystemErrorText(errno);
+        const QString reason = FileErrorText(path, errno);
         file.cancelWriting();
         return SetError(error, QStringLiteral("%1：%2").arg(failed, reason));
     }

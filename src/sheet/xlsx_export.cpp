@@ -405,7 +405,7 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     const QFileInfo target(path);
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
-        return SetError(error, ExportFailed(path, SystemErrorText(errno)));
+        return SetError(error, ExportFailed(path, FileErrorText(path, errno)));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     temp.close();
 
@@ -462,7 +462,7 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     if (err != LXW_NO_ERROR)
         return SetError(error, ExportFailed(path, WriterReason(err, errno)));
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return SetError(error, ExportFailed(path, SystemErrorText(errno)));
+        return SetError(error, ExportFailed(path, FileErrorText(path, errno)));
     // The temporary file is 0600; the workbook gets the mode of any file written there.
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     QFile::setPermissions(target.absoluteFilePath(),

@@ -39,7 +39,7 @@ QByteArray Native(const QString &path)
 
 QString ErrnoText()
 {
-    return SystemErrorText(errno);
+    return QString::fromLocal8Bit(std::strerror(errno));   // also the data-folder box's reason
 }
 
 // An open handle on a database file, closed when it goes out of scope.
