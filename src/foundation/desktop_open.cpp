@@ -35,7 +35,7 @@ TWhat Describe(const QUrl &url)
         return {QStringLiteral("网址"), address, QStringLiteral("网页浏览器"), QStringLiteral("网页浏览器（如 Firefox 或 Chromium）"),
                 QStringLiteral("也可以在浏览器的地址栏中输入这个网址。")};
     }
-    const QString path = QDir::toNativeSeparators(url.toLocalFile());
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(url.toLocalFile()));
     if (QFileInfo(url.toLocalFile()).isDir())
         return {QStringLiteral("文件夹"), path, QStringLiteral("显示文件夹的程序"),
                 QStringLiteral("文件管理器（如 Nautilus、Thunar 或 PCManFM）"), QStringLiteral("也可以自己到这个文件夹中查看其中的文件。")};
@@ -124,7 +124,7 @@ bool OpenOnDesktop(const QUrl &url, QObject *context, TTellOpenFailure tell)
         WriteToLog(QStringLiteral("xdg-open cannot start: %1").arg(process->errorString()));
         answer(true, TOpenFailure::NoOpener);
     });
-    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->start(opener, {url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : url.toString(QUrl::FullyEncoded)});
     return true;
 }
 

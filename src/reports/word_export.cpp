@@ -36,11 +36,11 @@ void TWordExport::Reset()
 QString TWordExport::PickCopyName(const QString &folder, QString *error)
 {
     if (!Locked(folder, QStringLiteral("Temp.docx")))
-        return folder + QStringLiteral("/Temp.docx");
+        return QDir(folder).filePath(QStringLiteral("Temp.docx"));
     for (int n = 1; n <= 99; ++n) {
         const QString name = QStringLiteral("Temp(%1).docx").arg(n);
         if (!Locked(folder, name))
-            return folder + QLatin1Char('/') + name;
+            return QDir(folder).filePath(name);
     }
     if (error)
         *error = QStringLiteral("报告文件 Temp(1).docx 至 Temp(99).docx 都在使用中，请先关闭已打开的报告。");

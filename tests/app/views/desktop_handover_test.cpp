@@ -1,9 +1,11 @@
 // Every hand-over of a file, a folder or an address to the desktop from the main window: with no
 // xdg-open, with one that finds no program (exit 3) and with one that opens it, through the
-// program's own opener and its message box.
+// program's own opener and its message box; a Word report is opened once it is written and its
+// progress window is gone.
 
 #include "desktop_stand_in.h"
 #include "program_fixture.h"
+#include "reports/ui/report_view.h"
 #include "shell/app_folder.h"
 #include "shell/data_module.h"
 
@@ -11,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -28,6 +31,8 @@ protected:
         QStringList texts;
         TModalScript script;
         script.ThenNamed(QStringLiteral("msgDialogBox"), [&texts](QWidget *box) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(w->inherits("fw::TfrmProgress") && w->isVisible()) << "the progress window hides the box";
             texts << DialogText(box).trimmed();
             box->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click();
         });
@@ -55,7 +60,21 @@ TEST_F(DesktopHandOver, AFailedOpenNamesWhatAndWhatToInstall)
     const QString website = QStringLiteral("http://%1:%2").arg(LocalIP).arg(port);
     PasteSheet(FixtureText());
     ComputeAll();
-    const QString temp = AppFolder + QStringLiteral("Temp/");
+    const QString temp = AppFolder + QStringLiteral("Temp");
+    // The reflection report of the unit view, written from the shipped template into a folder of
+    // this test's own.
+    const QString templates = AppFolder + QStringLiteral("Data/Template/");
+    ASSERT_TRUE(QDir().mkpath(templates));
+    QFile::remove(templates + QStringLiteral("StudentTestReport.docx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEMPLATE_DIR "/StudentTestReport.docx"), templates + QStringLiteral("StudentTestReport.docx")));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(Home.filePath(QStringLiteral("tmp"))));
+    ASSERT_TRUE(QDir().mkpath(Home.filePath(QStringLiteral("tmp"))));
+    Window->Action(QStringLiteral("ac_UnitTestReport"))->trigger();
+    auto *reports = qobject_cast<TReportView *>(Window->View(QStringLiteral("frmReport")));
+    ASSERT_NE(reports, nullptr);
+    reports->Action(QStringLiteral("ac_Edit"))->trigger();
+    QString report;   // known once the first report is written
 
     const struct {
         const char *what;
@@ -69,9 +88,22 @@ TEST_F(DesktopHandOver, AFailedOpenNamesWhatAndWhatToInstall)
          "网页浏览器（如 Firefox 或 Chromium）"},
         {"CSV 输出", [this] { Window->ExportAllMenu()->findChild<QAction *>(QStringLiteral("mnuExportCsv"))->trigger(); },
          temp, "文件管理器（如 Nautilus、Thunar 或 PCManFM）"},
+        {"反思报告",
+         [&] {
+             reports->Action(QStringLiteral("ac_Student"))->trigger();
+             report = reports->WordExport().ResultPath();
+         },
+         {}, "文字处理程序（如 LibreOffice Writer）"},
     };
-    for (const auto &h : handOvers) {
+    for (auto h : handOvers) {
         SCOPED_TRACE(h.what);
+        if (h.name.isEmpty()) {
+            // The report's name: the first run writes it and ends in a box.
+            TDesktopStandIn none(std::nullopt);
+            BoxesOf(h.handOver, true);
+            ASSERT_TRUE(QFileInfo(report).isFile()) << report.toStdString();
+            h.name = report;
+        }
         const QString kind = h.name == website ? QStringLiteral("网址") : h.name == temp ? QStringLiteral("文件夹") : QStringLiteral("文件");
         const QString opens = h.name == website ? QStringLiteral("网页浏览器") : h.name == temp ? QStringLiteral("显示文件夹的程序")
                                                                                             : QStringLiteral("能打开 .docx 文件的程序");
@@ -99,4 +131,8 @@ TEST_F(DesktopHandOver, AFailedOpenNamesWhatAndWhatToInstall)
         }
     }
     EXPECT_TRUE(Window->isEnabled());
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
