@@ -53,7 +53,7 @@ QStringList Points(const QString &stem, int n)
 TWordExport Filler(const QString &folder)
 {
     return TWordExport({[folder](QString *error) { return EnsurePrivateFolder(folder, error) ? folder : QString(); },
-                        [](const QUrl &) { return true; }, [] { return QStringLiteral("李文"); }, {}, nullptr});
+                        [](const QUrl &) { return true; }, [] { return QStringLiteral("李文"); }, {}});
 }
 
 // The grade of 3,000, the 60 items and the pictures.

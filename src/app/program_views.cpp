@@ -135,7 +135,6 @@ TReportHost ReportHost(TfrmMain &window, const char *action)
         return ReadReportAuthor(ini);
     };
     host.Word.AccountName = [] { return AccountFullName(); };
-    host.Word.Prompt = &window.Prompt();
     return host;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/error_text.h"
 
+#include <QFileInfo>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -63,6 +65,11 @@ QString SystemErrorText(int errnum)
     default:
         return QStringLiteral("系统错误 %1").arg(errnum);
     }
+}
+
+QString FileErrorText(const QString &path, int errnum)
+{
+    return SystemErrorText(QFileInfo(path).isDir() ? EISDIR : errnum);
 }
 
 QString AccountName(uid_t uid)

@@ -11,6 +11,10 @@ namespace fw {
 // has no words for is named by its number.
 QString SystemErrorText(int errnum);
 
+// Why a file at path could not be opened, read or written, errno being what the failed call left:
+// a folder where a file is wanted is said as such (Qt finds that itself and leaves errno as it was).
+QString FileErrorText(const QString &path, int errnum);
+
 // The name of the account with the given user id ("root"), else "用户 ID <uid>".
 QString AccountName(uid_t uid);
 

@@ -241,8 +241,11 @@ bool OpenThrough(QFile &file, QIODevice::OpenMode mode, int flags)
     const int fd = OpenFileDescriptor(file.fileName(), flags, &why);
     if (fd < 0) {
         // A file to read that is not there is no refusal.
-        if (!(errno == ENOENT && !(flags & O_CREAT)))
+        // The caller words its own message from errno.
+        const int refused = errno;
+        if (!(refused == ENOENT && !(flags & O_CREAT)))
             ReportRefusal(why);
+        errno = refused;
         return false;
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {

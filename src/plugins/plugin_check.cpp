@@ -1,4 +1,5 @@
 #include "plugins/plugin_check.h"
+#include "foundation/error_text.h"
 
 #include "foundation/child_process.h"
 #include "foundation/files.h"
@@ -79,7 +80,7 @@ TPluginVerdict CheckPluginApart(const QString &program, const QString &path, int
     const TFd outFd(::memfd_create("fenwick-plugin-check-out", MFD_CLOEXEC));
     const TFd errFd(::memfd_create("fenwick-plugin-check-err", MFD_CLOEXEC));
     if (outFd.Get() < 0 || errFd.Get() < 0)
-        return cannotStart(qt_error_string(errno));
+        return cannotStart(SystemErrorText(errno));
     TChildLimits limits;
     limits.TimeoutMs = timeoutMs;
     limits.OutFd = outFd.Get();
@@ -152,7 +153,7 @@ QByteArray ReadRecord(const QString &fileName, QString &error)
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        error = file.errorString();
+        error = SystemErrorText(errno);
         return {};
     }
     return file.read(kMaxRecordBytes);
@@ -168,20 +169,20 @@ QString WriteNew(const QByteArray &path, const QByteArray &bytes, bool &created)
     int fd = make();
     if (fd < 0 && errno == EEXIST) {
         if (::unlink(path.constData()) != 0)
-            return QStringLiteral("无法删除已有的“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+            return QStringLiteral("无法删除已有的“%1”：%2").arg(QFile::decodeName(path), SystemErrorText(errno));
         fd = make();
     }
     if (fd < 0)
-        return QStringLiteral("无法创建“%1”：%2").arg(QFile::decodeName(path), qt_error_string(errno));
+        return QStringLiteral("无法创建“%1”：%2").arg(QFile::decodeName(path), SystemErrorText(errno));
     created = true;
     QFile file;
     QString error;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return file.errorString();
+        return SystemErrorText(errno);
     }
     if (file.write(bytes) != bytes.size() || !file.flush())
-        error = file.errorString();
+        error = SystemErrorText(errno);
     file.close();
     return error;
 }
@@ -282,7 +283,7 @@ QString TPluginRecord::Save()
     bool created = false;
     QString error = WriteNew(temporary, text, created);
     if (error.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(FFileName).constData()) != 0)
-        error = QStringLiteral("无法替换：%1").arg(qt_error_string(errno));
+        error = QStringLiteral("无法替换：%1").arg(SystemErrorText(errno));
     if (error.isEmpty()) {
         FChanged = false;
         return {};

@@ -1,4 +1,7 @@
 #include "plugins/plugin_host.h"
+#include "foundation/error_text.h"
+
+#include <cerrno>
 
 #include "foundation/guarded.h"
 #include "foundation/log.h"
@@ -56,7 +59,7 @@ QString SharedObjectRefusal(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取：%1").arg(file.errorString());
+        return QStringLiteral("无法读取：%1").arg(SystemErrorText(errno));
     const quint64 size = quint64(file.size());
     ElfW(Ehdr) header;
     if (size < sizeof header || file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
@@ -99,7 +102,7 @@ QString SharedObjectRefusal(const QString &path)
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
     if (!file.seek(qint64(header.e_phoff)) ||
         file.read(reinterpret_cast<char *>(segments.data()), qint64(tableBytes)) != qint64(tableBytes))
-        return QStringLiteral("无法读取程序头表：%1").arg(file.errorString());
+        return QStringLiteral("无法读取程序头表：%1").arg(SystemErrorText(errno));
     for (const ElfW(Phdr) &segment : segments) {
         need(segment.p_offset, segment.p_filesz);
         if (segment.p_type == PT_LOAD && segment.p_memsz < segment.p_filesz)

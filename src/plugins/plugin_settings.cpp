@@ -1,5 +1,8 @@
 #include "plugins/plugin_settings.h"
 #include "foundation/private_files.h"
+#include "foundation/error_text.h"
+
+#include <cerrno>
 
 #include "foundation/log.h"
 #include "foundation/text_cipher.h"
@@ -129,7 +132,7 @@ bool SaveAccountSettings(const QString &file, const QString &key, TAccountFields
                     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                     out.write(bytes) == bytes.size() && out.commit();
     if (!ok) {
-        const QString error = out.errorString();
+        const QString error = SystemErrorText(errno);
         out.cancelWriting();
         WriteToLog(QStringLiteral("无法写入插件配置文件 \"%1\"：%2").arg(file, error));
         if (errorText)

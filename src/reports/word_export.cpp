@@ -1,7 +1,6 @@
 #include "reports/word_export.h"
 
 #include "foundation/number_format.h"
-#include "foundation/prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,11 +36,11 @@ void TWordExport::Reset()
 QString TWordExport::PickCopyName(const QString &folder, QString *error)
 {
     if (!Locked(folder, QStringLiteral("Temp.docx")))
-        return folder + QStringLiteral("/Temp.docx");
+        return QDir(folder).filePath(QStringLiteral("Temp.docx"));
     for (int n = 1; n <= 99; ++n) {
         const QString name = QStringLiteral("Temp(%1).docx").arg(n);
         if (!Locked(folder, name))
-            return folder + QLatin1Char('/') + name;
+            return QDir(folder).filePath(name);
     }
     if (error)
         *error = QStringLiteral("报告文件 Temp(1).docx 至 Temp(99).docx 都在使用中，请先关闭已打开的报告。");
@@ -130,12 +129,9 @@ void TWordExport::ShowResult()
     if (!Doc().Save(FCopyPath, &error))
         throw EWordOperation(error);
     FResultPath = FCopyPath;
-    if (WordVisible) {
-        const bool opened = FServices.OpenUrl && FServices.OpenUrl(QUrl::fromLocalFile(FResultPath));
-        if (!opened && FServices.Prompt)
-            FServices.Prompt->Information(
-                QStringLiteral("报告已保存为 %1，但系统中没有能打开 .docx 文件的程序。").arg(FResultPath));
-    }
+    // The opener tells the user itself when nothing opens the report.
+    if (WordVisible && FServices.OpenUrl)
+        FServices.OpenUrl(QUrl::fromLocalFile(FResultPath));
 }
 
 void TWordExport::CloseWord(bool /*quit*/, bool /*saveChanges*/)

@@ -16,7 +16,6 @@
 
 namespace fw {
 
-class IPrompt;
 
 class EFileNotExists : public std::runtime_error {
 public:
@@ -38,10 +37,9 @@ public:
     // What the component needs from its surroundings.
     struct TServices {
         std::function<QString(QString *error)> OutputFolder;   // the folder reports go to
-        std::function<bool(const QUrl &)> OpenUrl;             // the desktop's opener
+        std::function<bool(const QUrl &)> OpenUrl;             // the desktop's opener; tells its own failures
         std::function<QString()> ReportAuthor;                 // the configured writer, may be empty
         std::function<QString()> AccountName;                  // the account's full name, may be empty
-        IPrompt *Prompt = nullptr;                             // the message when nothing opens a .docx
     };
 
     explicit TWordExport(TServices services);

@@ -16,10 +16,11 @@ bool RunWordReport(TWordExport &word, IProgress &progress, const QString &captio
         word.OpenTemplate(templatePath);
         progress.Step();
         fill();
-        word.ShowResult();
         progress.Step();
-        word.CloseWord(false, false);
+        // Saved and opened once the progress is gone, so a box about the opening is not hidden by it.
         progress.Finish();
+        word.ShowResult();
+        word.CloseWord(false, false);
         return true;
     } catch (const EWordOperation &e) {
         message = e.Message();

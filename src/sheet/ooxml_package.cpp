@@ -1,4 +1,5 @@
 #include "sheet/ooxml_package.h"
+#include "foundation/error_text.h"
 #include "foundation/private_files.h"
 
 #include "sheet/file_util.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <libdeflate.h>
+#include <cerrno>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -282,9 +284,9 @@ bool TOoxmlPackage::Save(const QString &path, QString *error) const
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!OpenForWriting(file))
-        return SetError(error, QStringLiteral("%1：%2").arg(failed, file.errorString()));
+        return SetError(error, QStringLiteral("%1：%2").arg(failed, FileErrorText(path, errno)));
     if (file.write(data) != data.size() || !file.commit()) {
-        const QString reason = file.errorString();
+        const QString reason = FileErrorText(path, errno);
         file.cancelWriting();
         return SetError(error, QStringLiteral("%1：%2").arg(failed, reason));
     }

@@ -167,7 +167,7 @@ bool ParseAnswer(TAnswerReader &in, const QString &fileName, TImportedRows &out,
             case TStatus::Password:
                 return SetError(error, QStringLiteral("工作簿“%1”有密码保护，无法导入。").arg(fileName));
             case TStatus::NoSheet:
-                return SetError(error, QStringLiteral("工作簿中没有工作表。"));
+                return SetError(error, QStringLiteral("工作簿“%1”中没有能读出的工作表，文件可能已损坏，未能导入。").arg(fileName));
             case TStatus::TooLarge:
                 return SetError(error, TooLargeMessage(fileName));
             default:
@@ -208,7 +208,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
         return SetError(error, QStringLiteral("文件“%1”太大（超过 256 MB），不予读取。").arg(name));
     const auto cannotStart = [&](const QString &why) {
         WriteToLog(QStringLiteral("读取 .xls 的辅助程序“%1”无法启动：%2").arg(helper, why));
-        return SetError(error, QStringLiteral("无法读取 .xls 文件：辅助程序 fenwick-xls 无法启动（%1）。").arg(why));
+        return SetError(error, QStringLiteral("无法读取文件“%1”：读取 .xls 的辅助程序 fenwick-xls 无法启动（%2）。").arg(name, why));
     };
     const TFd answerFd(::memfd_create("fenwick-xls-answer", MFD_CLOEXEC));
     if (answerFd.Get() < 0)
@@ -230,7 +230,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     }
     case TChildRun::OutTooLarge:
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序答复超过 %2 字节，已停止").arg(path).arg(kMaxAnswerBytes));
-        return SetError(error, QStringLiteral("工作簿太大，内存不足，无法导入。"));
+        return SetError(error, QStringLiteral("工作簿“%1”太大，内存不足，无法导入。").arg(name));
     case TChildRun::Signalled:
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序因信号 %2 结束").arg(path).arg(run.Code));
         // A reader stopped from outside (a kill, the system short of memory) says nothing of the file.

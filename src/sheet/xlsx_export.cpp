@@ -1,4 +1,5 @@
 #include "sheet/xlsx_export.h"
+#include "foundation/error_text.h"
 #include "foundation/private_files.h"
 
 #include "foundation/number_format.h"
@@ -347,6 +348,24 @@ private:
     QHash<QByteArray, lxw_format *> formats_;
 };
 
+// The reason for a failed libxlsxwriter call, in Chinese; a file operation's is errno's.
+QString WriterReason(lxw_error err, int errnum)
+{
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return SystemErrorText(ENOMEM);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return errnum != 0 ? SystemErrorText(errnum) : SystemErrorText(EIO);
+    default:
+        return QStringLiteral("生成 Excel 文件的内容出错（代码 %1）").arg(int(err));
+    }
+}
+
 QString ExportFailed(const QString &path, const QString &why)
 {
     return QStringLiteral("导出 Excel 文件“%1”失败：%2").arg(QFileInfo(path).fileName(), why);
@@ -386,7 +405,7 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     const QFileInfo target(path);
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
-        return SetError(error, ExportFailed(path, temp.errorString()));
+        return SetError(error, ExportFailed(path, FileErrorText(path, errno)));
     const QByteArray tempName = QFile::encodeName(temp.fileName());
     temp.close();
 
@@ -441,9 +460,9 @@ bool ExportXlsx(const std::vector<TXlsxSheet> &sheets, const QString &path, cons
     if (err == LXW_NO_ERROR)
         err = closeErr;
     if (err != LXW_NO_ERROR)
-        return SetError(error, ExportFailed(path, QString::fromUtf8(lxw_strerror(err))));
+        return SetError(error, ExportFailed(path, WriterReason(err, errno)));
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return SetError(error, ExportFailed(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return SetError(error, ExportFailed(path, FileErrorText(path, errno)));
     // The temporary file is 0600; the workbook gets the mode of any file written there.
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     QFile::setPermissions(target.absoluteFilePath(),

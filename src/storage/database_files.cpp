@@ -327,12 +327,12 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
 {
     QFile in(source);
     if (!OpenForReading(in))
-        throw ECopyFailed(QStringLiteral("无法读取文件 \"%1\"：%2").arg(source, in.errorString()));
+        throw ECopyFailed(QStringLiteral("无法读取文件 \"%1\"：%2").arg(source, SystemErrorText(errno)));
     const QString temp = PartFileName(destination);
     QFile::remove(temp);
     QFile out(temp);
     auto fail = [&](const QString &what) {
-        const QString message = QStringLiteral("%1 \"%2\"：%3").arg(what, destination, out.errorString());
+        const QString message = QStringLiteral("%1 \"%2\"：%3").arg(what, destination, SystemErrorText(errno));
         out.close();
         QFile::remove(temp);
         throw ECopyFailed(message);
@@ -348,7 +348,7 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
         if (read < 0) {
             out.close();
             QFile::remove(temp);
-            throw ECopyFailed(QStringLiteral("读取文件 \"%1\" 出错：%2").arg(source, in.errorString()));
+            throw ECopyFailed(QStringLiteral("读取文件 \"%1\" 出错：%2").arg(source, SystemErrorText(errno)));
         }
         if (read == 0)
             break;
@@ -365,7 +365,7 @@ void CopyDatabaseFile(const QString &source, const QString &destination, const T
     out.close();
     if (out.error() != QFileDevice::NoError) {
         QFile::remove(temp);
-        throw ECopyFailed(QStringLiteral("关闭文件 \"%1\" 出错：%2").arg(destination, out.errorString()));
+        throw ECopyFailed(QStringLiteral("关闭文件 \"%1\" 出错：%2").arg(destination, SystemErrorText(errno)));
     }
     if (QFileInfo(temp).size() != in.size()) {
         QFile::remove(temp);
@@ -494,7 +494,7 @@ TPendingFile::TPendingFile(const QString &live, const QString &temporary) : FRec
     const QByteArray line = QDir::cleanPath(QFileInfo(temporary).absoluteFilePath()).toUtf8() + '\n';
     if (!OpenForWriting(f, QIODevice::WriteOnly | QIODevice::Truncate) || f.write(line) != line.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
-        WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, f.errorString()));
+        WriteToLog(QStringLiteral("无法写入文件 \"%1\"：%2").arg(FRecord, SystemErrorText(errno)));
         f.close();
         QFile::remove(FRecord);
         FRecord.clear();

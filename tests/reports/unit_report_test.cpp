@@ -14,7 +14,7 @@ protected:
     QTemporaryDir dir;
     QString out = dir.filePath(QStringLiteral("out"));
     TWordExport word{{[this](QString *error) { return EnsurePrivateFolder(out, error) ? out : QString(); },
-                      [](const QUrl &) { return true; }, {}, {}, nullptr}};
+                      [](const QUrl &) { return true; }, {}, {}}};
     TCountingProgress progress;
 
     pugi::xml_document Run(const TReflectionInput &input)

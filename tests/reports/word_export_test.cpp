@@ -2,7 +2,6 @@
 
 #include "docx_fixture.h"
 #include "foundation/files.h"
-#include "foundation/prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +17,6 @@ using namespace fw::test;
 
 namespace {
 
-struct TRecordingPrompt : IPrompt {
-    QStringList shown;
-    TMsgResult Show(TMsgKind, const QString &text, TMsgButtons) override
-    {
-        shown << text;
-        return TMsgResult::OK;
-    }
-};
-
 void Touch(const QString &path)
 {
     QFile f(path);
@@ -41,13 +31,12 @@ protected:
     QStringList opened;
     bool openWorks = true;
     QString author;
-    TRecordingPrompt prompt;
     TWordExport word{{[this](QString *error) { return EnsurePrivateFolder(out, error) ? out : QString(); },
                       [this](const QUrl &url) {
                           opened << url.toLocalFile();
                           return openWorks;
                       },
-                      [this] { return author; }, [] { return QStringLiteral("账户全名"); }, &prompt}};
+                      [this] { return author; }, [] { return QStringLiteral("账户全名"); }}};
 
     void SetUp() override
     {
@@ -170,14 +159,13 @@ TEST_F(WordExport, AReportIsWrittenOpenedAndClosed)
     word.CloseWord(true, false);
     EXPECT_TRUE(ReadPart(temp, QStringLiteral("word/document.xml")).contains("87.5"));
 
-    // Nothing opens .docx files: the report stays and the user is told where.
+    // Nothing opens .docx files: the report stays (the opener tells the user).
     openWorks = false;
     word.Reset();
     word.OpenTemplate(tpl);
     word.ReplaceAll(QStringLiteral("#名称#"), 120);
     word.ShowResult();
     EXPECT_TRUE(ReadPart(temp, QStringLiteral("word/document.xml")).contains(">120<"));
-    EXPECT_EQ(prompt.shown, QStringList{QStringLiteral("报告已保存为 %1，但系统中没有能打开 .docx 文件的程序。").arg(temp)});
 }
 
 TEST_F(WordExport, TheShippedTestTemplateIsPackedAndFills)

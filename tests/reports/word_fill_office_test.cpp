@@ -65,7 +65,7 @@ QByteArray Png(int w, int h, QRgb colour)
 void Fill(const QString &tpl, const QString &folder)
 {
     TWordExport word({[folder](QString *error) { return EnsurePrivateFolder(folder, error) ? folder : QString(); },
-                      [](const QUrl &) { return true; }, {}, {}, nullptr});
+                      [](const QUrl &) { return true; }, {}, {}});
     word.Reset();
     word.OpenTemplate(tpl);
     word.ReplaceFirst(QStringLiteral("#考试名称#"), QStringLiteral("期中考试"));

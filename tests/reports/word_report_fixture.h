@@ -48,7 +48,7 @@ inline std::unique_ptr<TWordExport> MakeWordExport(const QString &folder)
 {
     return std::make_unique<TWordExport>(TWordExport::TServices{
         [folder](QString *error) { return EnsurePrivateFolder(folder, error) ? folder : QString(); },
-        [](const QUrl &) { return true; }, [] { return kAuthor; }, {}, nullptr});
+        [](const QUrl &) { return true; }, [] { return kAuthor; }, {}});
 }
 
 // A chart picture: a filled frame with a diagonal, so pictures of the same size still differ.

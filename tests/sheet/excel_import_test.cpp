@@ -486,6 +486,67 @@ QByteArray U32(quint32 v)
 
 } // namespace
 
+// Damaged copies of a workbook: cut short, a byte changed, a DIMENSIONS record claiming 0xFFFFFFFF
+// rows, a record's type made FILEPASS. Every refusal names the file; only a FILEPASS where a writer
+// puts it (right after the workbook's BOF) is a password.
+TEST(ExcelImport, EveryRefusedDamagedXlsNamesTheFile)
+{
+    const QByteArray good = ReadFile(DataFile("scores.xls"));
+    const qsizetype bof = good.indexOf(QByteArray("\x09\x08\x10\x00\x00\x06\x05\x00", 8));
+    ASSERT_GT(bof, 0);
+    struct TMutant {
+        QString what;
+        QByteArray bytes;
+        bool password = false;
+    };
+    std::vector<TMutant> mutants;
+    for (qsizetype n = 0; n < good.size(); n += 61)
+        mutants.push_back({QStringLiteral("cut at %1").arg(n), good.left(n)});
+    for (qsizetype at = 0; at < good.size(); at += 17) {
+        for (char x : {'\xFF', '\x01', '\x40'}) {
+            QByteArray b = good;
+            b[at] = char(b[at] ^ x);
+            mutants.push_back({QStringLiteral("byte %1 ^ %2").arg(at).arg(quint8(x)), b});
+        }
+    }
+    for (qsizetype at = good.indexOf(QByteArray("\x00\x02\x0e\x00", 4)); at >= 0;
+         at = good.indexOf(QByteArray("\x00\x02\x0e\x00", 4), at + 1)) {
+        QByteArray b = good;
+        b.replace(at + 8, 4, QByteArray(4, '\xFF'));
+        mutants.push_back({QStringLiteral("DIMENSIONS at %1: 0xFFFFFFFF rows").arg(at), b});
+    }
+    int record = 0;
+    for (qsizetype at = bof; at + 4 <= good.size(); ++record) {
+        const quint16 type = qFromLittleEndian<quint16>(good.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(good.constData() + at + 2);
+        if (type == 0 && size == 0)
+            break;
+        QByteArray b = good;
+        b[at] = '\x2F';
+        b[at + 1] = 0;
+        mutants.push_back({QStringLiteral("record %1 (type %2) made FILEPASS").arg(record).arg(type, 0, 16), b, record == 1});
+        at += 4 + size;
+    }
+    ASSERT_GT(record, 100);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("损坏的成绩.xls"));
+    int refused = 0;
+    for (const TMutant &m : mutants) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(m.bytes) == m.bytes.size());
+        f.close();
+        TSheet s;
+        QString error;
+        if (ImportExcel(path, s, &error))
+            continue;
+        ++refused;
+        EXPECT_TRUE(error.contains(QStringLiteral("“损坏的成绩.xls”"))) << m.what.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(error.contains(QStringLiteral("密码")), m.password) << m.what.toStdString() << ": " << error.toStdString();
+    }
+    EXPECT_GT(refused, int(mutants.size()) / 10);
+}
+
 // The .xls helper's answer is checked before any of it is used: anything out of form is a damaged
 // workbook.
 TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
@@ -529,7 +590,7 @@ TEST(ExcelImport, XlsHelperAnswersOutOfFormMakeTheWorkbookDamaged)
     EXPECT_FALSE(ParseXlsAnswer(magic + U32(2), "a.xls", rows, &error));
     EXPECT_EQ(error, QStringLiteral("工作簿“a.xls”有密码保护，无法导入。"));
     EXPECT_FALSE(ParseXlsAnswer(magic + U32(3), "a.xls", rows, &error));
-    EXPECT_EQ(error, QStringLiteral("工作簿中没有工作表。"));
+    EXPECT_EQ(error, QStringLiteral("工作簿“a.xls”中没有能读出的工作表，文件可能已损坏，未能导入。"));
     EXPECT_FALSE(ParseXlsAnswer(magic + U32(4), "a.xls", rows, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("至多 65536 行、256 列"))) << error.toStdString();
 }

@@ -11,7 +11,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontMetrics>
@@ -31,6 +31,23 @@ constexpr int MaxLineSize = 32767;
 constexpr qint64 MaxWalkCells = 4 * 1024 * 1024;
 
 QStringList CellLines(const TCell &cell) { return SheetLines(cell).split(QChar(u'\n')); }
+
+// Why a picture could not be read, in Chinese.
+QString ImageReadReason(const QImageReader &reader)
+{
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("文件不存在");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("不是能插入的图片格式（PNG、JPEG 或 BMP）");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("图片已损坏");
+    case QImageReader::DeviceError:
+        return QStringLiteral("无法读取文件");
+    default:
+        return QStringLiteral("未知错误");
+    }
+}
 
 } // namespace
 
@@ -511,7 +528,7 @@ void TXLSheetDesigner::InsertPicture()
     QImageReader reader(file);
     const QImage image = reader.read();
     if (image.isNull()) {
-        m_dialogs->Error(this, reader.errorString());
+        m_dialogs->Error(this, QStringLiteral("无法读取图片“%1”：%2").arg(QDir::toNativeSeparators(file), ImageReadReason(reader)));
         return;
     }
     QByteArray png;
@@ -538,14 +555,14 @@ void TXLSheetDesigner::InsertHyperlink()
     Refresh();
 }
 
-bool TXLSheetDesigner::OpenHyperlink(const QString &address)
+bool TXLSheetDesigner::OpenHyperlink(const QString &address, QObject *context, const TTellOpenFailure &tell)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")
                            && scheme != QLatin1String("mailto")))
         return false;
-    return QDesktopServices::openUrl(url);
+    return OpenOnDesktop(url, context, tell);
 }
 
 // ---- formats

@@ -199,7 +199,8 @@ TXLSheetDesigner::TXLSheetDesigner(TSheet *sheet, std::shared_ptr<TEditorDialogs
     connect(m_grid, &TEditorGrid::TitleChanged, this, &TXLSheetDesigner::UpdateStatus);
     connect(m_grid, &TEditorGrid::EnterPressed, this, &TXLSheetDesigner::MoveAfterEnter);
     connect(m_grid, &TEditorGrid::CtrlClicked, this, [this](const QModelIndex &index) {
-        OpenHyperlink(m_sheet->Cell(index.column(), index.row()).Hyperlink);
+        OpenHyperlink(m_sheet->Cell(index.column(), index.row()).Hyperlink, this,
+                      [this](const QString &text) { m_dialogs->Error(this, text); });
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TXLSheetDesigner::ApplySheetSizes);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {

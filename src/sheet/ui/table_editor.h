@@ -2,6 +2,7 @@
 // The table editor "表格编辑器": the modal spreadsheet window through which every view edits one of
 // its sheets in place (typing, pasting, formatting, sheet files, printing, Excel and CSV).
 
+#include "foundation/desktop_open.h"
 #include "foundation/prompt.h"
 #include "foundation/ui/file_folders.h"
 #include "sheet/sheet.h"
@@ -138,7 +139,7 @@ public:
     bool ExportCsvFile(const QString &fileName);
 
     // Opens a cell's hyperlink when it is an http, https or mailto address.
-    static bool OpenHyperlink(const QString &address);
+    static bool OpenHyperlink(const QString &address, QObject *context = nullptr, const TTellOpenFailure &tell = {});
 
     // Brings the grid in line with the sheet after a change made to the sheet directly.
     void Refresh();

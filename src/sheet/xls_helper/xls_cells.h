@@ -2,6 +2,7 @@
 // Walks the cells of a workbook's first worksheet with libfreexl: the helper's one reading of a
 // file (benchmarks use it for the same read done in-process).
 
+#include "sheet/xls_helper/xls_extent.h"
 #include "sheet/xls_helper/xls_frames.h"
 
 #include <freexl.h>
@@ -46,7 +47,7 @@ TStatus ReadXlsCells(const char *path, TSized &&sized, TCell &&cell)
         return TStatus::Damaged;
     unsigned int info = 0;
     if (freexl_get_info(xls.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return TStatus::Password;
+        return FilePassLeadsWorkbook(path) ? TStatus::Password : TStatus::Damaged;
     if (freexl_get_info(xls.Get(), FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
         return TStatus::NoSheet;
     unsigned int rows = 0;

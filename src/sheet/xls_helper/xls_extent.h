@@ -167,7 +167,53 @@ private:
     std::vector<std::uint32_t> fat_;
 };
 
+// The bytes of the file at path, and its workbook stream (where it lies, and its bytes as far as
+// they are in the file); false when the file is no compound file that holds one (broken tells
+// whether its compound file is damaged).
+inline bool ReadWorkbookStream(const char *path, TBytes &file, TStream &stream, TBytes &biff, bool &broken)
+{
+    if (FILE *f = std::fopen(path, "rb")) {
+        unsigned char chunk[65536];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            file.insert(file.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    TCompoundFile compound(file);
+    const bool found = compound.FindWorkbook(stream);
+    broken = compound.IsBroken();
+    if (!found)
+        return false;
+    for (std::size_t pos = 0, offset = 0; pos < stream.Size && stream.At(pos, offset); ++pos)
+        biff.push_back(file[offset]);
+    return true;
+}
+
 } // namespace extent_detail
+
+// Whether the workbook at path is encrypted as a writer encrypts it: its FILEPASS record right
+// after the workbook's BOF (a WRITEPROT may come between). libfreexl takes a FILEPASS anywhere,
+// e.g. a damaged record's type, for a password. A file that is no compound file (BIFF2-4) is not
+// looked at: true.
+inline bool FilePassLeadsWorkbook(const char *path)
+{
+    using namespace extent_detail;
+    TBytes file, biff;
+    TStream stream;
+    bool broken = false;
+    if (!ReadWorkbookStream(path, file, stream, biff, broken))
+        return true;
+    enum : std::uint32_t { kBof = 0x0809, kWriteProt = 0x0086, kFilePass = 0x002F };
+    std::size_t pos = 0;
+    for (int record = 0; record < 3 && pos + 4 <= biff.size(); ++record) {
+        const std::uint32_t type = U16(&biff[pos]), size = U16(&biff[pos + 2]);
+        if (record == 0 ? type != kBof : type == kFilePass)
+            return record != 0;
+        if (record > 0 && type != kWriteProt)
+            return false;
+        pos += 4 + size;
+    }
+    return false;
+}
 
 // A descriptor of a copy of the file at path in which every worksheet's DIMENSIONS record holds
 // its cells, or -1 when no record needs it (or the file can't be followed; broken tells whether
@@ -175,22 +221,10 @@ private:
 inline int CopyWithCellExtent(const char *path, bool &broken)
 {
     using namespace extent_detail;
-    TBytes file;
-    if (FILE *f = std::fopen(path, "rb")) {
-        unsigned char chunk[65536];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-            file.insert(file.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
+    TBytes file, biff;
     TStream stream;
-    TCompoundFile compound(file);
-    const bool found = compound.FindWorkbook(stream);
-    broken = compound.IsBroken();
-    if (!found)
+    if (!ReadWorkbookStream(path, file, stream, biff, broken))
         return -1;
-    TBytes biff;
-    for (std::size_t pos = 0, offset = 0; pos < stream.Size && stream.At(pos, offset); ++pos)
-        biff.push_back(file[offset]);
 
     // Cell records start with their u16 row and column; a MULRK ends with its last column.
     enum : std::uint32_t { kBof = 0x0809, kEof = 0x000A, kDimensions = 0x0200, kMulRk = 0x00BD };

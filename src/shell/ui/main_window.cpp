@@ -1,6 +1,8 @@
 #include "shell/ui/main_window.h"
 
 #include "foundation/date_formats.h"
+#include "foundation/desktop_open.h"
+#include "foundation/error_text.h"
 #include "foundation/log.h"
 #include "foundation/ui/dialog_texts.h"
 #include "foundation/ui/file_folders.h"
@@ -15,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -37,6 +38,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 
 static void InitShellResources() { Q_INIT_RESOURCE(shell); }
 
@@ -169,7 +171,10 @@ TfrmMain::TfrmMain(TdmMain &dm, QWidget *parent)
     setWindowTitle(ApplicationTitle);
     FPrompt = FMsgDialog;
     FProgressDialog->SetPicture(QApplication::windowIcon());
-    FDesktop.OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // A failed hand-over is told in the window's message box.
+    FDesktop.OpenUrl = [this](const QUrl &url) {
+        return OpenOnDesktop(url, this, [this](const QString &text) { FPrompt->Warning(text); });
+    };
     FDesktop.StartProgram = [](const QString &program, const QStringList &args) {
         return QProcess::startDetached(program, args);
     };
@@ -665,7 +670,8 @@ void TfrmMain::HelpExecute()
     if (QFileInfo::exists(manual))
         FDesktop.OpenUrl(QUrl::fromLocalFile(manual));
     else
-        FPrompt->Warning(QStringLiteral("找不到文件：") + name);
+        FPrompt->Warning(QStringLiteral("找不到使用手册“%1”：%2。\n请重新安装本程序。")
+                             .arg(QDir::toNativeSeparators(manual), SystemErrorText(ENOENT)));
 }
 
 void TfrmMain::RunTool(const QStringList &candidates, const QStringList &arguments, const QString &missing)

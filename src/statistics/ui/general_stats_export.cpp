@@ -135,8 +135,10 @@ void TfrmGeneralStats::ExportCsv()
         FPrompt.Warning(error + QStringLiteral("\r\n") + QStringLiteral("文件锁定请关闭相关的CSV文件再重新输出。"));
         return;
     }
-    // Without a file manager to show the folder, the teacher is told where the files are.
-    if (!FExportHost.OpenUrl || !FExportHost.OpenUrl(QUrl::fromLocalFile(FExportHost.TempFolder)))
+    // The folder is shown; the opener names it when nothing can show it.
+    if (FExportHost.OpenUrl)
+        FExportHost.OpenUrl(QUrl::fromLocalFile(FExportHost.TempFolder));
+    else
         FPrompt.Information(QStringLiteral("CSV文件已输出到文件夹 %1").arg(QDir::toNativeSeparators(FExportHost.TempFolder)));
 }
 

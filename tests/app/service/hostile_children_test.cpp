@@ -42,7 +42,7 @@ constexpr const char *kPrologue =
 const QString kDamaged = QStringLiteral("文件“a.xls”已损坏或不是有效的 Excel 97-2003 工作簿（.xls）。");
 const QString kSlow = QStringLiteral("读取文件“a.xls”超过了 1 秒，已停止：文件不一定损坏，可能是太大或电脑太忙，可以稍后再试。");
 const QString kStopped = QStringLiteral("读取文件“a.xls”时辅助程序被系统或其他程序终止，没有读完：文件不一定损坏，可以再试一次。");
-const QString kTooLarge = QStringLiteral("工作簿太大，内存不足，无法导入。");
+const QString kTooLarge = QStringLiteral("工作簿“a.xls”太大，内存不足，无法导入。");
 const QString kLost = QStringLiteral("读取文件“a.xls”时无法得知辅助程序是否读完：文件不一定损坏，可以再试一次。");
 // The check's verdict: a time-out or a kill says nothing of the plug-in, what it does itself is held against it.
 QString Undecided(const QString &reason) { return QStringLiteral("undecided: ") + reason + QStringLiteral("，下次启动时重新检查"); }

@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, HelpOpensTheShippedManualOrWarns)
 {
     const QString name = QString::fromUtf16(ManualFileName);
     Trigger("acHelp");
-    EXPECT_EQ(prompt.Last(), QStringLiteral("找不到文件：使用手册.docx"));
+    EXPECT_EQ(prompt.Last(), QStringLiteral("找不到使用手册“%1”：文件或文件夹不存在。\n请重新安装本程序。").arg(folder + name));
     EXPECT_EQ(prompt.Shown.back().Kind, TMsgKind::Warning);
     EXPECT_TRUE(opened.isEmpty());
 #ifndef FW_SHIPS_MANUAL
