@@ -57,10 +57,10 @@ QString NumberThatFits(const QFontMetrics &metrics, const TSheet &sheet, int col
 int ShownWidth(const TSheet &sheet, int col) { return sheet.ColHidden(col) ? 0 : sheet.ColWidth(col); }
 
 // Whether a text may run on across a cell: a data cell that shows nothing, holds no picture and is
-// not merged.
+// not merged; the blank columns the grid shows past the sheet's own are such cells too.
 bool OpenToRunOn(const TSheet &sheet, int col, int row)
 {
-    return col >= 0 && row >= 0 && col < sheet.ColCount() && sheet.KindAt(col, row) == TCellKind::Empty
+    return col >= 0 && row >= 0 && col < kMaxSheetCols && sheet.KindAt(col, row) == TCellKind::Empty
            && sheet.StyleAt(col, row).Picture.IsNull() && sheet.SpanAt(col, row).IsSingle();
 }
 

@@ -305,6 +305,37 @@ TEST_F(SheetViewsTest, TextsRunOnIntoEmptyCellsAndNumbersRoundToFit)
     }
 }
 
+// The exam name typed alone on the blank grid runs on over the blank columns the grid shows past
+// the sheet's one column.
+TEST_F(SheetViewsTest, ATextTypedOnTheBlankGridRunsOnOverItsBlankColumns)
+{
+    general->Action(QStringLiteral("ac_Clear"))->trigger();
+    const QString exam = QStringLiteral("2026学年第一学期期中考试");
+    QImage screen;
+    int cellRight = 0, rowTop = 0, rowHeight = 0, sheetCols = 0;
+    EditData([&](TXLSheetDesigner &editor) {
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor, fw::test::kWaitLimitMs));
+        TEditorGrid *grid = editor.Grid();
+        editor.SetCurrentCell(0, 0);
+        test::TypeInCell(grid, exam);
+        sheetCols = editor.Sheet()->ColCount();
+        auto *model = qobject_cast<TSheetModel *>(grid->model());
+        const QModelIndex a1 = model->IndexOf(0, 0);
+        cellRight = grid->columnViewportPosition(a1.column()) + grid->columnWidth(a1.column());
+        rowTop = grid->rowViewportPosition(a1.row());
+        rowHeight = grid->rowHeight(a1.row());
+        grid->setCurrentIndex(model->IndexOf(0, 5));
+        grid->clearSelection();
+        screen = grid->viewport()->grab().toImage();
+    });
+    ASSERT_EQ(sheetCols, 1);
+    const int textWidth = QFontMetrics(SheetFont(TFont())).horizontalAdvance(exam);
+    const int ink = LastDarkColumn(screen, rowTop + 3, rowTop + rowHeight - 3, 0, screen.width());
+    EXPECT_GT(ink, cellRight + 20) << "runs on past its cell's end at " << cellRight;
+    EXPECT_GE(ink, textWidth) << "the whole name shows";
+}
+
 // A score sheet typed on the blank grid and then formatted all over keeps its own size: only what
 // is typed or pasted grows the sheet, and the compute run accepts it.
 TEST_F(SheetViewsTest, ASheetTypedOnTheBlankGridKeepsItsSizeWhenFormattedAllOver)
