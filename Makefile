@@ -4,8 +4,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# Extra CMake arguments, e.g. CMAKE_ARGS="-DFW_WERROR=ON"; given, they are applied to the build folder
+# even when it is configured already.
+CMAKE_ARGS ?=
 
-.PHONY: all deps test-deps build run test bench install clean
+.PHONY: all deps test-deps configure build run test bench install clean
 
 all: build
 
@@ -16,15 +19,19 @@ test-deps:
 	bash scripts/install-deps --test
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
-build: deps $(BUILD)/build.ninja
+# Re-applies CMAKE_ARGS to a folder configured before.
+configure: $(BUILD)/build.ninja
+	$(if $(strip $(CMAKE_ARGS)),cmake -S . -B $(BUILD) $(CMAKE_ARGS))
+
+build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/src/app/fenwick
 
-test: test-deps $(BUILD)/build.ninja
+test: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && TZ=Asia/Shanghai LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -11,9 +11,10 @@ function(fw_wanted sub out)
   endif()
 endfunction()
 
-# Warnings as errors on our own code.
+# Warnings on our own code; errors only when FW_WERROR is on (CI), so that a newer compiler's new
+# warning never stops a user's build.
 function(fw_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${FW_WERROR}>:-Werror>)
 endfunction()
 
 # fw_library(NAME name [SOURCES ...] [DEPS ...]): a static library from every .cpp in this folder

@@ -254,6 +254,44 @@ TEST(ExcelImport, XlsSheetIsSizedByItsCells)
     EXPECT_EQ(s.DisplayText(255, 3), QStringLiteral("末列"));
 }
 
+// The same from a workbook a real writer made, whose DIMENSIONS record claims less than its
+// cells: the sheet's last record ends exactly at the end of its stream.
+TEST(ExcelImport, XlsFromARealWriterIsSizedByItsCells)
+{
+    QFile original(DataFile("scores.xls"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    // The one DIMENSIONS record (type 0x0200, 14 bytes): u32 first row, u32 row after the last,
+    // u16 first column, u16 column after the last.
+    const QByteArray header("\x00\x02\x0e\x00", 4);
+    const qsizetype at = bytes.indexOf(header);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(bytes.indexOf(header, at + 1), -1);
+    ASSERT_EQ(qFromLittleEndian<quint32>(bytes.constData() + at + 8), 5u);
+    ASSERT_EQ(qFromLittleEndian<quint16>(bytes.constData() + at + 14), 7u);
+
+    TSheet whole;
+    QString error;
+    ASSERT_TRUE(ImportExcel(DataFile("scores.xls"), whole, &error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("short.xls");
+    const struct {
+        quint32 rows;
+        quint16 cols;
+    } dimensions[] = {{1, 1}, {4, 7}, {5, 6}, {0, 0}};
+    for (const auto &[dimRows, dimCols] : dimensions) {
+        QByteArray shrunk = bytes;
+        qToLittleEndian(dimRows, shrunk.data() + at + 8);
+        qToLittleEndian(dimCols, shrunk.data() + at + 14);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(shrunk) == shrunk.size());
+        f.close();
+        TSheet s;
+        ASSERT_TRUE(ImportExcel(path, s, &error)) << dimRows << "x" << dimCols << ": " << error.toStdString();
+        EXPECT_EQ(Texts(s), Texts(whole)) << dimRows << "x" << dimCols;
+    }
+}
+
 TEST(ExcelImport, ZipBombIsRefused)
 {
     QTemporaryDir dir;

@@ -51,19 +51,19 @@ public:
         static const unsigned char kSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
         if (file_.size() < 512 || std::memcmp(file_.data(), kSignature, 8) != 0)
             return false;
-        const std::uint32_t shift = U16(&file_[0x1E]), miniShift = U16(&file_[0x20]);
+        const std::uint32_t shift = U16(file_.data() + 0x1E), miniShift = U16(file_.data() + 0x20);
         if ((shift != 9 && shift != 12) || miniShift != 6)
             return false;
         sector_ = std::size_t(1) << shift;
         sectors_ = std::max<std::size_t>(file_.size() / sector_, 1) - 1;   // after the header
         // Every count and chain is bounded by the sectors the file has: one longer loops.
-        const std::uint32_t fatCount = U32(&file_[0x2C]);
+        const std::uint32_t fatCount = U32(file_.data() + 0x2C);
         if (fatCount > sectors_)
             return Broken();
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(U32(&file_[0x4C + 4 * i]));
-        for (std::uint32_t difat = U32(&file_[0x44]); difat < kLast && fatSectors.size() < fatCount;) {
+            fatSectors.push_back(U32(file_.data() + 0x4C + 4 * i));
+        for (std::uint32_t difat = U32(file_.data() + 0x44); difat < kLast && fatSectors.size() < fatCount;) {
             const unsigned char *p = Sector(difat);
             if (!p)
                 return Broken();
@@ -79,7 +79,7 @@ public:
                 fat_.push_back(U32(p + 4 * i));
         }
         TStream directory;
-        if (!Chain(U32(&file_[0x30]), fat_, directory.Offsets, sector_, nullptr))
+        if (!Chain(U32(file_.data() + 0x30), fat_, directory.Offsets, sector_, nullptr))
             return false;
         TBytes entries;
         for (std::size_t offset : directory.Offsets)
@@ -87,24 +87,24 @@ public:
         if (entries.size() < 128)
             return false;
         for (std::size_t e = 0; e + 128 <= entries.size(); e += 128) {
-            const unsigned char *entry = &entries[e];
+            const unsigned char *entry = entries.data() + e;
             if (entry[0x42] != 2 || !(Named(entry, "Workbook") || Named(entry, "Book")))
                 continue;
             stream.Size = U32(entry + 0x78);
-            if (stream.Size >= U32(&file_[0x38])) {
+            if (stream.Size >= U32(file_.data() + 0x38)) {
                 stream.Unit = sector_;
                 return Chain(U32(entry + 0x74), fat_, stream.Offsets, sector_, nullptr);
             }
             // A small stream lives in the mini stream, held by the root entry.
             TStream container, miniFat;
             std::vector<std::uint32_t> miniTable;
-            if (!Chain(U32(&entries[0x74]), fat_, container.Offsets, sector_, nullptr) ||
-                !Chain(U32(&file_[0x3C]), fat_, miniFat.Offsets, sector_, nullptr))
+            if (!Chain(U32(entries.data() + 0x74), fat_, container.Offsets, sector_, nullptr) ||
+                !Chain(U32(file_.data() + 0x3C), fat_, miniFat.Offsets, sector_, nullptr))
                 return false;
             container.Size = container.Offsets.size() * sector_;
             for (std::size_t offset : miniFat.Offsets)
                 for (std::size_t i = 0; i < sector_ / 4; ++i)
-                    miniTable.push_back(U32(&file_[offset + 4 * i]));
+                    miniTable.push_back(U32(file_.data() + offset + 4 * i));
             stream.Unit = 64;
             return Chain(U32(entry + 0x74), miniTable, stream.Offsets, 64, &container);
         }
@@ -117,7 +117,7 @@ private:
     const unsigned char *Sector(std::uint32_t s) const
     {
         const std::size_t offset = (std::size_t(s) + 1) * sector_;
-        return s < kLast && offset + sector_ <= file_.size() ? &file_[offset] : nullptr;
+        return s < kLast && offset + sector_ <= file_.size() ? file_.data() + offset : nullptr;
     }
 
     // The file offsets of the units of a chain, each unit in the file (or in the container).
@@ -205,7 +205,7 @@ inline bool FilePassLeadsWorkbook(const char *path)
     enum : std::uint32_t { kBof = 0x0809, kWriteProt = 0x0086, kFilePass = 0x002F };
     std::size_t pos = 0;
     for (int record = 0; record < 3 && pos + 4 <= biff.size(); ++record) {
-        const std::uint32_t type = U16(&biff[pos]), size = U16(&biff[pos + 2]);
+        const std::uint32_t type = U16(biff.data() + pos), size = U16(biff.data() + pos + 2);
         if (record == 0 ? type != kBof : type == kFilePass)
             return record != 0;
         if (record > 0 && type != kWriteProt)
@@ -233,8 +233,8 @@ inline int CopyWithCellExtent(const char *path, bool &broken)
     std::size_t dimensions = 0;   // where the current sheet's record lies in the stream; 0: none
     std::uint32_t rows = 0, cols = 0;
     for (std::size_t pos = 0; pos + 4 <= biff.size();) {
-        const std::uint32_t type = U16(&biff[pos]), size = U16(&biff[pos + 2]);
-        const unsigned char *body = &biff[pos + 4];
+        const std::uint32_t type = U16(biff.data() + pos), size = U16(biff.data() + pos + 2);
+        const unsigned char *body = biff.data() + pos + 4;
         if (pos + 4 + size > biff.size())
             break;
         if (type == kBof && size >= 4) {
@@ -251,7 +251,7 @@ inline int CopyWithCellExtent(const char *path, bool &broken)
         } else if (inSheet && type == kEof && dimensions > 0) {
             // rwMac and colMac, one past the last row and column: u32 and u16 in BIFF8, u16 before.
             const std::size_t rowAt = dimensions + (biff8 ? 4 : 2), colAt = dimensions + (biff8 ? 10 : 6);
-            const std::uint32_t dimRows = biff8 ? U32(&biff[rowAt]) : U16(&biff[rowAt]), dimCols = U16(&biff[colAt]);
+            const std::uint32_t dimRows = biff8 ? U32(biff.data() + rowAt) : U16(biff.data() + rowAt), dimCols = U16(biff.data() + colAt);
             const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
                 for (int i = 0; i < bytes; ++i) {
                     std::size_t offset = 0;

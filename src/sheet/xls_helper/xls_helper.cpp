@@ -88,8 +88,7 @@ void PrepareMemory(std::size_t fileBytes)
 // The answer for the cells of the file at path, in out; the status when there are none.
 TStatus ReadInto(const char *path)
 {
-    out.clear();
-    out.insert(out.end(), kMagic, kMagic + kMagicSize);
+    out.assign(kMagic, kMagic + kMagicSize);
     PutU32(std::uint32_t(TStatus::Ok));
     std::uint32_t records = 0;
     const TStatus status = ReadXlsCells(

@@ -199,8 +199,9 @@ TEST(GenSampleView, AnEditThatLeavesNoTemplateStopsSilently)
         {"four rows", {{"1", "2"}, {"3", "9"}, {"1", "3"}, {"1", "1"}}},
         {"one column", {{"1"}, {"3"}, {"1"}}},
     };
-    for (const auto &[name, rows] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const auto &rows = c.second;
         test::TProgram program;
         auto *view = program.Open<TfrmGenSample>("frmGenSample", "ac_GenSample");
         view->SetSheetEditor([&](TSheet &sheet) {
