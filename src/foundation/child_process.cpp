@@ -67,11 +67,17 @@ bool Limit(int resource, rlim_t soft, rlim_t hard)
 // no handler of the program can run here: each disposition goes back to the default first.
 [[noreturn]] void StartChild(const TStart &s)
 {
-    struct sigaction now{}, original{};
-    original.sa_handler = SIG_DFL;
+    // Through the system call itself: the C library's sigaction refuses the signals it keeps for
+    // its own threads, and an ignored one of those would outlive the exec.
+    struct {
+        void (*Handler)(int);
+        unsigned long Flags;
+        void (*Restorer)();
+        unsigned long Mask;
+    } byDefault{SIG_DFL, 0, nullptr, 0};
     for (int sig = 1; sig < NSIG; ++sig)
-        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL)
-            ::sigaction(sig, &original, nullptr);
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, sizeof byDefault.Mask);
     if (::setpgid(0, 0) != 0)
         Fail(s, errno);
     // Killed when the thread that started it ends, the program killed included; a program already
