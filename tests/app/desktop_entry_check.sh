@@ -15,6 +15,12 @@ run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "skipped: setpriv is not installed"; exit 77; }
   run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # A checkout in a private folder (a CI clone under /root, mktemp -d) is out of that account's
+  # reach: the entry is then installed by this account, its quoting checked all the same.
+  if ! "${run_as[@]}" test -r "$build/src/app/cmake_install.cmake" -a -r "$source/cmake/DesktopEntry.cmake"; then
+    echo "note: \"nobody\" cannot read $build; the entries are installed as $(id -un)"
+    run_as=()
+  fi
 fi
 
 scratch=$(mktemp -d)
