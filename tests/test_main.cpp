@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its caches to the end of the process; the leak checker passes over them.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 int main(int argc, char **argv)
 {
     setenv("TZ", "Asia/Shanghai", 1);

@@ -154,6 +154,11 @@ int ReadGuarded(const char *path)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// libfreexl leaks a converted text when it refuses a file; the leak checker passes over that one.
+extern "C" const char *__lsan_default_suppressions() { return "leak:convert_to_utf8\n"; }
+#endif
+
 int main(int argc, char **argv)
 {
     fw::CloseInheritedDescriptors();   // what it is given comes on 0, 1 and 2
