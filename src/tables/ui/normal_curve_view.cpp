@@ -55,8 +55,9 @@ TSeries *NewSeries(const char *name, QChart *chart, QValueAxis *x, QValueAxis *y
 
 QAreaSeries *NewArea(const char *name, QLineSeries *&upper, TColor color, QChart *chart, QValueAxis *x, QValueAxis *y)
 {
-    upper = new QLineSeries;
-    auto *area = new QAreaSeries(upper);
+    auto *area = new QAreaSeries;
+    upper = new QLineSeries(area);   // an area series does not own its lines
+    area->setUpperSeries(upper);
     area->setObjectName(QLatin1String(name));
     area->setBrush(ToQColor(color));
     area->setPen(Qt::NoPen);
