@@ -57,6 +57,12 @@ bool Limit(int resource, rlim_t soft, rlim_t hard)
     return ::setrlimit(resource, &wanted) == 0;
 }
 
+void Reap(pid_t pid)
+{
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 [[noreturn]] void Fail(const TStart &s, int code)
 {
     *s.Failure = code;
@@ -159,8 +165,7 @@ bool Spawn(const QString &program, const QStringList &arguments, const TChildLim
         return false;
     }
     if (childFailure != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        Reap(pid);
         failure = SystemErrorText(childFailure);
         return false;
     }
@@ -228,8 +233,7 @@ TChildRun RunChild(const QString &program, const QStringList &arguments, const T
     run.WaitedMs = clock.elapsed();
     ::killpg(pid, SIGKILL);
     if (run.End != TChildRun::Lost)
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        Reap(pid);
     if (pidFd >= 0)
         ::close(pidFd);
 

@@ -85,6 +85,20 @@ QString EscapedForLog(const QString &message)
     return text;
 }
 
+QString LogLine(const QDateTime &now, const QString &message)
+{
+    const QDate day = now.date();
+    const QTime t = now.time();
+    QString line;
+    line.reserve(message.size() + 24);
+    AppendFields(line, day.year(), 4, day.month(), day.day(), QLatin1StringView("-"));
+    line += QLatin1Char(' ');
+    AppendFields(line, t.hour(), 2, t.minute(), t.second(), QLatin1StringView(":"));
+    line += QStringLiteral("  ");
+    line += EscapedForLog(message);
+    return line;
+}
+
 struct TLogFile::Impl {
     QString folder;          // ends with '/'
     Clock clock;
@@ -139,16 +153,7 @@ void TLogFile::WriteLog(const QString &message)
                 return;
             d->openDate = today;
         }
-        const QTime t = now.time();
-        QString line;
-        line.reserve(message.size() + 24);
-        AppendFields(line, today.year(), 4, today.month(), today.day(), QLatin1StringView("-"));
-        line += QLatin1Char(' ');
-        AppendFields(line, t.hour(), 2, t.minute(), t.second(), QLatin1StringView(":"));
-        line += QStringLiteral("  ");
-        line += EscapedForLog(message);
-        line += QStringLiteral("\r\n");
-        d->file.write(line.toUtf8());
+        d->file.write((LogLine(now, message) + QStringLiteral("\r\n")).toUtf8());
         d->file.flush();
     } catch (...) {
         // The log never fails its caller: the line is dropped.

@@ -32,6 +32,9 @@ private:
 // message with its control characters written out ("\n", "\x1b"), so that it stays one line.
 QString EscapedForLog(const QString &message);
 
+// A line of the log as written at now, without its line end.
+QString LogLine(const QDateTime &now, const QString &message);
+
 // The one instance; null until the start-up creates it. WriteToLog is safe when it is null.
 extern TLogFile *LogFile;
 void WriteToLog(const QString &message);

@@ -213,7 +213,7 @@ bool CheckFileToOpen(const QString &path, QString *error)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
         return true;
     QString why;
-    const int fd = OpenFileDescriptor(path, O_RDONLY, &why);
+    const int fd = OpenFileDescriptor(path, O_RDONLY | O_NOFOLLOW, &why);   // known private
     if (fd >= 0) {
         ::close(fd);
         return true;
@@ -238,7 +238,7 @@ bool OpenThrough(QFile &file, QIODevice::OpenMode mode, int flags)
     if (!IsPrivatePath(file.fileName()))
         return file.open(mode, NewFilePermissions(file.fileName()));
     QString why;
-    const int fd = OpenFileDescriptor(file.fileName(), flags, &why);
+    const int fd = OpenFileDescriptor(file.fileName(), flags | O_NOFOLLOW, &why);   // known private
     if (fd < 0) {
         // A file to read that is not there is no refusal.
         // The caller words its own message from errno.

@@ -1,5 +1,8 @@
 #include "plugins/plugin_guard.h"
 
+#include "foundation/child_process.h"
+#include "foundation/private_files.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -216,17 +219,18 @@ TPluginCall::~TPluginCall()
 std::optional<TFaultNote> TakeFaultNote(const QString &noteFile)
 {
     const QByteArray name = QFile::encodeName(noteFile);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat s;
     QByteArray bytes;
-    if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && s.st_size < 65536) {
-        bytes.resize(qsizetype(s.st_size));
-        if (::pread(fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
-            bytes.clear();
+    {
+        const TFd fd(OpenFileDescriptor(noteFile, O_RDONLY | O_NOFOLLOW));
+        if (fd.Get() < 0)
+            return std::nullopt;
+        struct stat s;
+        if (::fstat(fd.Get(), &s) == 0 && s.st_size < 65536) {
+            bytes.resize(qsizetype(s.st_size));
+            if (!ReadAt(fd.Get(), bytes.data(), size_t(bytes.size()), 0))
+                bytes.clear();
+        }
     }
-    ::close(fd);
     ::unlink(name.constData());
     const qsizetype end = bytes.indexOf('\n');
     if (end <= 0)

@@ -427,10 +427,9 @@ void TPluginHost::Unload()
         // Past this point a fault of a plug-in costs nothing the program keeps: it ends quietly.
         if (LogFile)
             EndQuietlyOnFault(LogFile->DayFileName(QDate::currentDate()),
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss  ")) +
-                                  EscapedForLog(QStringLiteral("插件 \"%1\" 在关闭时引发异常（信号 %2），程序就此结束；"
-                                                               "下次启动时不再加载它")
-                                                    .arg(plugin.FileName, QStringLiteral("%1"))));
+                              LogLine(QDateTime::currentDateTime(),
+                                      QStringLiteral("插件 \"%1\" 在关闭时引发异常（信号 %2），程序就此结束；下次启动时不再加载它")
+                                          .arg(plugin.FileName, QStringLiteral("%1"))));
         else
             EndQuietlyOnFault(QString(), QString());
         plugin.Intf.Finalize();

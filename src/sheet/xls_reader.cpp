@@ -190,12 +190,6 @@ bool ParseXlsAnswer(const QByteArray &answer, const QString &fileName, TImported
     return ParseAnswer(in, fileName, out, error);
 }
 
-namespace {
-
-QString ErrnoText(int code) { return SystemErrorText(code); }
-
-} // namespace
-
 int XlsHelperTimeoutMs(qint64 fileBytes)
 {
     return kXlsHelperTimeoutMs + int(std::clamp<qint64>(fileBytes, 0, kMaxInputBytes) / (1024 * 1024) * kXlsHelperMsPerMB);
@@ -212,7 +206,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     };
     const TFd answerFd(::memfd_create("fenwick-xls-answer", MFD_CLOEXEC));
     if (answerFd.Get() < 0)
-        return cannotStart(ErrnoText(errno));
+        return cannotStart(SystemErrorText(errno));
     TChildLimits limits;
     limits.TimeoutMs = timeoutMs;
     limits.OutFd = answerFd.Get();
@@ -248,7 +242,7 @@ bool ReadXlsWith(const QString &helper, const QString &path, TImportedRows &out,
     if (run.Code != 0)
         failure = QStringLiteral("退出码 %1").arg(run.Code);
     else if (::fstat(answerFd.Get(), &st) != 0)
-        failure = ErrnoText(errno);
+        failure = SystemErrorText(errno);
     if (!failure.isEmpty()) {
         WriteToLog(QStringLiteral("读取 .xls 文件“%1”的辅助程序%2").arg(path, failure));
         return SetError(error, DamagedMessage(name));
